@@ -1,0 +1,82 @@
+#include "app/Application.h"
+
+#include "app/Automation.h"
+#include "game/Session.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/store/PrefStore.h"
+#include "platform/window/Window.h"
+#include "scenes/Scenes.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+namespace ic {
+
+std::filesystem::path Application::defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "interceptor";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "interceptor";
+    return std::filesystem::current_path() / "interceptor-data";
+}
+
+Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) {
+    engine_ = std::make_unique<Engine>(EngineConfig{"game", true, cl_.seed});
+    std::filesystem::path dataDir = cl_.dataDir.empty() ? defaultDataDir() : std::filesystem::path(cl_.dataDir);
+    prefs_ = std::make_unique<PrefStore>(dataDir, engine_->log());
+    engine_->setPrefs(prefs_.get());
+    installServices();
+    registerScenes(*engine_);
+}
+
+Application::~Application() {
+    engine_.reset();  // components may still read the store while they are destroyed
+    prefs_.reset();
+}
+
+void Application::installServices() {
+    Engine& e = *engine_;
+    e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
+    e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
+}
+
+int Application::run() {
+    Engine& e = *engine_;
+    std::string first = cl_.scene.empty() ? kMenuScene : cl_.scene;
+    if (!e.hasScene(first)) {
+        std::cerr << "interceptor: no scene named '" << first << "'\n";
+        return 2;
+    }
+    e.loadSceneNow(first);
+    if (cl_.drive) {
+        Automation automation(e, kFixedFrameTime);
+        return automation.serve(std::cin, std::cout);
+    }
+    return runLoop();
+}
+
+int Application::runLoop() {
+    Engine& e = *engine_;
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    long frames = 0;
+    while (!e.quitRequested()) {
+        if (cl_.frames && frames >= *cl_.frames) break;
+        double dt = kFixedFrameTime;
+        if (!cl_.headless) {
+            auto now = clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+            dt = std::min(dt, 0.1);  // a stall (window drag, breakpoint) must not fling the cars
+        }
+        e.frame(dt);
+        ++frames;
+    }
+    e.log().info("Quit after {} frames", frames);
+    return 0;
+}
+
+}  // namespace ic

@@ -1,0 +1,304 @@
+#include "app/Automation.h"
+
+#include "game/Session.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/store/PrefStore.h"
+#include "platform/window/Window.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace ic {
+
+using nlohmann::json;
+
+namespace {
+
+json toJson(Vec3 v) { return json::array({v.x, v.y, v.z}); }
+json toJson(Quat q) { return json::array({q.x, q.y, q.z, q.w}); }
+
+float number(const json& j, const char* what) {
+    if (!j.is_number()) throw AutomationError(std::string(what) + " must be a number");
+    double d = j.get<double>();
+    if (!std::isfinite(d)) throw AutomationError(std::string(what) + " must be finite");
+    return static_cast<float>(d);
+}
+
+// Vectors come as [x, y, z] or {"x":..,"y":..,"z":..}.
+Vec3 vec3From(const json& j, const char* what) {
+    if (j.is_array() && j.size() == 3) return {number(j[0], what), number(j[1], what), number(j[2], what)};
+    if (j.is_object() && j.contains("x") && j.contains("y") && j.contains("z"))
+        return {number(j["x"], what), number(j["y"], what), number(j["z"], what)};
+    throw AutomationError(std::string(what) + " must be [x, y, z]");
+}
+
+// Rotations come as a quaternion [x, y, z, w] or as Euler degrees [x, y, z].
+Quat quatFrom(const json& j, const char* what) {
+    if (j.is_array() && j.size() == 4) {
+        Quat q{number(j[0], what), number(j[1], what), number(j[2], what), number(j[3], what)};
+        if (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) + std::fabs(q.w) < 1e-6f)
+            throw AutomationError(std::string(what) + " must not be all zeros");
+        return q.normalized();
+    }
+    if (j.is_array() && j.size() == 3) return Quat::euler(vec3From(j, what));
+    throw AutomationError(std::string(what) + " must be [x, y, z, w] or Euler degrees [x, y, z]");
+}
+
+const std::string& stringField(const json& r, const char* field) {
+    auto it = r.find(field);
+    if (it == r.end() || !it->is_string()) throw AutomationError(std::string("'") + field + "' (a string) is required");
+    return it->get_ref<const std::string&>();
+}
+
+bool boolField(const json& r, const char* field) {
+    auto it = r.find(field);
+    if (it == r.end() || !it->is_boolean()) throw AutomationError(std::string("'") + field + "' (true or false) is required");
+    return it->get<bool>();
+}
+
+json sessionJson() {
+    return {{"forsound", Session::forsound}, {"forcars", Session::forcars},     {"formode", Session::formode},
+            {"p_levelno", Session::p_levelno}, {"c_levelno", Session::c_levelno}, {"pr_levelno", Session::pr_levelno}};
+}
+
+}  // namespace
+
+Automation::Automation(Engine& engine, double frameTime) : engine_(engine), frameTime_(frameTime) { addBuiltins(); }
+
+void Automation::addCommand(std::string name, Handler handler) { commands_[std::move(name)] = std::move(handler); }
+
+json Automation::handleLine(const std::string& line) {
+    json request;
+    try {
+        request = json::parse(line);
+    } catch (const json::parse_error& e) {
+        return {{"ok", false}, {"error", std::string("bad JSON: ") + e.what()}};
+    }
+    return handle(request);
+}
+
+json Automation::handle(const json& request) {
+    json answer;
+    if (!request.is_object()) return {{"ok", false}, {"error", "a request must be a JSON object"}};
+    try {
+        auto cmd = request.find("cmd");
+        if (cmd == request.end() || !cmd->is_string()) throw AutomationError("'cmd' (a string) is required");
+        auto it = commands_.find(cmd->get<std::string>());
+        if (it == commands_.end()) throw AutomationError("unknown command '" + cmd->get<std::string>() + "'");
+        answer = it->second(request);
+        answer["ok"] = true;
+    } catch (const AutomationError& e) {
+        answer = {{"ok", false}, {"error", e.what()}};
+    } catch (const json::exception& e) {
+        answer = {{"ok", false}, {"error", std::string("bad request: ") + e.what()}};
+    }
+    if (request.contains("id")) answer["id"] = request["id"];
+    return answer;
+}
+
+int Automation::serve(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quit_ && !engine_.quitRequested() && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        json answer = handleLine(line);
+        // Invalid UTF-8 from a request must not stop the answer from being written.
+        out << answer.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+        out.flush();
+    }
+    return 0;
+}
+
+GameObject& Automation::requireObject(const json& request, const char* field) {
+    const std::string& name = stringField(request, field);
+    GameObject* o = engine_.find(name);
+    if (!o) throw AutomationError("no object named '" + name + "'");
+    return *o;
+}
+
+json Automation::describe(GameObject& o) {
+    Transform& t = o.transform();
+    json components = json::object();
+    json out = {{"exists", true},
+                {"name", o.name()},
+                {"path", o.path()},
+                {"tag", o.tag()},
+                {"activeSelf", o.activeSelf()},
+                {"active", o.activeInHierarchy()},
+                {"position", toJson(t.position())},
+                {"rotation", toJson(t.rotation())},
+                {"euler", toJson(t.eulerAngles())},
+                {"localPosition", toJson(t.localPosition())},
+                {"children", json::array()}};
+    for (auto* c : o.children()) out["children"].push_back(c->name());
+    for (auto& c : o.components()) {
+        components[std::string(c->typeName())] = c->enabled();
+        c->inspect(out);
+    }
+    out["components"] = components;
+    return out;
+}
+
+json Automation::step(const json& r) {
+    long frames = 0;
+    if (r.contains("frames")) {
+        double f = number(r["frames"], "frames");
+        if (f < 0 || f != std::floor(f)) throw AutomationError("frames must be a whole number >= 0");
+        frames = static_cast<long>(f);
+    } else if (r.contains("seconds")) {
+        double s = number(r["seconds"], "seconds");
+        if (s < 0) throw AutomationError("seconds must be >= 0");
+        frames = static_cast<long>(std::ceil(s / frameTime_ - 1e-6));
+    } else {
+        frames = 1;
+    }
+    // A day of game time is the most one request may ask for.
+    if (frames > 24L * 3600 * 60) throw AutomationError("too many frames in one step");
+    for (long i = 0; i < frames && !engine_.quitRequested(); ++i) engine_.frame(frameTime_);
+    if (engine_.quitRequested()) quit_ = true;
+    return {{"frame", engine_.time().frameCount()}, {"time", engine_.time().time()}, {"scene", engine_.activeScene().name()}};
+}
+
+void Automation::addBuiltins() {
+    addCommand("step", [this](const json& r) { return step(r); });
+
+    addCommand("state", [this](const json&) {
+        return json{{"scene", engine_.activeScene().name()},
+                    {"buildIndex", engine_.activeScene().buildIndex()},
+                    {"timeScale", engine_.time().timeScale()},
+                    {"volume", engine_.globalVolume()},
+                    {"frame", engine_.time().frameCount()},
+                    {"time", engine_.time().time()},
+                    {"unscaledTime", engine_.time().unscaledTime()},
+                    {"session", sessionJson()}};
+    });
+
+    addCommand("object", [this](const json& r) {
+        const std::string& name = stringField(r, "name");
+        GameObject* o = engine_.find(name);
+        if (!o) return json{{"exists", false}, {"name", name}};
+        return describe(*o);
+    });
+
+    addCommand("find", [this](const json& r) {
+        std::vector<GameObject*> found;
+        if (r.contains("tag"))
+            found = engine_.findAllWithTag(stringField(r, "tag"));
+        else if (r.contains("component"))
+            found = engine_.findAllWithComponent(stringField(r, "component"));
+        else
+            throw AutomationError("find needs 'tag' or 'component'");
+        json paths = json::array();
+        for (auto* o : found) paths.push_back(o->path());
+        return json{{"objects", paths}};
+    });
+
+    addCommand("call", [this](const json& r) {
+        GameObject& o = requireObject(r);
+        const std::string& type = stringField(r, "component");
+        const std::string& method = stringField(r, "method");
+        Component* c = o.getComponentByName(type);
+        if (!c) throw AutomationError("'" + o.name() + "' has no component " + type);
+        if (!c->invoke(method)) throw AutomationError(type + " has no operation '" + method + "'");
+        return json::object();
+    });
+
+    addCommand("key", [this](const json& r) {
+        Input* input = engine_.service<Input>();
+        if (!input) throw AutomationError("no input service");
+        const std::string& key = stringField(r, "key");
+        if (key.empty()) throw AutomationError("'key' must not be empty");
+        input->keyEvent(key, boolField(r, "down"));
+        return json::object();
+    });
+
+    addCommand("axis", [this](const json& r) {
+        Input* input = engine_.service<Input>();
+        if (!input) throw AutomationError("no input service");
+        const std::string& name = stringField(r, "name");
+        if (name != "Horizontal" && name != "Vertical" && name != "Jump")
+            throw AutomationError("unknown axis '" + name + "' (Horizontal, Vertical or Jump)");
+        auto v = r.find("value");
+        if (v == r.end()) throw AutomationError("'value' (a number or null) is required");
+        if (v->is_null())
+            input->setAxisOverride(name, std::nullopt);
+        else
+            input->setAxisOverride(name, number(*v, "value"));
+        return json{{"value", input->getAxis(name)}};
+    });
+
+    addCommand("set", [this](const json& r) {
+        GameObject& o = requireObject(r);
+        // Validate everything before changing anything, so a bad field leaves the object as it was.
+        std::optional<Vec3> pos;
+        std::optional<Quat> rot;
+        if (r.contains("position")) pos = vec3From(r["position"], "position");
+        if (r.contains("rotation")) rot = quatFrom(r["rotation"], "rotation");
+        if (r.contains("velocity")) vec3From(r["velocity"], "velocity");
+        if (r.contains("angularVelocity")) vec3From(r["angularVelocity"], "angularVelocity");
+        if (r.contains("active") && !r["active"].is_boolean()) throw AutomationError("active must be true or false");
+        if (pos) o.transform().setPosition(*pos);
+        if (rot) o.transform().setRotation(*rot);
+        if (r.contains("active")) o.setActive(r["active"].get<bool>());
+        for (auto& c : o.components()) c->stage(r);
+        return describe(o);
+    });
+
+    addCommand("pref", [this](const json& r) {
+        PrefStore* store = engine_.prefs();
+        if (!store) throw AutomationError("no store");
+        const std::string& key = stringField(r, "key");
+        auto type = store->typeOf(key);
+        if (!type) return json{{"has", false}, {"type", nullptr}, {"value", nullptr}};
+        if (*type == PrefStore::Type::Int) return json{{"has", true}, {"type", "int"}, {"value", store->getInt(key)}};
+        return json{{"has", true}, {"type", "string"}, {"value", store->getString(key)}};
+    });
+
+    addCommand("pref_set", [this](const json& r) {
+        PrefStore* store = engine_.prefs();
+        if (!store) throw AutomationError("no store");
+        const std::string& key = stringField(r, "key");
+        if (key.empty()) throw AutomationError("'key' must not be empty");
+        if (r.contains("int")) {
+            const json& v = r["int"];
+            if (!v.is_number_integer()) throw AutomationError("'int' must be a whole number");
+            auto i = v.get<int64_t>();
+            if (i < INT32_MIN || i > INT32_MAX) throw AutomationError("'int' must fit in 32 bits");
+            store->setInt(key, static_cast<int32_t>(i));
+        } else if (r.contains("string")) {
+            store->setString(key, stringField(r, "string"));
+        } else {
+            throw AutomationError("pref_set needs 'int' or 'string'");
+        }
+        return json::object();
+    });
+
+    addCommand("log", [this](const json& r) {
+        json lines = json::array();
+        for (auto& l : engine_.log().lines()) lines.push_back({{"level", logLevelName(l.level)}, {"text", l.text}});
+        if (r.value("clear", false)) engine_.log().clear();
+        return json{{"lines", lines}};
+    });
+
+    addCommand("screenshot", [this](const json& r) {
+        Window* window = engine_.service<Window>();
+        if (!window || !window->hasGl()) throw AutomationError("no GL window to take a screenshot from");
+        const std::string& path = stringField(r, "path");
+        if (path.empty()) throw AutomationError("'path' must not be empty");
+        if (!window->screenshot(path)) throw AutomationError("screenshot could not be written to '" + path + "'");
+        return json{{"path", path}, {"width", window->width()}, {"height", window->height()}};
+    });
+
+    addCommand("quit", [this](const json&) {
+        quit_ = true;
+        return json::object();
+    });
+
+    // Commands whose services are not in this build yet.
+    for (const char* later : {"click", "pointer", "type", "audio", "ads", "net"}) {
+        std::string name = later;
+        addCommand(name, [name](const json&) -> json { throw AutomationError("'" + name + "' is not available yet"); });
+    }
+}
+
+}  // namespace ic

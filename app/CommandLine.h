@@ -1,0 +1,26 @@
+#pragma once
+// The game's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ic {
+
+struct CommandLine {
+    bool headless = false;
+    bool drive = false;
+    std::string dataDir;        // empty: the user's data folder
+    std::string scene;          // empty: the menu
+    uint64_t seed = 1;
+    std::optional<long> frames; // run this many frames, then quit
+    int width = 1280, height = 720;
+    bool help = false;
+};
+
+// Parses argv; on a bad argument returns nothing and sets `error`.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error);
+const char* usageText();
+
+}  // namespace ic

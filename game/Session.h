@@ -1,0 +1,69 @@
+#pragma once
+// What ties the scenes together: the player's choices of this run (sound, car, mode, level),
+// kept in memory across scene loads, and the names of the keys of the saved progress.
+//
+// The choices are the static fields of the menu controller; `mainmanu` inherits them from
+// here so that the gameplay, ads and multiplayer code can read them without the menu.
+
+#include <cstdint>
+
+namespace ic {
+
+struct Session {
+    static inline bool forsound = false;   // true: the player muted the game
+    static inline int32_t forcars = 0;     // chosen player car, 1..3
+    static inline int32_t formode = 0;     // 1 pursuit, 2 checkpoint, 3 parking; 0 before any choice
+    static inline int32_t p_levelno = 0;   // chosen pursuit level 1..5, else 0
+    static inline int32_t c_levelno = 0;   // chosen checkpoint level 1..10, else 0
+    static inline int32_t pr_levelno = 0;  // chosen parking level 1..15, else 0
+
+    // Back to the values of a fresh process.
+    static void reset() {
+        forsound = false;
+        forcars = formode = p_levelno = c_levelno = pr_levelno = 0;
+    }
+};
+
+enum class Mode { None = 0, Pursuit = 1, Checkpoint = 2, Parking = 3 };
+
+inline constexpr int kPursuitLevels = 5;
+inline constexpr int kCheckpointLevels = 10;
+inline constexpr int kParkingLevels = 15;
+
+// The mode the level numbers select: pursuit first, then checkpoint, then parking.
+inline Mode modeFromLevelNumbers() {
+    if (Session::p_levelno >= 1 && Session::p_levelno <= kPursuitLevels) return Mode::Pursuit;
+    if (Session::c_levelno >= 1 && Session::c_levelno <= kCheckpointLevels) return Mode::Checkpoint;
+    if (Session::pr_levelno >= 1 && Session::pr_levelno <= kParkingLevels) return Mode::Parking;
+    return Mode::None;
+}
+
+// The mode the mode buttons chose.
+inline Mode modeFromChoice() {
+    switch (Session::formode) {
+        case 1: return Mode::Pursuit;
+        case 2: return Mode::Checkpoint;
+        case 3: return Mode::Parking;
+        default: return Mode::None;
+    }
+}
+
+// Keys of the saved progress and settings. Integers read 0 and strings "" when absent.
+namespace keys {
+inline constexpr const char* coins = "coins";                  // coin balance
+inline constexpr const char* cars = "cars";                    // times car 2 was bought
+inline constexpr const char* carss = "carss";                  // times car 3 was bought
+inline constexpr const char* levels = "levels";                // highest open pursuit level
+inline constexpr const char* levelss = "levelss";              // highest open checkpoint level
+inline constexpr const char* levelsss = "levelsss";            // highest open parking level
+inline constexpr const char* RemoveAds = "RemoveAds";          // 0 ads on
+inline constexpr const char* Control = "Control";              // next on-screen control scheme
+inline constexpr const char* ChosenVehicle = "ChosenVehicle";  // multiplayer vehicle index
+inline constexpr const char* PlayerName = "PlayerName";        // multiplayer name, "" for none
+}  // namespace keys
+
+// Scene names shared by the menu and the gameplay scene.
+inline constexpr const char* kMenuScene = "mainmanu";
+inline constexpr const char* kGameplayScene = "gameplay";
+
+}  // namespace ic

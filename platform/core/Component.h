@@ -1,0 +1,125 @@
+#pragma once
+// Components: the game's logic, attached to scene objects and called by the engine.
+//
+// Lifecycle: awake (created) → onEnable → start (once, before its first update) →
+// fixedUpdate / update / lateUpdate each step and frame → onDisable → onDestroy.
+// A disabled component or one on an inactive object gets no callbacks.
+
+#include "platform/core/Events.h"
+#include "platform/core/Routine.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ic {
+
+class Engine;
+class GameObject;
+class Transform;
+class Component;
+
+// The public operations of a component class that buttons and the automation `call` can run.
+class Operations {
+public:
+    using Fn = std::function<void(Component&)>;
+
+    template <class T>
+    static Operations of(std::initializer_list<std::pair<std::string_view, void (T::*)()>> list) {
+        Operations ops;
+        for (auto& [name, method] : list)
+            ops.entries_.emplace_back(std::string(name), [method](Component& c) { (static_cast<T&>(c).*method)(); });
+        return ops;
+    }
+    const Fn* find(std::string_view name) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::vector<std::pair<std::string, Fn>> entries_;
+};
+
+#define IC_COMPONENT(ClassName)                                          \
+public:                                                                  \
+    static constexpr std::string_view kTypeName = #ClassName;            \
+    std::string_view typeName() const override { return kTypeName; }     \
+                                                                         \
+private:
+
+class Component {
+public:
+    virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    virtual std::string_view typeName() const = 0;
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const;
+    Engine& engine() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    // Enabled and on an object that is active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    // Runs the named public operation, as a bound button would. False when there is none.
+    bool invoke(std::string_view operation);
+    virtual const Operations* operations() const { return nullptr; }
+
+    // Adds this component's readable state to an automation `object` answer.
+    virtual void inspect(nlohmann::json& out) const;
+    // Test staging from the automation `set` command, after the transform was applied.
+    virtual void stage(const nlohmann::json& request);
+
+    // Starts a delayed routine owned by this component; it runs at once up to its first wait.
+    RoutineId startRoutine(Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines();
+
+    template <class T> T* getComponent() const;
+    template <class T> T* getComponentInChildren(bool includeInactive = false) const;
+
+    // Engine callbacks.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void fixedUpdate() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+    virtual void onCollisionEnter(const Collision&) {}
+    virtual void onTriggerEnter(GameObject&) {}
+    virtual void onTriggerExit(GameObject&) {}
+
+protected:
+    Component() = default;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableNotified_ = false;  // onEnable has run without a matching onDisable
+    bool destroyed_ = false;
+    uint32_t routines_ = 0;  // live routines owned by this component
+    size_t slot_ = 0;        // index in the engine's component list
+};
+
+}  // namespace ic
+
+#include "platform/core/GameObject.h"
+
+namespace ic {
+template <class T> T* Component::getComponent() const { return object_->getComponent<T>(); }
+template <class T> T* Component::getComponentInChildren(bool includeInactive) const {
+    return object_->getComponentInChildren<T>(includeInactive);
+}
+}  // namespace ic

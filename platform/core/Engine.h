@@ -1,0 +1,189 @@
+#pragma once
+// The engine context: one world of scenes, objects, time, routines and services.
+// Everything the game reaches hangs off an Engine, so a test can run a server world and
+// client worlds side by side in one process.
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Service.h"
+#include "platform/core/Time.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace ic {
+
+class PrefStore;
+
+struct EngineConfig {
+    std::string logName = "game";
+    bool logToStderr = true;
+    uint64_t seed = 1;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- services ----------------------------------------------------------------------
+    Log& log() { return log_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Random& random() { return random_; }
+    // The store; nullptr until the application attaches one.
+    PrefStore* prefs() const { return prefs_; }
+    void setPrefs(PrefStore* store) { prefs_ = store; }
+
+    template <class T> T& addService(std::unique_ptr<T> service) {
+        T& ref = *service;
+        services_[std::type_index(typeid(T))] = service.get();
+        addServiceImpl(std::move(service));
+        return ref;
+    }
+    template <class T> T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // The global volume, 0..1, that the audio service applies to every source.
+    float globalVolume() const { return globalVolume_; }
+    void setGlobalVolume(float v) { globalVolume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+    // ---- scenes ------------------------------------------------------------------------
+    void registerScene(std::string name, int buildIndex, SceneBuilder builder);
+    bool hasScene(std::string_view name) const;
+    // Loads take effect at the end of the current frame (or at the next frame() when idle).
+    bool loadScene(std::string_view name);
+    bool loadScene(int buildIndex);
+    // Loads a scene at once; for start-up and tests, not from inside a frame.
+    bool loadSceneNow(std::string_view name);
+    Scene& activeScene() { return *activeScene_; }
+    Scene& persistentScene() { return *persistentScene_; }
+    bool sceneLoadPending() const { return pendingLoad_.has_value(); }
+
+    // ---- objects -----------------------------------------------------------------------
+    // Creates an object under `parent`, or at the root of the active scene.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    void registerTemplate(std::string name, TemplateBuilder builder);
+    bool hasTemplate(std::string_view name) const;
+    // Creates an object from a registered template; nullptr (with an error in the log) when unknown.
+    GameObject* instantiate(std::string_view templateName, Vec3 position = {}, Quat rotation = {},
+                            GameObject* parent = nullptr);
+    // Destroys the object and its children at the end of the frame, or after `delay` game seconds.
+    void destroy(GameObject& object, double delay = 0);
+    // Destroys at once; only outside of a frame (tests, tools).
+    void destroyImmediate(GameObject& object);
+    // Lets a builder create many objects before any of their components wakes up.
+    void beginBuild() { ++buildDepth_; }
+    void endBuild();
+
+    // Finds by plain name (first active in scene order, else first inactive) or by a '/' path
+    // that matches from any ancestor down.
+    GameObject* find(std::string_view nameOrPath) const;
+    GameObject* findWithTag(std::string_view tag) const;  // first active object with the tag
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithComponent(std::string_view typeName) const;
+    GameObject* findById(uint64_t id) const;
+    // Visits every live object: active scene first, then the objects that survive loads.
+    void forEachObject(const std::function<void(GameObject&)>& fn) const;
+
+    // ---- frame -------------------------------------------------------------------------
+    // Runs one frame that lasts `unscaledDt` seconds of real time.
+    void frame(double unscaledDt);
+    // Draws the current state again without advancing time (screenshots).
+    void renderOnly();
+    bool inFrame() const { return inFrame_; }
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // ---- routines ----------------------------------------------------------------------
+    RoutineId startRoutine(Component& owner, Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopRoutines(Component& owner);
+    size_t routineCount() const;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    struct RoutineEntry {
+        uint64_t id = 0;
+        Component* owner = nullptr;
+        Routine::Handle h{};
+        WaitKind kind = WaitKind::None;
+        double until = 0;
+        bool running = false;
+        bool killed = false;
+    };
+    void finishRoutine(RoutineEntry& e);
+    struct DelayedDestroy {
+        uint64_t id;
+        double due;
+    };
+
+    void addServiceImpl(std::unique_ptr<Service> service);
+    void componentAttached(Component& c);
+    void wake(Component& c);
+    void activationChanged(GameObject& o, bool nowActive);
+    void runPendingStarts();
+    void forEachLiveComponent(void (Component::*hook)());
+    void resumeRoutines();
+    void resumeEntry(size_t index);
+    void processDestroys();
+    void destroyTree(GameObject& o);
+    void unloadScene(Scene& scene);
+    void applyPendingLoad();
+    GameObject* findInScene(const Scene& scene, std::string_view name, bool wantActive) const;
+    GameObject* findPath(std::string_view path) const;
+
+    EngineConfig config_;
+    Log log_;
+    Time time_;
+    Random random_;
+    PrefStore* prefs_ = nullptr;
+    float globalVolume_ = 1;
+
+    std::vector<std::unique_ptr<Service>> serviceList_;
+    std::unordered_map<std::type_index, Service*> services_;
+
+    struct SceneEntry {
+        std::string name;
+        int buildIndex;
+        SceneBuilder builder;
+    };
+    std::vector<SceneEntry> sceneTable_;
+    std::map<std::string, TemplateBuilder, std::less<>> templates_;
+    std::unique_ptr<Scene> activeScene_;
+    std::unique_ptr<Scene> persistentScene_;
+    std::optional<std::string> pendingLoad_;
+
+    uint64_t nextObjectId_ = 1;
+    std::unordered_map<uint64_t, GameObject*> objectsById_;
+    std::vector<Component*> components_;  // creation order; null where destroyed
+    size_t deadComponents_ = 0;
+    std::vector<Component*> pendingWake_;
+    std::vector<Component*> pendingStart_;
+    std::vector<GameObject*> pendingDestroy_;
+    std::vector<DelayedDestroy> delayedDestroy_;
+    int buildDepth_ = 0;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+
+    std::vector<RoutineEntry> routines_;
+    uint64_t nextRoutineId_ = 1;
+    size_t liveRoutines_ = 0;
+};
+
+}  // namespace ic

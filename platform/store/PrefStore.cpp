@@ -1,0 +1,589 @@
+#include "platform/store/PrefStore.h"
+
+#include "platform/core/Log.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace ic {
+
+namespace {
+
+constexpr const char* kFileName = "prefs.db";
+constexpr const char* kTypeInt = "int";
+constexpr const char* kTypeString = "string";
+// Long enough to ride out a second game instance checkpointing, short enough not to stall a frame
+// for noticeably long if something holds the file for good.
+constexpr int kBusyTimeoutMs = 250;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs("
+    "key TEXT PRIMARY KEY NOT NULL, "
+    "type TEXT NOT NULL, "
+    "int_value INTEGER, "
+    "text_value TEXT"
+    ") WITHOUT ROWID";
+
+struct Column {
+    const char* name;
+    const char* type;
+    int pk;
+};
+constexpr Column kColumns[] = {
+    {"key", "TEXT", 1},
+    {"type", "TEXT", 0},
+    {"int_value", "INTEGER", 0},
+    {"text_value", "TEXT", 0},
+};
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+// Resets a cached statement on every way out, so that a failed step never leaves it holding a
+// read transaction open (which would stop checkpoints and keep the WAL growing).
+struct StmtUse {
+    sqlite3_stmt* s;
+    explicit StmtUse(sqlite3_stmt* stmt) : s(stmt) {}
+    ~StmtUse() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+    StmtUse(const StmtUse&) = delete;
+    StmtUse& operator=(const StmtUse&) = delete;
+};
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string columnText(sqlite3_stmt* s, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+    if (!p) return {};
+    return std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, col)));
+}
+
+int bindText(sqlite3_stmt* s, int index, const std::string& text) {
+    // Explicit length: keys and values may hold NUL bytes and must round-trip whole.
+    return sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Errors that say nothing about the file itself: moving a good save aside because another
+// process held a lock, or memory ran out, would throw the player's settings away for nothing.
+bool fileIsToBlame(int rc) {
+    switch (rc) {
+        case SQLITE_IOERR_LOCK:
+        case SQLITE_IOERR_RDLOCK:
+        case SQLITE_IOERR_UNLOCK:
+        case SQLITE_IOERR_CHECKRESERVEDLOCK:
+        case SQLITE_IOERR_SHMLOCK:
+        case SQLITE_IOERR_NOMEM:
+            return false;
+        default:
+            break;
+    }
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_INTERRUPT:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_FULL:
+        case SQLITE_AUTH:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool pathExists(const fs::path& p) {
+    std::error_code ec;
+    // symlink_status: a dangling link is still something in the way of a fresh store.
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+std::string utcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Renames without ever replacing what is already at `to`; false with `err` set otherwise.
+bool renameNoReplace(const fs::path& from, const fs::path& to, std::error_code& err) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        err = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    // The filesystem cannot do it atomically; the check below leaves only a tiny window.
+#endif
+    if (pathExists(to)) {
+        err = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    fs::rename(from, to, err);
+    return !err;
+}
+
+}  // namespace
+
+struct PrefStore::Impl {
+    struct Value {
+        Type type;
+        int32_t i = 0;
+        std::string s;
+    };
+
+    enum class Outcome { Ok, BadFile, Unavailable };
+
+    Log& log;
+    fs::path dir;
+    fs::path file;
+    // The last file opened passed every read check; only writing to it failed.
+    bool readableButStuck = false;
+
+    mutable std::mutex mutex;
+    sqlite3* db = nullptr;
+    Stmt get, putInt, putString;
+
+    // Values whose save failed: reads still see them this session and each later successful
+    // write retries them, so a disk that fills up and frees again loses nothing.
+    std::map<std::string, Value> unsaved;
+    // Each odd row or type mismatch is reported once, not on every frame that reads it.
+    mutable std::set<std::string> reported;
+
+    Impl(const fs::path& dataDir, Log& l) : log(l), dir(dataDir), file(dataDir / kFileName) {}
+
+    ~Impl() {
+        if (!unsaved.empty()) flushUnsaved();
+        if (!unsaved.empty()) {
+            std::string keys;
+            for (const auto& [k, v] : unsaved) keys += (keys.empty() ? "'" : ", '") + k + "'";
+            log.error("prefs: {} setting(s) could not be saved to {} and are lost: {}", unsaved.size(),
+                      file.string(), keys);
+        }
+        closeDb(true);
+    }
+
+    std::string dbError() const { return db ? sqlite3_errmsg(db) : "no database"; }
+
+    void closeDb(bool checkpoint) {
+        get.reset();
+        putInt.reset();
+        putString.reset();
+        if (!db) return;
+        // A file that failed its checks must not be touched, and closing the last connection
+        // would otherwise fold the WAL into it.
+        if (!checkpoint) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    // Runs a statement that yields at most one text cell; the cell, or nothing on error.
+    std::optional<std::string> single(const char* sql, int& rc) {
+        sqlite3_stmt* raw = nullptr;
+        rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+        Stmt s(raw);
+        if (rc != SQLITE_OK) return std::nullopt;
+        rc = sqlite3_step(s.get());
+        if (rc == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            return columnText(s.get(), 0);
+        }
+        if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+            return std::string();
+        }
+        return std::nullopt;
+    }
+
+    bool exec(const char* sql, int& rc) {
+        rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK;
+    }
+
+    Outcome fail(int rc, std::string& why, std::string what) {
+        why = std::move(what);
+        if (db) why += std::string(": ") + sqlite3_errmsg(db);
+        return fileIsToBlame(rc) ? Outcome::BadFile : Outcome::Unavailable;
+    }
+
+    // Looks, without writing anything, at whether this is a store this code can use; `create` is
+    // set when the database is empty and still needs its table.
+    Outcome inspectSchema(std::string& why, bool& create) {
+        create = false;
+        int rc = SQLITE_OK;
+        auto kind = single("SELECT type FROM sqlite_master WHERE name = 'prefs'", rc);
+        if (!kind) return fail(rc, why, "cannot read the schema");
+        if (kind->empty()) {
+            auto others = single("SELECT count(*) FROM sqlite_master", rc);
+            if (!others) return fail(rc, why, "cannot read the schema");
+            if (*others != "0") {
+                why = "it is a database of something else (it has no prefs table)";
+                return Outcome::BadFile;
+            }
+            create = true;
+            return Outcome::Ok;
+        }
+        if (*kind != "table") {
+            why = "prefs is a " + *kind + ", not a table";
+            return Outcome::BadFile;
+        }
+
+        sqlite3_stmt* raw = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid", -1,
+                                &raw, nullptr);
+        Stmt info(raw);
+        if (rc != SQLITE_OK) return fail(rc, why, "cannot read the prefs table's columns");
+        size_t n = 0;
+        bool shapeOk = true;
+        while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+            if (n >= std::size(kColumns)) {
+                shapeOk = false;
+                ++n;
+                continue;
+            }
+            const Column& want = kColumns[n++];
+            if (columnText(info.get(), 0) != want.name || !equalsNoCase(columnText(info.get(), 1), want.type) ||
+                sqlite3_column_int(info.get(), 2) != want.pk)
+                shapeOk = false;
+        }
+        if (rc != SQLITE_DONE) return fail(rc, why, "cannot read the prefs table's columns");
+        if (!shapeOk || n != std::size(kColumns)) {
+            why = "its prefs table has the wrong columns";
+            return Outcome::BadFile;
+        }
+        return Outcome::Ok;
+    }
+
+    Outcome prepareStatements(std::string& why) {
+        struct Want {
+            Stmt* into;
+            const char* sql;
+        };
+        const Want wants[] = {
+            {&get, "SELECT type, int_value, text_value FROM prefs WHERE key = ?1"},
+            {&putInt,
+             "INSERT INTO prefs(key, type, int_value, text_value) VALUES(?1, 'int', ?2, NULL) "
+             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, int_value = excluded.int_value, "
+             "text_value = excluded.text_value"},
+            {&putString,
+             "INSERT INTO prefs(key, type, int_value, text_value) VALUES(?1, 'string', NULL, ?2) "
+             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, int_value = excluded.int_value, "
+             "text_value = excluded.text_value"},
+        };
+        for (const auto& w : wants) {
+            sqlite3_stmt* raw = nullptr;
+            int rc = sqlite3_prepare_v3(db, w.sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+            w.into->reset(raw);
+            if (rc != SQLITE_OK) return fail(rc, why, "cannot prepare statements");
+        }
+        return Outcome::Ok;
+    }
+
+    Outcome openFile(std::string& why) {
+        if (pathExists(file)) {
+            std::error_code ec;
+            if (!fs::is_regular_file(fs::status(file, ec))) {
+                why = "it is not a regular file";
+                return Outcome::BadFile;
+            }
+        }
+        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        Outcome out = Outcome::Ok;
+        if (rc != SQLITE_OK) {
+            why = std::string("cannot open it: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            // An open that fails on a file that is not there yet is about the folder, not the file.
+            out = pathExists(file) && fileIsToBlame(rc) ? Outcome::BadFile : Outcome::Unavailable;
+            closeDb(false);
+            return out;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+        // Every check comes before the first write (even the switch to WAL rewrites the header):
+        // a file we reject must reach its backup exactly as it was.
+        bool create = false;
+        readableButStuck = false;
+        auto check = single("PRAGMA quick_check", rc);
+        if (!check) {
+            out = fail(rc, why, "it failed to read");
+        } else if (*check != "ok") {
+            why = "its integrity check failed: " + *check;
+            out = Outcome::BadFile;
+        }
+        if (out == Outcome::Ok) out = inspectSchema(why, create);
+        const bool checked = out == Outcome::Ok && !create;
+        // From here the file has proved readable and ours: a failure now is about the disk (full,
+        // gone read-only), and moving a good save aside for it would lose the player's settings.
+        auto unavailable = [&](int code, const char* what) {
+            fail(code, why, what);
+            out = Outcome::Unavailable;
+        };
+        if (out == Outcome::Ok) {
+            auto mode = single("PRAGMA journal_mode = WAL", rc);
+            if (!mode) {
+                unavailable(rc, "cannot switch it to WAL");
+            } else if (*mode != "wal") {
+                log.warning("prefs: {} stays in journal mode '{}' (WAL not available here)", file.string(), *mode);
+            }
+        }
+        if (out == Outcome::Ok && !exec("PRAGMA synchronous = NORMAL", rc)) unavailable(rc, "cannot set synchronous");
+        if (out == Outcome::Ok && create && !exec(kCreateTable, rc)) unavailable(rc, "cannot create the prefs table");
+        if (out == Outcome::Ok && prepareStatements(why) != Outcome::Ok) out = Outcome::Unavailable;
+        readableButStuck = checked && out == Outcome::Unavailable;
+        if (out != Outcome::Ok) closeDb(false);
+        return out;
+    }
+
+    // Copies a file that is fine but cannot be written into the in-memory store, so the session
+    // still plays with the player's settings even though changes will not be kept.
+    void seedFrom(const fs::path& source) {
+        sqlite3* src = nullptr;
+        int rc = sqlite3_open_v2(source.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup* copy = sqlite3_backup_init(db, "main", src, "main");
+            if (copy) {
+                rc = sqlite3_backup_step(copy, -1);
+                sqlite3_backup_finish(copy);
+                if (rc == SQLITE_DONE) rc = SQLITE_OK;
+            } else {
+                rc = sqlite3_errcode(db);
+            }
+        }
+        if (rc != SQLITE_OK)
+            log.warning("prefs: cannot read the saved settings from {} either ({}); starting from defaults",
+                        source.string(), src ? sqlite3_errmsg(src) : sqlite3_errstr(rc));
+        sqlite3_close_v2(src);
+    }
+
+    bool openMemory(const fs::path* seed = nullptr) {
+        int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc == SQLITE_OK && seed) seedFrom(*seed);
+        std::string why;
+        if (rc == SQLITE_OK && exec(kCreateTable, rc) && prepareStatements(why) == Outcome::Ok) return true;
+        log.error("prefs: even an in-memory store failed ({}); settings read as defaults and are not kept",
+                  db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        closeDb(false);
+        return false;
+    }
+
+    // Moves the file and its WAL companions to a name nobody has used yet; the base name of the
+    // backup, or nothing (with everything that could not be moved left where it was).
+    std::optional<fs::path> moveAside(std::string& why) {
+        const std::string stamp = utcStamp();
+        const fs::path sidecars[] = {file.string() + "-wal", file.string() + "-shm"};
+        for (int attempt = 1; attempt <= 1000; ++attempt) {
+            std::string base = file.string() + ".corrupt-" + stamp;
+            if (attempt > 1) base += "-" + std::to_string(attempt);
+            const fs::path target = base;
+            if (pathExists(target) || pathExists(base + "-wal") || pathExists(base + "-shm")) continue;
+
+            std::error_code ec;
+            if (pathExists(file) && !renameNoReplace(file, target, ec)) {
+                if (ec == std::errc::file_exists) continue;  // someone took the name meanwhile
+                why = "cannot rename " + file.string() + ": " + ec.message();
+                return std::nullopt;
+            }
+            // The WAL must follow the file: left behind, it would be replayed into the fresh store.
+            for (const auto& side : sidecars) {
+                if (!pathExists(side)) continue;
+                const fs::path sideTarget = base + side.string().substr(file.string().size());
+                if (!renameNoReplace(side, sideTarget, ec)) {
+                    why = "moved " + file.string() + " to " + target.string() + " but cannot move " + side.string() +
+                          ": " + ec.message();
+                    return std::nullopt;
+                }
+            }
+            return target;
+        }
+        why = "no free backup name next to " + file.string();
+        return std::nullopt;
+    }
+
+    void open() {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) {
+            log.error("prefs: cannot create the data folder {} ({}); settings are kept in memory for this session "
+                      "only",
+                      dir.string(), ec.message());
+            openMemory();
+            return;
+        }
+
+        std::string why;
+        Outcome out = openFile(why);
+        if (out == Outcome::BadFile) {
+            std::string moveWhy;
+            if (auto moved = moveAside(moveWhy)) {
+                log.error("prefs: store file {} is unusable ({}); moved it aside to {} and started a fresh store",
+                          file.string(), why, moved->string());
+                out = openFile(why);
+            } else {
+                log.error("prefs: store file {} is unusable ({}) and could not be moved aside ({}); not writing to it",
+                          file.string(), why, moveWhy);
+                out = Outcome::Unavailable;
+            }
+        }
+        if (out == Outcome::Ok) return;
+        log.error("prefs: cannot use {} ({}); settings are kept in memory for this session only", file.string(), why);
+        openMemory(readableButStuck ? &file : nullptr);
+    }
+
+    // --- reads and writes; the caller holds the mutex ---
+
+    void reportOnce(const std::string& key, std::string_view what) const {
+        std::string tag = std::string(what) + '\n' + key;
+        if (!reported.insert(std::move(tag)).second) return;
+        log.warning("prefs: '{}' {}", key, what);
+    }
+
+    std::optional<Value> read(const std::string& key) const {
+        if (auto it = unsaved.find(key); it != unsaved.end()) return it->second;
+        if (!get) return std::nullopt;
+        StmtUse use(get.get());
+        int rc = bindText(get.get(), 1, key);
+        if (rc == SQLITE_OK) rc = sqlite3_step(get.get());
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) {
+            log.error("prefs: cannot read '{}' from {}: {}", key, file.string(), dbError());
+            return std::nullopt;
+        }
+        const std::string type = columnText(get.get(), 0);
+        if (type == kTypeInt && sqlite3_column_type(get.get(), 1) == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(get.get(), 1);
+            if (v >= INT32_MIN && v <= INT32_MAX) return Value{Type::Int, static_cast<int32_t>(v), {}};
+        } else if (type == kTypeString && sqlite3_column_type(get.get(), 2) != SQLITE_NULL) {
+            return Value{Type::String, 0, columnText(get.get(), 2)};
+        }
+        // Only an outside edit gets here; the next set of this key repairs the row.
+        reportOnce(key, "has a malformed row in the store; reading it as absent");
+        return std::nullopt;
+    }
+
+    // One autocommit statement: committed (to the WAL) by the time it returns.
+    bool writeDb(const std::string& key, const Value& v, std::string& err) {
+        sqlite3_stmt* s = v.type == Type::Int ? putInt.get() : putString.get();
+        if (!s) {
+            err = "no store is open";
+            return false;
+        }
+        StmtUse use(s);
+        int rc = bindText(s, 1, key);
+        if (rc == SQLITE_OK)
+            rc = v.type == Type::Int ? sqlite3_bind_int(s, 2, v.i) : bindText(s, 2, v.s);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) return true;
+        err = dbError();
+        return false;
+    }
+
+    void flushUnsaved() {
+        size_t saved = 0;
+        std::string err;
+        for (auto it = unsaved.begin(); it != unsaved.end();) {
+            if (!writeDb(it->first, it->second, err)) break;
+            it = unsaved.erase(it);
+            ++saved;
+        }
+        if (saved) log.info("prefs: saved {} setting(s) that failed to save earlier", saved);
+    }
+
+    void write(const std::string& key, Value v) {
+        std::string err;
+        if (writeDb(key, v, err)) {
+            unsaved.erase(key);
+            if (!unsaved.empty()) flushUnsaved();
+            return;
+        }
+        log.error("prefs: cannot save '{}' to {} ({}); keeping it for this session and retrying on the next save",
+                  key, file.string(), err);
+        unsaved[key] = std::move(v);
+    }
+};
+
+PrefStore::PrefStore(const fs::path& dataDir, Log& log) : impl_(std::make_unique<Impl>(dataDir, log)) {
+    impl_->open();
+}
+
+PrefStore::~PrefStore() = default;
+
+int32_t PrefStore::getInt(const std::string& key, int32_t absent) const {
+    std::lock_guard lock(impl_->mutex);
+    auto v = impl_->read(key);
+    if (!v) return absent;
+    if (v->type != Type::Int) {
+        impl_->reportOnce(key, "holds a string; reading it as an int gives the default");
+        return absent;
+    }
+    return v->i;
+}
+
+void PrefStore::setInt(const std::string& key, int32_t value) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->write(key, Impl::Value{Type::Int, value, {}});
+}
+
+std::string PrefStore::getString(const std::string& key, const std::string& absent) const {
+    std::lock_guard lock(impl_->mutex);
+    auto v = impl_->read(key);
+    if (!v) return absent;
+    if (v->type != Type::String) {
+        impl_->reportOnce(key, "holds an int; reading it as a string gives the default");
+        return absent;
+    }
+    return std::move(v->s);
+}
+
+void PrefStore::setString(const std::string& key, const std::string& value) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->write(key, Impl::Value{Type::String, 0, value});
+}
+
+bool PrefStore::hasKey(const std::string& key) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->read(key).has_value();
+}
+
+std::optional<PrefStore::Type> PrefStore::typeOf(const std::string& key) const {
+    std::lock_guard lock(impl_->mutex);
+    auto v = impl_->read(key);
+    if (!v) return std::nullopt;
+    return v->type;
+}
+
+const fs::path& PrefStore::file() const { return impl_->file; }
+
+}  // namespace ic

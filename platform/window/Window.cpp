@@ -1,0 +1,110 @@
+#include "platform/window/Window.h"
+
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <stb/stb_image_write.h>
+
+namespace ic {
+
+Window::Window(Engine& engine, WindowConfig config) : engine_(engine), config_(std::move(config)) {
+    if (config_.headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    }
+    // Touches arrive as finger events; mouse events made up from them would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+        engine_.log().error("SDL video could not start: {}", SDL_GetError());
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | (config_.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width,
+                               config_.height, flags);
+    if (!window_) {
+        engine_.log().error("Window could not be created: {}", SDL_GetError());
+        return;
+    }
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+        engine_.log().error("OpenGL ES 3.0 context could not be created: {}", SDL_GetError());
+        return;
+    }
+    if (SDL_GL_SetSwapInterval(config_.vsync && !config_.headless ? 1 : 0) != 0)
+        engine_.log().info("Swap interval not set: {}", SDL_GetError());
+    SDL_GL_GetDrawableSize(window_, &width_, &height_);
+    engine_.log().info("Window {}x{}, {} ({})", width_, height_, reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                       SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
+}
+
+Window::~Window() {
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+}
+
+void Window::frameBegin() {
+    Input* input = engine_.service<Input>();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) engine_.requestQuit();
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_)
+            SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        // In headless runs only the automation interface gives input.
+        if (input && !config_.headless) input->handleSdlEvent(e);
+    }
+}
+
+void Window::render() {
+    if (!gl_) return;
+    glViewport(0, 0, width_, height_);
+    glClearColor(clear_[0], clear_[1], clear_[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Window::frameEnd() {
+    if (gl_) SDL_GL_SwapWindow(window_);
+}
+
+std::vector<uint8_t> Window::readPixels() const {
+    std::vector<uint8_t> rgba;
+    if (!gl_) return rgba;
+    rgba.resize(static_cast<size_t>(width_) * height_ * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL rows start at the bottom; images start at the top.
+    size_t row = static_cast<size_t>(width_) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height_ / 2; ++y) {
+        uint8_t* a = rgba.data() + y * row;
+        uint8_t* b = rgba.data() + (height_ - 1 - y) * row;
+        std::copy(a, a + row, tmp.data());
+        std::copy(b, b + row, a);
+        std::copy(tmp.data(), tmp.data() + row, b);
+    }
+    return rgba;
+}
+
+bool Window::screenshot(const std::filesystem::path& path) {
+    if (!gl_) {
+        engine_.log().error("Screenshot '{}' not taken: no GL context", path.string());
+        return false;
+    }
+    engine_.renderOnly();
+    auto rgba = readPixels();
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    if (!stbi_write_png(path.string().c_str(), width_, height_, 4, rgba.data(), width_ * 4)) {
+        engine_.log().error("Screenshot '{}' could not be written", path.string());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ic

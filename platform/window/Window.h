@@ -1,0 +1,61 @@
+#pragma once
+// The window and its OpenGL ES 3.0 context. Headless runs use SDL's offscreen video driver,
+// so rendering and screenshots work without a display.
+
+#include "platform/core/Service.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace ic {
+
+class Engine;
+
+struct WindowConfig {
+    bool headless = false;
+    int width = 1280;
+    int height = 720;
+    std::string title = "Interceptor";
+    bool vsync = true;
+};
+
+class Window : public Service {
+public:
+    Window(Engine& engine, WindowConfig config);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // False when no GL context could be made; the game still runs, but draws nothing.
+    bool hasGl() const { return gl_ != nullptr; }
+    bool headless() const { return config_.headless; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    int order() const override { return -100; }  // events first, the buffer swap last
+    void frameBegin() override;
+    void render() override;  // clears the frame; renderers draw after it
+    void frameEnd() override;
+
+    // Draws the current state again and writes it as a PNG.
+    bool screenshot(const std::filesystem::path& path);
+    // Reads the back buffer as RGBA rows from the top.
+    std::vector<uint8_t> readPixels() const;
+
+    SDL_Window* sdlWindow() const { return window_; }
+    void setClearColor(float r, float g, float b) { clear_[0] = r, clear_[1] = g, clear_[2] = b; }
+
+private:
+    Engine& engine_;
+    WindowConfig config_;
+    SDL_Window* window_ = nullptr;
+    void* gl_ = nullptr;
+    int width_ = 0, height_ = 0;
+    float clear_[3] = {0.35f, 0.55f, 0.8f};
+};
+
+}  // namespace ic

@@ -1,0 +1,24 @@
+#include "scenes/Scenes.h"
+
+#include "game/Session.h"
+#include "platform/core/Engine.h"
+#include "scenes/testbed/Testbed.h"
+
+namespace ic {
+
+namespace {
+// Until their content lands, the menu and the gameplay scene are empty stages that can still
+// be loaded by name and index.
+void buildPlaceholder(Engine& e, const char* what) {
+    GameObject& root = e.createObject(what);
+    root.setTag("Placeholder");
+}
+}  // namespace
+
+void registerScenes(Engine& engine) {
+    engine.registerScene(kMenuScene, kMenuSceneIndex, [](Engine& e) { buildPlaceholder(e, "menu_stage"); });
+    engine.registerScene(kGameplayScene, kGameplaySceneIndex, [](Engine& e) { buildPlaceholder(e, "gameplay_stage"); });
+    engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
+}
+
+}  // namespace ic

@@ -1,0 +1,15 @@
+#pragma once
+// Registers every scene of the game with its build index.
+
+namespace ic {
+
+class Engine;
+
+void registerScenes(Engine& engine);
+
+// Build indices, as the game loads them.
+inline constexpr int kMenuSceneIndex = 0;
+inline constexpr int kGameplaySceneIndex = 1;
+inline constexpr int kTestbedSceneIndex = 90;
+
+}  // namespace ic
