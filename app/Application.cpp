@@ -2,6 +2,7 @@
 
 #include "app/Automation.h"
 #include "game/Session.h"
+#include "platform/ads/AdService.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/PrefStore.h"
@@ -41,6 +42,7 @@ void Application::installServices() {
     Engine& e = *engine_;
     e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
     e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
+    e.addService(std::make_unique<ads::AdService>(e));
 }
 
 int Application::run() {

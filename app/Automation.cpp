@@ -1,6 +1,7 @@
 #include "app/Automation.h"
 
 #include "game/Session.h"
+#include "platform/ads/AdService.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/PrefStore.h"
@@ -294,8 +295,15 @@ void Automation::addBuiltins() {
         return json::object();
     });
 
+    addCommand("ads", [this](const json& r) {
+        auto* service = engine_.service<ads::AdService>();
+        if (!service) throw AutomationError("no ad service");
+        if (r.value("close", false)) service->closeFullScreen();
+        return service->stateJson();
+    });
+
     // Commands whose services are not in this build yet.
-    for (const char* later : {"click", "pointer", "type", "audio", "ads", "net"}) {
+    for (const char* later : {"click", "pointer", "type", "audio", "net"}) {
         std::string name = later;
         addCommand(name, [name](const json&) -> json { throw AutomationError("'" + name + "' is not available yet"); });
     }

@@ -1,5 +1,6 @@
 #include "scenes/Scenes.h"
 
+#include "ads/InitializeAdsManager.h"
 #include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "scenes/testbed/Testbed.h"
@@ -16,7 +17,11 @@ void buildPlaceholder(Engine& e, const char* what) {
 }  // namespace
 
 void registerScenes(Engine& engine) {
-    engine.registerScene(kMenuScene, kMenuSceneIndex, [](Engine& e) { buildPlaceholder(e, "menu_stage"); });
+    engine.registerScene(kMenuScene, kMenuSceneIndex, [](Engine& e) {
+        buildPlaceholder(e, "menu_stage");
+        // The ad start-up lives in the first scene, with the build's identifiers as its settings.
+        e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();
+    });
     engine.registerScene(kGameplayScene, kGameplaySceneIndex, [](Engine& e) { buildPlaceholder(e, "gameplay_stage"); });
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
 }
