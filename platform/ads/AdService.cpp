@@ -314,24 +314,25 @@ nlohmann::json AdService::stateJson() const {
     for (auto& b : screenState().banners)
         banners[positionKey(b.position)] = {{"loaded", b.loaded}, {"visible", b.visible && !b.destroyed}};
     auto inter = impl_->currentInterstitial.lock();
-    auto kind = impl_->fullScreen ? std::optional(impl_->fullScreen->kind) : std::nullopt;
+    // Which full-screen ad shows, as a plain value (an optional here upsets g++ 12's flow analysis).
+    auto showing = [&](FullScreenKind k) { return impl_->fullScreen && impl_->fullScreen->kind == k; };
     return {{"initialized", impl_->mainNetwork->initialized()},
             {"banners", banners},
             {"interstitial",
              {{"loaded", inter && inter->isLoaded()},
-              {"showing", kind == FullScreenKind::Interstitial},
+              {"showing", showing(FullScreenKind::Interstitial)},
               {"shows", impl_->interstitial.shows},
               {"requests", impl_->interstitial.requests}}},
             {"rewarded",
              {{"loaded", impl_->mainNetwork->rewarded().isLoaded()},
-              {"showing", kind == FullScreenKind::RewardedVideo},
+              {"showing", showing(FullScreenKind::RewardedVideo)},
               {"shows", impl_->rewarded.shows},
               {"requests", impl_->rewarded.requests}}},
             {"second",
              {{"initialized", impl_->secondNetwork->isInitialized()},
               {"videoReady", impl_->secondNetwork->isReady("video")},
               {"rewardedVideoReady", impl_->secondNetwork->isReady("rewardedVideo")},
-              {"showing", kind == FullScreenKind::PlacementVideo}}}};
+              {"showing", showing(FullScreenKind::PlacementVideo)}}}};
 }
 
 }  // namespace ic::ads

@@ -45,6 +45,8 @@ void Input::frameBegin() {
         }
     }
     keyQueue_.clear();
+    typed_ = std::move(textQueue_);
+    textQueue_.clear();
 
     // Pointers released last frame go away; this frame's changes apply in order.
     std::erase_if(pointers_, [](const Pointer& p) { return !p.down; });
@@ -87,6 +89,16 @@ bool Input::getKeyDown(std::string_view name) const { return pressed_.count(name
 bool Input::getKeyUp(std::string_view name) const { return released_.count(name) > 0; }
 
 void Input::keyEvent(std::string_view name, bool down) { keyQueue_.push_back({std::string(name), down}); }
+
+void Input::textEvent(std::string_view utf8) { textQueue_ += utf8; }
+
+void Input::setTextEntry(bool on) {
+    if (!config_.systemActions || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
 
 float Input::rawKeyboard(std::string_view axis) const {
     auto any = [&](std::initializer_list<const char*> keys) {
@@ -149,6 +161,7 @@ void Input::handleSdlEvent(const SDL_Event& e) {
             if (!e.key.repeat) keyEvent(SDL_GetKeyName(e.key.keysym.sym), true);
             break;
         case SDL_KEYUP: keyEvent(SDL_GetKeyName(e.key.keysym.sym), false); break;
+        case SDL_TEXTINPUT: textEvent(e.text.text); break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                 pointerEvent(0, {float(e.button.x), float(e.button.y)}, true);

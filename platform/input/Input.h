@@ -48,6 +48,14 @@ public:
     // Queues a key change; it shows in getKey* from the next frame on.
     void keyEvent(std::string_view name, bool down);
 
+    // ---- typed text (UTF-8, for text fields) --------------------------------------------------
+    // Queues typed text; it shows in typedText() on the next frame.
+    void textEvent(std::string_view utf8);
+    // The text typed this frame.
+    const std::string& typedText() const { return typed_; }
+    // Asks the system for text entry (the on-screen keyboard on a phone), or ends it.
+    void setTextEntry(bool on);
+
     // ---- axes ------------------------------------------------------------------------------
     float getAxis(std::string_view name) const;
     // Automation: fixes an axis at a value until reset with nullopt.
@@ -95,6 +103,7 @@ private:
     std::set<std::string, std::less<>> held_, pressed_, released_;
     std::vector<KeyChange> keyQueue_;
     std::vector<PointerChange> pointerQueue_;
+    std::string textQueue_, typed_;
     std::vector<Pointer> pointers_;
     std::map<std::string, Axis, std::less<>> axes_;
     std::vector<SDL_GameController*> pads_;
