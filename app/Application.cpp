@@ -3,6 +3,7 @@
 #include "app/Automation.h"
 #include "game/Session.h"
 #include "platform/ads/AdService.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/PrefStore.h"
@@ -42,6 +43,13 @@ void Application::installServices() {
     Engine& e = *engine_;
     e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
     e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
+    AudioConfig audio;
+    audio.forceLoopback = cl_.headless;  // headless runs are silent and never open the sound card
+    // Clips ship beside the binary; a build tree has them there too.
+    std::error_code ec;
+    auto exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (!ec && std::filesystem::is_directory(exeDir / "assets" / "sounds")) audio.soundDir = (exeDir / "assets" / "sounds").string();
+    e.addService(std::make_unique<AudioService>(e, audio));
     e.addService(std::make_unique<ads::AdService>(e));
 }
 

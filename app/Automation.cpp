@@ -2,6 +2,7 @@
 
 #include "game/Session.h"
 #include "platform/ads/AdService.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/PrefStore.h"
@@ -302,8 +303,14 @@ void Automation::addBuiltins() {
         return service->stateJson();
     });
 
+    addCommand("audio", [this](const json&) {
+        auto* audio = engine_.service<AudioService>();
+        if (!audio) throw AutomationError("no audio service");
+        return audio->describe();
+    });
+
     // Commands whose services are not in this build yet.
-    for (const char* later : {"click", "pointer", "type", "audio", "net"}) {
+    for (const char* later : {"click", "pointer", "type", "net"}) {
         std::string name = later;
         addCommand(name, [name](const json&) -> json { throw AutomationError("'" + name + "' is not available yet"); });
     }
