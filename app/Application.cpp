@@ -3,7 +3,9 @@
 #include "app/Automation.h"
 #include "game/Session.h"
 #include "platform/ads/AdService.h"
+#include "platform/ads/UiAdPresenter.h"
 #include "platform/audio/Audio.h"
+#include "platform/ui/Ui.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/PrefStore.h"
@@ -50,7 +52,9 @@ void Application::installServices() {
     auto exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     if (!ec && std::filesystem::is_directory(exeDir / "assets" / "sounds")) audio.soundDir = (exeDir / "assets" / "sounds").string();
     e.addService(std::make_unique<AudioService>(e, audio));
-    e.addService(std::make_unique<ads::AdService>(e));
+    e.addService(std::make_unique<ui::UiService>(e));
+    auto& adService = e.addService(std::make_unique<ads::AdService>(e));
+    adService.setPresenter(std::make_unique<ads::UiAdPresenter>(e, adService));
 }
 
 int Application::run() {

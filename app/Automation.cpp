@@ -3,11 +3,13 @@
 #include "game/Session.h"
 #include "platform/ads/AdService.h"
 #include "platform/audio/Audio.h"
+#include "platform/ui/UiService.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -156,7 +158,10 @@ json Automation::step(const json& r) {
     }
     // A day of game time is the most one request may ask for.
     if (frames > 24L * 3600 * 60) throw AutomationError("too many frames in one step");
-    for (long i = 0; i < frames && !engine_.quitRequested(); ++i) engine_.frame(frameTime_);
+    // Only the last frame of a step is drawn unless asked: nobody sees the ones in between, and
+    // software GL would make long runs of game time crawl.
+    bool drawEvery = r.value("drawEvery", false);
+    for (long i = 0; i < frames && !engine_.quitRequested(); ++i) engine_.frame(frameTime_, drawEvery || i == frames - 1);
     if (engine_.quitRequested()) quit_ = true;
     return {{"frame", engine_.time().frameCount()}, {"time", engine_.time().time()}, {"scene", engine_.activeScene().name()}};
 }
@@ -309,8 +314,40 @@ void Automation::addBuiltins() {
         return audio->describe();
     });
 
+    addCommand("click", [this](const json& r) {
+        auto* ui = engine_.service<ui::UiService>();
+        if (!ui) throw AutomationError("no UI service");
+        GameObject& element = requireObject(r);
+        GameObject* hit = ui->click(element);
+        if (hit) return json{{"hit", hit->path()}};
+        // The taker may have destroyed itself (a button that closes its own panel for good).
+        return json{{"hit", ui->lastTapPath().empty() ? json(nullptr) : json(ui->lastTapPath())}};
+    });
+
+    addCommand("pointer", [this](const json& r) {
+        auto* ui = engine_.service<ui::UiService>();
+        if (!ui) throw AutomationError("no UI service");
+        GameObject& element = requireObject(r);
+        bool down = boolField(r, "down");
+        Vec2 at{0.5f, 0.5f};
+        if (r.contains("at")) {
+            const json& a = r["at"];
+            if (!a.is_array() || a.size() != 2) throw AutomationError("'at' must be [x, y] in 0..1 of the element");
+            at = {std::clamp(number(a[0], "at"), 0.0f, 1.0f), std::clamp(number(a[1], "at"), 0.0f, 1.0f)};
+        }
+        return json{{"taken", ui->pointer(element, down, at)}};
+    });
+
+    addCommand("type", [this](const json& r) {
+        auto* ui = engine_.service<ui::UiService>();
+        if (!ui) throw AutomationError("no UI service");
+        GameObject& field = requireObject(r);
+        if (!ui->type(field, stringField(r, "text"))) throw AutomationError("'" + field.name() + "' is not an editable input field");
+        return json::object();
+    });
+
     // Commands whose services are not in this build yet.
-    for (const char* later : {"click", "pointer", "type", "net"}) {
+    for (const char* later : {"net"}) {
         std::string name = later;
         addCommand(name, [name](const json&) -> json { throw AutomationError("'" + name + "' is not available yet"); });
     }

@@ -3,6 +3,7 @@
 #include "ads/InitializeAdsManager.h"
 #include "game/Session.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/Ui.h"
 #include "scenes/testbed/Testbed.h"
 
 namespace ic {
@@ -13,6 +14,9 @@ namespace {
 void buildPlaceholder(Engine& e, const char* what) {
     GameObject& root = e.createObject(what);
     root.setTag("Placeholder");
+    GameObject& canvas = ui::addCanvas(e, std::string(what) + "_canvas");
+    ui::addLabel(canvas, "title", "INTERCEPTOR", 72, ui::Place::at(ui::Anchor::Center, {0, -80}, {900, 100}));
+    ui::addButton(canvas, "menu_button", "Coming soon", ui::Place::at(ui::Anchor::Center, {0, 60}, {360, 80}));
 }
 }  // namespace
 

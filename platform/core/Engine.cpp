@@ -396,7 +396,7 @@ void Engine::renderOnly() {
     for (auto& s : serviceList_) s->render();
 }
 
-void Engine::frame(double unscaledDt) {
+void Engine::frame(double unscaledDt, bool draw) {
     inFrame_ = true;
     time_.beginFrame(unscaledDt);
     for (auto& s : serviceList_) s->frameBegin();
@@ -421,7 +421,8 @@ void Engine::frame(double unscaledDt) {
     processDestroys();
     applyPendingLoad();
 
-    for (auto& s : serviceList_) s->render();
+    if (draw)
+        for (auto& s : serviceList_) s->render();
     for (auto& s : serviceList_) s->frameEnd();
 
     if (deadComponents_ > 256 && deadComponents_ * 2 > components_.size()) {

@@ -101,8 +101,10 @@ public:
     void forEachObject(const std::function<void(GameObject&)>& fn) const;
 
     // ---- frame -------------------------------------------------------------------------
-    // Runs one frame that lasts `unscaledDt` seconds of real time.
-    void frame(double unscaledDt);
+    // Runs one frame that lasts `unscaledDt` seconds of real time. With `draw` false the
+    // render point is skipped: a driven run fast-forwarding through game time draws only the
+    // frames someone looks at.
+    void frame(double unscaledDt, bool draw = true);
     // Draws the current state again without advancing time (screenshots).
     void renderOnly();
     bool inFrame() const { return inFrame_; }

@@ -64,13 +64,15 @@ void Window::frameBegin() {
 
 void Window::render() {
     if (!gl_) return;
+    drewThisFrame_ = true;
     glViewport(0, 0, width_, height_);
     glClearColor(clear_[0], clear_[1], clear_[2], 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void Window::frameEnd() {
-    if (gl_) SDL_GL_SwapWindow(window_);
+    if (gl_ && drewThisFrame_) SDL_GL_SwapWindow(window_);
+    drewThisFrame_ = false;
 }
 
 std::vector<uint8_t> Window::readPixels() const {

@@ -56,6 +56,7 @@ private:
     void* gl_ = nullptr;
     int width_ = 0, height_ = 0;
     float clear_[3] = {0.35f, 0.55f, 0.8f};
+    bool drewThisFrame_ = false;
 };
 
 }  // namespace ic

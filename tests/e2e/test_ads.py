@@ -29,9 +29,16 @@ class AdStartUp(unittest.TestCase):
             g.step(seconds=1)
             g.call("AdsManager", "AdsManager", "ShowAdmobInterstitial")
             self.assertTrue(g.ok("ads")["interstitial"]["showing"])
+            g.step()
+            # The placeholder lies over everything and catches taps meant for the game.
+            self.assertEqual(g.ok("click", name="menu_button")["hit"], "AdOverlay/fullscreen_ad")
+            self.assertEqual(g.ok("click", name="AdOverlay/fullscreen_ad/close")["hit"], "AdOverlay/fullscreen_ad/close")
+            self.assertFalse(g.ok("ads")["interstitial"]["showing"])
+            g.call("AdsManager", "AdsManager", "ShowAdmobRewardVideo")
             closed = g.ok("ads", close=True)
-            self.assertFalse(closed["interstitial"]["showing"])
+            self.assertFalse(closed["rewarded"]["showing"])
             self.assertEqual(closed["interstitial"]["shows"], 1)
+            self.assertEqual(closed["rewarded"]["shows"], 1)
 
     def test_remove_ads_one_skips_the_start_up(self):
         with tempfile.TemporaryDirectory() as d:

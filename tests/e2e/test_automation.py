@@ -41,7 +41,9 @@ class Protocol(unittest.TestCase):
             ('{"cmd": "find"}', "'tag' or 'component'"),
             ('{"cmd": "screenshot"}', "'path'"),
             ('{"cmd": "screenshot", "path": "/nonexistent-dir/x.png"}', "could not be written"),
-            ('{"cmd": "click", "name": "x"}', "not available yet"),
+            ('{"cmd": "click", "name": "x"}', "no object named 'x'"),
+            ('{"cmd": "type", "name": "box", "text": "a"}', "not an editable input field"),
+            ('{"cmd": "pointer", "name": "gas"}', "'down'"),
             ("\xff\xfe", "bad JSON"),
         ]
         for line, error in cases:
@@ -118,6 +120,35 @@ class Protocol(unittest.TestCase):
     def test_quit_answers_then_ends(self):
         self.assertTrue(self.g.ok("quit")["ok"])
         self.assertEqual(self.g.proc.wait(timeout=30), 0)
+
+
+class Ui(unittest.TestCase):
+    def test_taps_go_through_the_real_hit_test(self):
+        with Game(BINARY, scene="testbed") as g:
+            g.step()
+            self.assertEqual(g.ok("click", name="bump")["hit"], "hud/bump")
+            self.assertEqual(g.obj("probe")["probe"]["counter"], 1)
+            # An image lying over a button catches the tap; the button's operation does not run.
+            self.assertEqual(g.ok("click", name="covered")["hit"], "hud/lock_image")
+            self.assertEqual(g.obj("probe")["probe"]["counter"], 1)
+            g.ok("set", name="hud", active=False)
+            self.assertIsNone(g.ok("click", name="bump")["hit"])
+
+    def test_a_held_pedal_stays_pressed_and_drives_its_axis(self):
+        with Game(BINARY, scene="testbed") as g:
+            g.step()
+            self.assertTrue(g.ok("pointer", name="gas", down=True)["taken"])
+            g.step(frames=30)
+            self.assertTrue(g.obj("gas")["pressed"])
+            self.assertEqual(g.ok("axis", name="Vertical", value=None)["value"], 1)
+            g.ok("pointer", name="gas", down=False)
+            g.step(frames=2)
+            self.assertFalse(g.obj("gas")["pressed"])
+
+    def test_typing_replaces_the_text(self):
+        with Game(BINARY, scene="testbed") as g:
+            g.ok("type", name="name_field", text="Officer Dee")
+            self.assertEqual(g.obj("name_field")["text"], "Officer Dee")
 
 
 class Routines(unittest.TestCase):
