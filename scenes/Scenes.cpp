@@ -1,9 +1,11 @@
 #include "scenes/Scenes.h"
 
+#include "ads/AdOnOff.h"
 #include "ads/InitializeAdsManager.h"
 #include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
+#include "scenes/testbed/TestProbe.h"
 #include "scenes/testbed/Testbed.h"
 
 namespace ic {
@@ -28,6 +30,15 @@ void registerScenes(Engine& engine) {
     });
     engine.registerScene(kGameplayScene, kGameplaySceneIndex, [](Engine& e) { buildPlaceholder(e, "gameplay_stage"); });
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
+    // The ad start-up and a panel that carries the top banners while it is shown.
+    engine.registerScene("adtest", kAdTestSceneIndex, [](Engine& e) {
+        e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();
+        e.createObject("probe").addComponent<TestProbe>();
+        GameObject& canvas = ui::addCanvas(e, "adtest_canvas");
+        auto& panel = ui::addPanel(canvas, "ad_panel", ui::Place::at(ui::Anchor::Center, {0, 0}, {500, 300}));
+        panel.gameObject().addComponent<AdOnOff>();
+        panel.gameObject().setActive(false);
+    });
 }
 
 }  // namespace ic

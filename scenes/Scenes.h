@@ -11,5 +11,6 @@ void registerScenes(Engine& engine);
 inline constexpr int kMenuSceneIndex = 0;
 inline constexpr int kGameplaySceneIndex = 1;
 inline constexpr int kTestbedSceneIndex = 90;
+inline constexpr int kAdTestSceneIndex = 91;
 
 }  // namespace ic
