@@ -8,6 +8,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
 #include "scenes/Scenes.h"
@@ -45,6 +46,7 @@ void Application::installServices() {
     Engine& e = *engine_;
     e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
     e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
+    e.addService(std::make_unique<PhysicsWorld>(e));
     AudioConfig audio;
     audio.forceLoopback = cl_.headless;  // headless runs are silent and never open the sound card
     // Clips ship beside the binary; a build tree has them there too.

@@ -1,0 +1,2 @@
+ic_bench(physics_bench physics_bench.cpp)
+target_link_libraries(physics_bench PRIVATE ic_physics ic_physics_baseline)

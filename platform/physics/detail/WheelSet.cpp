@@ -1,0 +1,369 @@
+#include "platform/physics/detail/WheelSet.h"
+
+#include "platform/core/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWheel.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ic::detail {
+
+namespace {
+
+// Torques beyond this are all "infinite" to a wheel; clamping keeps the sums finite.
+constexpr float kTorqueLimit = 1e7f;
+constexpr float kReportSpeedFloor = 1.0f;  // m/s
+
+// The suspension ray sees the ground: not its own car, not trigger volumes, only masked layers.
+struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
+    WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self, const BodyRecord* body,
+             LayerMask mask)
+        : ClosestRayResultCallback(from, to), self_(self), body_(body), mask_(mask) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == self_) return false;
+        const ObjectTag* t = tagOf(o);
+        if (!t || t->kind == TagKind::Trigger || t->ownerBody == body_) return false;
+        return (mask_ & layers::bit(t->layer)) != 0;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+
+    int child = -1;
+
+    const btCollisionObject* self_;
+    const BodyRecord* body_;
+    LayerMask mask_;
+};
+
+float invMassAlong(float invMass, const btMatrix3x3& invInertia, const btVector3& rel, const btVector3& dir) {
+    btVector3 rxd = rel.cross(dir);
+    return invMass + rxd.dot(invInertia * rxd);
+}
+
+float sanitizeTorque(float t) { return std::clamp(t, -kTorqueLimit, kTorqueLimit); }
+
+}  // namespace
+
+void WheelSet::sanitizeTuning(PhysicsWheel& w) {
+    // A tuning value that is not a usable number is put back to its last good value, with an
+    // error, so that a bad edit never poisons the simulation.
+    bool bad = false;
+    auto check = [&](float& v, float& good, float lowest) {
+        if (std::isfinite(v) && v >= lowest) good = v;
+        else {
+            v = good;
+            bad = true;
+        }
+    };
+    PhysicsWheel::Tuning& g = w.good_;
+    check(w.radius, g.radius, 0.01f);
+    check(w.mass, g.mass, 0.1f);
+    check(w.suspensionDistance, g.suspensionDistance, 0);
+    check(w.spring, g.spring, 0);
+    check(w.damper, g.damper, 0);
+    check(w.forwardRelaxation, g.forwardRelaxation, 0.01f);
+    check(w.sidewaysRelaxation, g.sidewaysRelaxation, 0.01f);
+    check(w.rollingResistance, g.rollingResistance, 0);
+    for (auto [curve, good] : {std::pair{&w.forwardFriction, &w.good_.forwardFriction},
+                               std::pair{&w.sidewaysFriction, &w.good_.sidewaysFriction}}) {
+        const bool ok = std::isfinite(curve->peakSlip) && curve->peakSlip > 0 && std::isfinite(curve->shape) &&
+                        std::isfinite(curve->curvature) && std::isfinite(curve->grip) && curve->grip >= 0;
+        if (ok) continue;
+        *curve = *good;
+        bad = true;
+    }
+    g.forwardFriction = w.forwardFriction;
+    g.sidewaysFriction = w.sidewaysFriction;
+    if (bad)
+        world_.engine().log().error("PhysicsWheel on '{}': a tuning value was not a usable number; it is back to "
+                                    "its last good value", w.gameObject().name());
+}
+
+void WheelSet::updateParams(PhysicsWheel& w) {
+    sanitizeTuning(w);
+    tyre::TyreParams& p = w.params_;
+    if (!(w.forwardFriction == w.builtForward_)) {
+        p.forward = world_.curve(w.forwardFriction.shape, w.forwardFriction.curvature);
+        w.builtForward_ = w.forwardFriction;
+    }
+    if (!(w.sidewaysFriction == w.builtSideways_)) {
+        p.sideways = world_.curve(w.sidewaysFriction.shape, w.sidewaysFriction.curvature);
+        w.builtSideways_ = w.sidewaysFriction;
+    }
+    p.peakSlip = std::max(1e-3f, w.forwardFriction.peakSlip);
+    const float peakAngle = std::clamp(w.sidewaysFriction.peakSlip, 0.1f, 60.0f);
+    if (peakAngle != w.builtPeakAngle_) {
+        p.peakTan = std::tan(peakAngle * kDegToRad);
+        w.builtPeakAngle_ = peakAngle;
+    }
+    p.gripForward = std::max(0.0f, w.forwardFriction.grip);
+    p.gripSideways = std::max(0.0f, w.sidewaysFriction.grip);
+    p.sigmaForward = std::max(0.01f, w.forwardRelaxation);
+    p.sigmaSideways = std::max(0.01f, w.sidewaysRelaxation);
+    p.refresh();
+}
+
+void WheelSet::prepare(Work& w, const btTransform& com, const btMatrix3x3& invInertia, float invMass) {
+    PhysicsWheel& wh = *w.wheel;
+    updateParams(wh);
+
+    // The mount in the body object's space; a direct child needs no trip through world space.
+    GameObject& bodyObject = body_.component->gameObject();
+    GameObject& wheelObject = wh.gameObject();
+    Vec3 localPos{};
+    Quat localRot{};
+    if (wheelObject.parent() == &bodyObject) {
+        localPos = wheelObject.transform().localPosition();
+        localRot = wheelObject.transform().localRotation();
+    } else if (&wheelObject != &bodyObject) {
+        const Transform& bt = bodyObject.transform();
+        localPos = bt.inverseTransformPoint(wheelObject.transform().position());
+        localRot = bt.rotation().inverse() * wheelObject.transform().rotation();
+    }
+    const btVector3 mount = com * toBt(localPos - body_.com);
+    const btMatrix3x3 basis = com.getBasis() * btMatrix3x3(toBt(localRot));
+    const btVector3 up = basis.getColumn(1);
+    const btVector3 forward0 = basis.getColumn(2);
+    const btVector3 right0 = basis.getColumn(0);
+    const float steer = wh.steerAngle_ * kDegToRad;
+    const float cs = std::cos(steer), sn = std::sin(steer);
+    const btVector3 right = right0 * cs - forward0 * sn;
+
+    const float radius = std::max(0.01f, wh.radius);
+    const float travel = std::max(0.0f, wh.suspensionDistance);
+    const float length = travel + radius;
+    const btVector3 to = mount - up * length;
+    WheelRay ray(mount, to, body_.body.get(), &body_, wh.groundMask);
+    world_.world().rayTest(mount, to, ray);
+
+    const float inertia = 0.5f * std::max(0.1f, wh.mass) * radius * radius;
+    w.spin.radius = radius;
+    w.spin.invInertia = 1.0f / inertia;
+    w.spin.omega = wh.omega_;
+    w.spin.motorTorque = sanitizeTorque(wh.motorTorque_);
+    w.spin.brakeTorque = sanitizeTorque(wh.brakeTorque_);
+    w.ground = nullptr;
+    w.groundVelocity.setZero();
+    w.groundImpulse.setZero();
+    w.grounded = false;
+    wh.compression_ = 0;
+
+    // A ray that meets a wall nearly side-on is not a road.
+    if (!ray.hasHit() || ray.m_hitNormalWorld.dot(up) < 0.1f) return;
+    btVector3 n = ray.m_hitNormalWorld.normalized();
+    btVector3 side = right - n * n.dot(right);
+    if (side.length2() < 1e-6f) return;  // axle along the normal: nothing to roll on
+    side.normalize();
+    w.grounded = true;
+    w.normal = n;
+    w.side = side;
+    w.forward = side.cross(n);
+    w.point = ray.m_hitPointWorld;
+    w.rel = w.point - com.getOrigin();
+
+    const float compression = length - ray.m_closestHitFraction * length;
+    w.bottomed = compression > travel;
+    wh.compression_ = std::min(compression, travel);
+    w.springForce = std::max(0.0f, wh.spring) * wh.compression_;
+
+    w.invMassN = invMassAlong(invMass, invInertia, w.rel, n);
+    w.invMassF = invMassAlong(invMass, invInertia, w.rel, w.forward);
+    w.invMassA = invMassAlong(invMass, invInertia, w.rel, w.side);
+
+    if (const btRigidBody* g = btRigidBody::upcast(ray.m_collisionObject); g && !g->isStaticObject()) {
+        w.groundVelocity = g->getVelocityInLocalPoint(w.point - g->getCenterOfMassPosition());
+        if (!g->isKinematicObject() && g->getInvMass() > 0) w.ground = const_cast<btRigidBody*>(g);
+    }
+    w.gripScale = 1;
+    w.contactObject = nullptr;
+    if (const ColliderRecord* hit = world_.colliderAt(ray.m_collisionObject, ray.child)) {
+        w.gripScale = std::max(0.0f, hit->component->tyreGrip);
+        w.contactObject = &hit->component->gameObject();
+    } else if (const ObjectTag* t = tagOf(ray.m_collisionObject)) {
+        w.contactObject = t->object;
+    }
+
+    // Damping of the standstill tyre spring, from the static load.
+    const tyre::TyreParams& p = wh.params_;
+    const float stiffX = p.gripForward * w.gripScale * w.springForce / p.stickSlip;
+    const float stiffY = p.gripSideways * w.gripScale * w.springForce / p.stickTan;
+    w.dampF = tyre::lowSpeedDamping(stiffX, p.sigmaForward, w.invMassF, p.dampingRatio);
+    w.dampA = tyre::lowSpeedDamping(stiffY, p.sigmaSideways, w.invMassA, p.dampingRatio);
+    w.spin.brakeTorque = std::min(kTorqueLimit, w.spin.brakeTorque + std::max(0.0f, wh.rollingResistance) *
+                                                                         w.springForce * radius);
+}
+
+void WheelSet::fillContact(Work& ww, const btVector3& v, const btVector3& w, bool withSlip) {
+    PhysicsWheel& wh = *ww.wheel;
+    if (!ww.grounded) {
+        wh.contact_ = {};
+        return;
+    }
+    WheelContact& c = wh.contact_;
+    c.grounded = true;
+    c.point = toVec(ww.point);
+    c.normal = toVec(ww.normal);
+    c.forwardDir = toVec(ww.forward);
+    c.sidewaysDir = toVec(ww.side);
+    c.force = ww.load;
+    c.object = ww.contactObject;
+    c.forwardSlip = c.sidewaysSlip = 0;
+    if (!withSlip) return;
+    // Reported slips are kinematic, with a 1 m/s floor under the speed: steady at rest, the
+    // textbook values once moving.
+    const btVector3 vc = v + w.cross(ww.rel) - ww.groundVelocity;
+    const float vx = vc.dot(ww.forward), vy = vc.dot(ww.side);
+    const float floor = std::max(std::fabs(vx), kReportSpeedFloor);
+    c.forwardSlip = (ww.spin.omega * ww.spin.radius - vx) / floor;
+    c.sidewaysSlip = std::atan(-vy / floor);
+}
+
+void WheelSet::updateFrozen(btRigidBody& rb, btScalar dt) {
+    // A frozen (kinematic) car is moved by its transform: its wheels find the ground and roll
+    // along with it, but push nothing.
+    const btTransform com = rb.getCenterOfMassTransform();
+    const btVector3 v = rb.getLinearVelocity(), w = rb.getAngularVelocity();
+    work_.resize(body_.wheels.size());
+    for (size_t i = 0; i < work_.size(); ++i) {
+        Work& ww = work_[i];
+        ww.wheel = body_.wheels[i];
+        prepare(ww, com, rb.getInvInertiaTensorWorld(), 0);
+        PhysicsWheel& wh = *ww.wheel;
+        ww.load = ww.springForce;
+        if (ww.grounded)
+            wh.omega_ = (v + w.cross(ww.rel) - ww.groundVelocity).dot(ww.forward) / ww.spin.radius;
+        wh.tyre_ = {};
+        fillContact(ww, v, w, false);
+        wh.spinAngle_ = std::fmod(wh.spinAngle_ + wh.omega_ * dt * kRadToDeg, 360.0f);
+    }
+}
+
+void WheelSet::updateAction(btCollisionWorld*, btScalar dt) {
+    btRigidBody* rb = body_.body.get();
+    if (body_.wheels.empty() || !(dt > 0)) return;
+    if (body_.kinematic) {
+        updateFrozen(*rb, dt);
+        return;
+    }
+    if (!rb->isActive()) return;
+
+    const PhysicsSettings& s = world_.settings();
+    const int substeps = std::max(1, static_cast<int>(std::ceil(dt / std::max(1e-4f, s.wheelSubstep) - 1e-3f)));
+    const float h = dt / static_cast<float>(substeps);
+    const btTransform com = rb->getCenterOfMassTransform();
+    const btMatrix3x3& invI = rb->getInvInertiaTensorWorld();
+    const float invMass = rb->getInvMass();
+
+    work_.resize(body_.wheels.size());
+    bool keepAwake = false;
+    for (size_t i = 0; i < work_.size(); ++i) {
+        work_[i].wheel = body_.wheels[i];
+        prepare(work_[i], com, invI, invMass);
+        if (work_[i].spin.motorTorque != 0) keepAwake = true;
+    }
+
+    btVector3 v = rb->getLinearVelocity();
+    btVector3 w = rb->getAngularVelocity();
+    // This body's gravity is applied here, between the tyre sub-steps, so that a car at rest
+    // sees its weight and its tyres' hold cancel within every sub-step.
+    const btVector3 gravityStep = body_.component->useGravity ? toBt(s.gravity) * h : btVector3(0, 0, 0);
+    const int count = static_cast<int>(work_.size());
+    for (int k = 0; k < substeps; ++k) {
+        // Suspension first, every wheel from the same velocity: one wheel's push rolls the body,
+        // and the next wheel's tyre must not read that passing roll as sideways slip.
+        btVector3 dv(0, 0, 0), dw(0, 0, 0);
+        for (Work& ww : work_) {
+            if (!ww.grounded) continue;
+            const float vn = (v + w.cross(ww.rel) - ww.groundVelocity).dot(ww.normal);
+            ww.load = std::max(0.0f, ww.springForce - std::max(0.0f, ww.wheel->damper) * vn);
+            float normalImpulse = ww.load * h;
+            // Bottomed out: the bump stop takes the whole approach, like a solid contact.
+            if (ww.bottomed && vn < 0) normalImpulse += -vn / ww.invMassN;
+            const btVector3 impulse = ww.normal * normalImpulse;
+            dv += impulse * invMass;
+            dw += invI * ww.rel.cross(impulse);
+            if (ww.ground) ww.groundImpulse -= impulse;
+        }
+        v += dv;
+        w += dw;
+        // Tyres one after another on the updated velocity, alternating the order so that no
+        // wheel of a symmetric pair always goes first.
+        for (int j = 0; j < count; ++j) {
+            Work& ww = work_[(k & 1) ? count - 1 - j : j];
+            if (!ww.grounded) continue;
+            PhysicsWheel& wh = *ww.wheel;
+            const btVector3 vc = v + w.cross(ww.rel) - ww.groundVelocity;
+            tyre::TyreStep in;
+            in.vx = vc.dot(ww.forward);
+            in.vy = vc.dot(ww.side);
+            in.load = ww.load;
+            in.gripScale = ww.gripScale;
+            in.invMassForward = ww.invMassF;
+            in.invMassSideways = ww.invMassA;
+            in.dampForward = ww.dampF;
+            in.dampSideways = ww.dampA;
+            in.h = h;
+            const tyre::TyreForces f = tyre::solveStep(wh.params_, wh.tyre_, ww.spin, in);
+            const btVector3 impulse = (ww.forward * f.fx + ww.side * f.fy) * h;
+            v += impulse * invMass;
+            w += invI * ww.rel.cross(impulse);
+            if (ww.ground) ww.groundImpulse -= impulse;
+        }
+        // Gravity last: the damper and tyres then read the velocity the body really moves with,
+        // not one that this sub-step's weight has just pushed down.
+        v += gravityStep;
+    }
+    rb->setLinearVelocity(v);
+    rb->setAngularVelocity(w);
+
+    for (Work& ww : work_) {
+        PhysicsWheel& wh = *ww.wheel;
+        if (ww.ground) {
+            ww.ground->applyImpulse(ww.groundImpulse, ww.point - ww.ground->getCenterOfMassPosition());
+            ww.ground->activate();
+        }
+        if (!ww.grounded) {
+            // In the air only the motor and the brake act on the spin.
+            tyre::WheelSpin& sp = ww.spin;
+            const float o = sp.omega + dt * sp.motorTorque * sp.invInertia;
+            sp.omega = std::copysign(std::max(std::fabs(o) - dt * sp.brakeTorque * sp.invInertia, 0.0f), o);
+            wh.tyre_ = {};
+            wh.contact_ = {};
+        } else {
+            const btVector3 vcEnd = v + w.cross(ww.rel) - ww.groundVelocity;
+            tyre::settleStep(wh.params_, wh.tyre_, vcEnd.dot(ww.forward), vcEnd.dot(ww.side), dt);
+            fillContact(ww, v, w, true);
+        }
+        wh.omega_ = ww.spin.omega;
+        wh.spinAngle_ = std::fmod(wh.spinAngle_ + ww.spin.omega * dt * kRadToDeg, 360.0f);
+        if (std::fabs(wh.omega_) > 0.5f) keepAwake = true;
+    }
+    if (keepAwake) rb->activate(true);
+}
+
+void WheelSet::refreshContacts() {
+    btRigidBody* rb = body_.body.get();
+    if (!rb) return;
+    const btTransform com = rb->getCenterOfMassTransform();
+    work_.resize(body_.wheels.size());
+    for (size_t i = 0; i < work_.size(); ++i) {
+        Work& ww = work_[i];
+        ww.wheel = body_.wheels[i];
+        prepare(ww, com, rb->getInvInertiaTensorWorld(), rb->getInvMass());
+        ww.load = ww.springForce;
+        fillContact(ww, btVector3(0, 0, 0), btVector3(0, 0, 0), false);
+    }
+}
+
+void WheelSet::resetTyres() {
+    for (PhysicsWheel* w : body_.wheels) w->tyre_ = {};
+}
+
+}  // namespace ic::detail
