@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
 #include "scenes/Scenes.h"
@@ -54,6 +55,7 @@ void Application::installServices() {
     auto exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     if (!ec && std::filesystem::is_directory(exeDir / "assets" / "sounds")) audio.soundDir = (exeDir / "assets" / "sounds").string();
     e.addService(std::make_unique<AudioService>(e, audio));
+    e.addService(std::make_unique<Renderer>(e));
     e.addService(std::make_unique<ui::UiService>(e));
     auto& adService = e.addService(std::make_unique<ads::AdService>(e));
     adService.setPresenter(std::make_unique<ads::UiAdPresenter>(e, adService));

@@ -64,6 +64,8 @@ void Window::frameBegin() {
 
 void Window::render() {
     if (!gl_) return;
+    // Several engines in one process (tests, benchmarks) each own a context: claim ours first.
+    SDL_GL_MakeCurrent(window_, gl_);
     drewThisFrame_ = true;
     glViewport(0, 0, width_, height_);
     glClearColor(clear_[0], clear_[1], clear_[2], 1);
@@ -71,13 +73,17 @@ void Window::render() {
 }
 
 void Window::frameEnd() {
-    if (gl_ && drewThisFrame_) SDL_GL_SwapWindow(window_);
+    if (gl_ && drewThisFrame_) {
+        SDL_GL_MakeCurrent(window_, gl_);
+        SDL_GL_SwapWindow(window_);
+    }
     drewThisFrame_ = false;
 }
 
 std::vector<uint8_t> Window::readPixels() const {
     std::vector<uint8_t> rgba;
     if (!gl_) return rgba;
+    SDL_GL_MakeCurrent(window_, gl_);
     rgba.resize(static_cast<size_t>(width_) * height_ * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

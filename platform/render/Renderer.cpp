@@ -1,0 +1,952 @@
+#include "platform/render/Renderer.h"
+
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GpuCache.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/Shaders.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/window/Window.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace ic {
+
+namespace render_detail {
+
+constexpr GLint kTextureUnit = 1;
+constexpr GLint kShadowUnit = 2;
+
+struct LitUniforms {
+    GLint viewProj, shadowMatrix, shadowNormalOffset, cameraPos, baseColor, emissive, surface, receive, texture,
+        shadowMap, shadowParams, sunDir, sunColor, ambientSky, ambientGround, glow, fog, fogParams, lightCount, lightPos,
+        lightColor, lightDir;
+};
+
+// One compiled variant of the lit shaders; see Shaders.cpp for what the switches do.
+struct LitProgram {
+    GlProgram program;
+    LitUniforms u{};
+    bool tried = false;
+    uint64_t viewStamp = 0;  // the view whose frame uniforms it holds
+
+    static int key(int fog, bool specular, bool shadows, bool lights) {
+        return fog * 8 + (specular ? 4 : 0) + (shadows ? 2 : 0) + (lights ? 1 : 0);
+    }
+
+    bool build(int k, Log& log) {
+        tried = true;
+        int fog = k / 8;
+        std::string defines = "#version 300 es\n#define FOG " + std::to_string(fog) + "\n";
+        if (k & 4) defines += "#define SPECULAR 1\n";
+        if (k & 2) defines += "#define SHADOWS 1\n";
+        if (k & 1) defines += "#define POINT_LIGHTS 1\n";
+        std::string vs = defines + shaders::kLitVertex, fs = defines + shaders::kLitFragment;
+        std::string name = "lit variant " + std::to_string(k);
+        if (!program.build(name.c_str(), vs.c_str(), fs.c_str(), log)) return false;
+        const GlProgram& p = program;
+        u.viewProj = p.uniform("uViewProj");
+        u.shadowMatrix = p.uniform("uShadowMatrix");
+        u.shadowNormalOffset = p.uniform("uShadowNormalOffset");
+        u.cameraPos = p.uniform("uCameraPos");
+        u.baseColor = p.uniform("uBaseColor");
+        u.emissive = p.uniform("uEmissive");
+        u.surface = p.uniform("uSurface");
+        u.receive = p.uniform("uReceive");
+        u.texture = p.uniform("uTexture");
+        u.shadowMap = p.uniform("uShadowMap");
+        u.shadowParams = p.uniform("uShadowParams");
+        u.sunDir = p.uniform("uSunDir");
+        u.sunColor = p.uniform("uSunColor");
+        u.ambientSky = p.uniform("uAmbientSky");
+        u.ambientGround = p.uniform("uAmbientGround");
+        u.glow = p.uniform("uGlow");
+        u.fog = p.uniform("uFog");
+        u.fogParams = p.uniform("uFogParams");
+        u.lightCount = p.uniform("uLightCount");
+        u.lightPos = p.uniform("uLightPos");
+        u.lightColor = p.uniform("uLightColor");
+        u.lightDir = p.uniform("uLightDir");
+        glUseProgram(p.id());
+        glUniform1i(u.texture, kTextureUnit);
+        glUniform1i(u.shadowMap, kShadowUnit);
+        glUseProgram(0);
+        return true;
+    }
+};
+
+constexpr int kLitVariants = 24;
+
+}  // namespace render_detail
+
+using namespace render_detail;
+
+namespace {
+
+struct SpriteVertex {
+    Vec3 position;
+    Vec2 uv;
+    uint8_t color[4];
+};
+
+struct SpriteRange {
+    GLint first;
+    GLsizei count;
+    bool additive;
+    bool round;
+    bool offset;  // pulled toward the camera in depth: ribbons lying on the road
+};
+
+uint8_t byteOf(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+Mat4 worldMatrixOf(const GameObject& o) {
+    const Transform& t = o.transform();
+    Mat4 local = Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
+    return o.parent() ? worldMatrixOf(*o.parent()) * local : local;
+}
+
+Mat4 translation(Vec3 t) {
+    Mat4 m;
+    m.m[12] = t.x;
+    m.m[13] = t.y;
+    m.m[14] = t.z;
+    return m;
+}
+
+template <class T> void addOnce(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+template <class T> void removeFrom(std::vector<T*>& list, T* item) { std::erase(list, item); }
+
+const Material& plainMaterial() {
+    static const Material plain;  // immutable: nothing is shared between engines through it
+    return plain;
+}
+
+}  // namespace
+
+// ---- per-frame data -------------------------------------------------------------------
+
+struct Renderer::Item {
+    MeshRenderer* renderer;
+    Mesh* mesh;
+    Material* material;
+    Mat4 world;
+    Vec3 centre;
+    float radius;
+};
+
+struct Renderer::View {
+    Camera* camera = nullptr;
+    Mat4 viewProj;
+    Frustum frustum;
+    Vec3 eye;
+    Quat rotation;
+    bool fog = true;
+    float fogOpaqueAt = 0;  // distance beyond which fog hides everything; 0: never
+    int lightCount = 0;
+    float lightPos[4 * kMaxLights] = {};
+    float lightColor[4 * kMaxLights] = {};
+    float lightDir[4 * kMaxLights] = {};
+};
+
+struct Renderer::Gpu {
+    GpuCache cache;
+    LitProgram lit[kLitVariants];  // built when first needed
+    GlProgram depth, sky, sprite;
+    GLint depthViewProj = -1;
+    GLint skyInvViewProj = -1, skyCameraPos = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1,
+          skySunDisc = -1, skyFog = -1, skyStars = -1;
+    GLint spriteViewProj = -1, spriteCameraPos = -1, spriteRound = -1, spriteFog = -1, spriteFogParams = -1;
+    GLuint instanceVbo = 0, spriteVbo = 0, spriteVao = 0, emptyVao = 0, whiteTexture = 0;
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    int shadowSize = 0;
+    std::vector<float> instanceData;
+    std::vector<uint32_t> visible;
+    std::vector<const std::shared_ptr<Mesh>*> chosen;  // the level of detail picked for each visible item
+    std::vector<SpriteVertex> sprites;
+    std::vector<SpriteRange> spriteRanges;
+
+    ~Gpu() {
+        GLuint buffers[] = {instanceVbo, spriteVbo};
+        glDeleteBuffers(2, buffers);
+        GLuint vaos[] = {spriteVao, emptyVao};
+        glDeleteVertexArrays(2, vaos);
+        GLuint textures[] = {whiteTexture, shadowTexture};
+        glDeleteTextures(2, textures);
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    }
+};
+
+// ---- set-up ---------------------------------------------------------------------------
+
+Renderer::Renderer(Engine& engine, RendererConfig config) : engine_(engine), config_(config) {
+    // Components enabled before the renderer existed have not registered yet.
+    engine_.forEachObject([this](GameObject& o) {
+        for (auto& c : o.components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* m = dynamic_cast<MeshRenderer*>(c.get())) attach(m);
+            if (auto* cam = dynamic_cast<Camera*>(c.get())) attach(cam);
+            if (auto* l = dynamic_cast<Light*>(c.get())) attach(l);
+            if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) attach(p);
+            if (auto* t = dynamic_cast<TrailRenderer*>(c.get())) attach(t);
+        }
+    });
+}
+
+Renderer::~Renderer() = default;
+
+bool Renderer::ready() const { return gpu_ != nullptr && !glFailed_; }
+
+void Renderer::attach(MeshRenderer* r) { addOnce(meshRenderers_, r); }
+void Renderer::detach(MeshRenderer* r) { removeFrom(meshRenderers_, r); }
+void Renderer::attach(Camera* c) { addOnce(cameras_, c); }
+void Renderer::detach(Camera* c) { removeFrom(cameras_, c); }
+void Renderer::attach(Light* l) { addOnce(lights_, l); }
+void Renderer::detach(Light* l) { removeFrom(lights_, l); }
+void Renderer::attach(ParticleSystem* p) { addOnce(particleSystems_, p); }
+void Renderer::detach(ParticleSystem* p) { removeFrom(particleSystems_, p); }
+void Renderer::attach(TrailRenderer* t) { addOnce(trails_, t); }
+void Renderer::detach(TrailRenderer* t) { removeFrom(trails_, t); }
+
+Camera* Renderer::mainCamera() const {
+    Camera* best = nullptr;
+    Camera* bestAny = nullptr;
+    for (Camera* c : cameras_) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (!bestAny || c->depth >= bestAny->depth) bestAny = c;
+        if (c->viewport.fullScreen() && (!best || c->depth >= best->depth)) best = c;
+    }
+    return best ? best : bestAny;
+}
+
+bool Renderer::initGl() {
+    if (gpu_) return !glFailed_;
+    if (glFailed_) return false;
+    Window* window = engine_.service<Window>();
+    if (!window || !window->hasGl()) {
+        engine_.log().warning("Renderer: no GL window, nothing will be drawn");
+        glFailed_ = true;
+        return false;
+    }
+    auto gpu = std::make_unique<Gpu>();
+    Log& log = engine_.log();
+    // The common variants now, so that a shader error shows at start-up; the rest when needed.
+    if (!gpu->lit[LitProgram::key(1, false, true, false)].build(LitProgram::key(1, false, true, false), log) ||
+        !gpu->lit[LitProgram::key(1, true, true, false)].build(LitProgram::key(1, true, true, false), log) ||
+        !gpu->depth.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, log) ||
+        !gpu->sky.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, log) ||
+        !gpu->sprite.build("sprite", shaders::kSpriteVertex, shaders::kSpriteFragment, log)) {
+        glFailed_ = true;
+        gpu_ = std::move(gpu);
+        return false;
+    }
+    gpu->depthViewProj = gpu->depth.uniform("uViewProj");
+    const GlProgram& s = gpu->sky;
+    gpu->skyInvViewProj = s.uniform("uInvViewProj");
+    gpu->skyCameraPos = s.uniform("uCameraPos");
+    gpu->skyZenith = s.uniform("uZenith");
+    gpu->skyHorizon = s.uniform("uHorizon");
+    gpu->skyGround = s.uniform("uGround");
+    gpu->skySunDir = s.uniform("uSunDir");
+    gpu->skySunDisc = s.uniform("uSunDisc");
+    gpu->skyFog = s.uniform("uFog");
+    gpu->skyStars = s.uniform("uStars");
+    const GlProgram& sp = gpu->sprite;
+    gpu->spriteViewProj = sp.uniform("uViewProj");
+    gpu->spriteCameraPos = sp.uniform("uCameraPos");
+    gpu->spriteRound = sp.uniform("uRound");
+    gpu->spriteFog = sp.uniform("uFog");
+    gpu->spriteFogParams = sp.uniform("uFogParams");
+    glUseProgram(0);
+
+    glGenBuffers(1, &gpu->instanceVbo);
+    glGenBuffers(1, &gpu->spriteVbo);
+    glGenVertexArrays(1, &gpu->spriteVao);
+    glGenVertexArrays(1, &gpu->emptyVao);
+    glBindVertexArray(gpu->spriteVao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu->spriteVbo);
+    const auto stride = static_cast<GLsizei>(sizeof(SpriteVertex));
+    glEnableVertexAttribArray(kAttrPosition);
+    glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(kAttrUv);
+    glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+    glEnableVertexAttribArray(kAttrColor);
+    glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(20));
+    glBindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &gpu->whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, gpu->whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // The sun's depth map, read with hardware depth comparison and bilinear filtering (2×2 PCF per tap).
+    gpu->shadowSize = std::clamp(config_.shadowMapSize, 256, 4096);
+    glGenTextures(1, &gpu->shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, gpu->shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gpu->shadowSize, gpu->shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &gpu->shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, gpu->shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gpu->shadowTexture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        log.warning("Renderer: shadow map framebuffer incomplete, shadows off");
+        config_.shadows = false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gpu_ = std::move(gpu);
+    return true;
+}
+
+// ---- frame ----------------------------------------------------------------------------
+
+void Renderer::render() {
+    stats_ = {};
+    if (!initGl()) return;
+    Window* window = engine_.service<Window>();
+    int winW = window->width(), winH = window->height();
+    if (winW <= 0 || winH <= 0) return;
+    ++frame_;
+    if (frame_ % 300 == 0) gpu_->cache.sweep();
+
+    gatherItems();
+    std::vector<Camera*> order;
+    for (Camera* c : cameras_)
+        if (c->isActiveAndEnabled()) order.push_back(c);
+    std::stable_sort(order.begin(), order.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+    glFrontFace(GL_CW);  // the scene is left-handed: outward faces wind clockwise on screen
+    shadowValid_ = false;
+    if (Camera* main = mainCamera(); main && config_.shadows) renderShadowMap(*main);
+    for (Camera* c : order) renderCamera(*c, winW, winH);
+    stats_.cameras = static_cast<int>(order.size());
+    restoreState(winW, winH);
+}
+
+void Renderer::gatherItems() {
+    items_.clear();
+    items_.reserve(meshRenderers_.size());
+    for (MeshRenderer* r : meshRenderers_) {
+        Mesh* mesh = r->mesh.get();
+        if (!mesh || mesh->indices().empty()) continue;
+        Item it;
+        it.renderer = r;
+        it.mesh = mesh;
+        it.material = r->material.get();
+        it.world = worldMatrixOf(r->gameObject());
+        it.centre = it.world.transformPoint(mesh->bounds().centre());
+        Vec3 s = it.world.columnScale();
+        it.radius = mesh->boundingRadius() * std::max({s.x, s.y, s.z});
+        items_.push_back(it);
+    }
+}
+
+void Renderer::renderShadowMap(const Camera& main) {
+    Vec3 toSun = sky_.sunDirection.normalized();
+    if (sky_.sunIntensity <= 0 || sky_.shadowStrength <= 0 || toSun.y < 0.03f) return;
+    Gpu& g = *gpu_;
+    Vec3 along = -toSun;
+    Quat rot = Quat::lookRotation(along, std::fabs(along.y) > 0.99f ? Vec3::forward() : Vec3::up());
+    float radius = config_.shadowDistance * 0.5f;
+    Vec3 eye = main.transform().position();
+    Vec3 fwd = main.transform().forward();
+    Vec3 centre = eye + fwd * (radius * 0.8f);
+    Mat4 view0 = Mat4::view({}, rot);
+    Vec3 c = view0.transformPoint(centre);
+    // Snapping the box to whole texels keeps shadow edges from crawling as the camera moves.
+    float texel = 2 * radius / static_cast<float>(g.shadowSize);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    const float depthRange = 250;
+    Mat4 lightView = translation({-c.x, -c.y, -(c.z - depthRange)}) * view0;
+    Mat4 viewProj = Mat4::orthographic(radius, radius, 0, 2 * depthRange) * lightView;
+    Frustum frustum = Frustum::fromMatrix(viewProj);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glViewport(0, 0, g.shadowSize, g.shadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Back faces into the map: the lit side is then never compared against its own depth.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(g.depth.id());
+    glUniformMatrix4fv(g.depthViewProj, 1, GL_FALSE, viewProj.m);
+
+    // Casters grouped by mesh only: the depth pass ignores materials.
+    g.visible.clear();
+    g.chosen.clear();
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const Item& it = items_[i];
+        if (!it.renderer->castShadows || (it.material && it.material->transparent)) continue;
+        if (!frustum.intersectsSphere(it.centre, it.radius)) continue;
+        const std::shared_ptr<Mesh>* mesh = it.renderer->meshAt(distance(eye, it.centre));
+        if (!mesh || !*mesh) continue;
+        g.visible.push_back(i);
+        g.chosen.push_back(mesh);
+    }
+    std::unordered_map<const Mesh*, uint32_t> batchOf;
+    std::vector<std::vector<uint32_t>> batches;
+    std::vector<const std::shared_ptr<Mesh>*> batchMesh;
+    for (size_t k = 0; k < g.visible.size(); ++k) {
+        auto [pos, fresh] = batchOf.try_emplace(g.chosen[k]->get(), static_cast<uint32_t>(batches.size()));
+        if (fresh) {
+            batches.emplace_back();
+            batchMesh.push_back(g.chosen[k]);
+        }
+        batches[pos->second].push_back(g.visible[k]);
+    }
+    g.instanceData.clear();
+    for (auto& b : batches)
+        for (uint32_t i : b) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
+    if (config_.instancing && !g.instanceData.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceData.size() * sizeof(float)),
+                     g.instanceData.data(), GL_STREAM_DRAW);
+    }
+    size_t first = 0;
+    for (size_t bi = 0; bi < batches.size(); ++bi) {
+        const auto& b = batches[bi];
+        const GpuMesh* gm = g.cache.mesh(*batchMesh[bi]);
+        if (!gm) {
+            first += b.size();
+            continue;
+        }
+        glBindVertexArray(gm->vao);
+        if (config_.instancing) {
+            glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+            for (GLuint k = 0; k < 4; ++k) {
+                glEnableVertexAttribArray(kAttrModel0 + k);
+                glVertexAttribPointer(kAttrModel0 + k, 4, GL_FLOAT, GL_FALSE, 64,
+                                      reinterpret_cast<const void*>(first * 64 + k * 16));
+                glVertexAttribDivisor(kAttrModel0 + k, 1);
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.size()));
+            ++stats_.drawCalls;
+        } else {
+            for (GLuint k = 0; k < 4; ++k) glDisableVertexAttribArray(kAttrModel0 + k);
+            for (size_t j = 0; j < b.size(); ++j) {
+                const float* m = &g.instanceData[(first + j) * 16];
+                for (GLuint k = 0; k < 4; ++k) glVertexAttrib4fv(kAttrModel0 + k, m + k * 4);
+                glDrawElements(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr);
+                ++stats_.drawCalls;
+            }
+        }
+        stats_.objectsDrawn += static_cast<int>(b.size());
+        stats_.triangles += static_cast<int>(b.size()) * gm->indexCount / 3;
+        first += b.size();
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowMatrix_ = viewProj;
+    shadowValid_ = true;
+}
+
+void Renderer::renderCamera(Camera& cam, int winW, int winH) {
+    ViewportRect v = cam.viewport;
+    float x0f = std::clamp(v.x, 0.0f, 1.0f), y0f = std::clamp(v.y, 0.0f, 1.0f);
+    float x1f = std::clamp(v.x + v.width, 0.0f, 1.0f), y1f = std::clamp(v.y + v.height, 0.0f, 1.0f);
+    int x0 = static_cast<int>(std::lround(x0f * winW)), y0 = static_cast<int>(std::lround(y0f * winH));
+    int x1 = static_cast<int>(std::lround(x1f * winW)), y1 = static_cast<int>(std::lround(y1f * winH));
+    int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
+
+    glViewport(x0, y0, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, w, h);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    switch (cam.clear) {
+        case CameraClear::Sky:
+            glClearColor(sky_.horizon.r, sky_.horizon.g, sky_.horizon.b, 1);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClear::SolidColor:
+            glClearColor(cam.background.r, cam.background.g, cam.background.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClear::Nothing: break;
+    }
+
+    View view;
+    view.camera = &cam;
+    view.eye = cam.transform().position();
+    view.rotation = cam.transform().rotation();
+    Mat4 proj = cam.projectionMatrix(static_cast<float>(w) / static_cast<float>(h));
+    view.viewProj = proj * Mat4::view(view.eye, view.rotation);
+    view.frustum = Frustum::fromMatrix(view.viewProj);
+    view.fog = cam.fog && sky_.fog != FogMode::None;
+    if (sky_.fog == FogMode::Linear) view.fogOpaqueAt = sky_.fogEnd;
+    if (sky_.fog == FogMode::Exponential && sky_.fogDensity > 0) view.fogOpaqueAt = 5.3f / sky_.fogDensity;  // 99.5 %
+
+    // The lights nearest the camera that can reach something in view.
+    std::vector<std::pair<float, Light*>> candidates;
+    for (Light* l : lights_) {
+        if (!l->isActiveAndEnabled() || l->intensity <= 0 || l->range <= 0) continue;
+        Vec3 p = l->transform().position();
+        if (!view.frustum.intersectsSphere(p, l->range)) continue;
+        candidates.emplace_back(distance(p, view.eye) - l->range, l);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    view.lightCount = static_cast<int>(std::min<size_t>(candidates.size(), kMaxLights));
+    for (int i = 0; i < view.lightCount; ++i) {
+        Light* l = candidates[static_cast<size_t>(i)].second;
+        Vec3 p = l->transform().position(), d = l->transform().forward();
+        float* lp = &view.lightPos[i * 4];
+        float* lc = &view.lightColor[i * 4];
+        float* ld = &view.lightDir[i * 4];
+        lp[0] = p.x, lp[1] = p.y, lp[2] = p.z, lp[3] = l->range;
+        lc[0] = l->color.r * l->intensity, lc[1] = l->color.g * l->intensity, lc[2] = l->color.b * l->intensity;
+        ld[0] = d.x, ld[1] = d.y, ld[2] = d.z;
+        if (l->type == LightType::Spot) {
+            float half = std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDegToRad;
+            float inner = half * (1 - std::clamp(l->spotSoftness, 0.01f, 1.0f));
+            ld[3] = std::cos(half);
+            lc[3] = std::cos(inner);
+        } else {
+            ld[3] = -2;
+            lc[3] = 1;
+        }
+    }
+    if (&cam == mainCamera()) stats_.lights = view.lightCount;
+
+    drawOpaque(view);
+    if (cam.clear == CameraClear::Sky) drawSky(view);
+    drawTransparent(view);
+    drawSprites(view);
+}
+
+void Renderer::beginLitPass() {
+    // Programs pick up this view's uniforms when first used in it (see useLitProgram).
+    ++viewStamp_;
+    glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, gpu_->shadowTexture);
+    glActiveTexture(GL_TEXTURE0 + kTextureUnit);
+    currentProgram_ = -1;
+    currentLights_ = ~0u;
+}
+
+void Renderer::uploadFrameUniforms(const LitUniforms& u, const View& view) {
+    Gpu& g = *gpu_;
+    float texelWorld = config_.shadowDistance / static_cast<float>(g.shadowSize);
+    Vec3 sun = sky_.sunDirection.normalized();
+    float si = sun.y > 0 ? sky_.sunIntensity : 0;
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, view.viewProj.m);
+    glUniform3f(u.cameraPos, view.eye.x, view.eye.y, view.eye.z);
+    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
+    glUniform1f(u.shadowNormalOffset, texelWorld * 1.5f);
+    glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f,
+                shadowValid_ ? 1.0f : 0.0f);
+    glUniform3f(u.sunDir, sun.x, sun.y, sun.z);
+    glUniform3f(u.sunColor, sky_.sunColor.r * si, sky_.sunColor.g * si, sky_.sunColor.b * si);
+    glUniform3f(u.ambientSky, sky_.ambientSky.r, sky_.ambientSky.g, sky_.ambientSky.b);
+    glUniform3f(u.ambientGround, sky_.ambientGround.r, sky_.ambientGround.g, sky_.ambientGround.b);
+    glUniform1f(u.glow, sky_.glow);
+    glUniform4f(u.fog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, 1);
+    glUniform3f(u.fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity);
+}
+
+const LitUniforms& Renderer::useLitProgram(const View& view, const Material* material, uint32_t lightMask) {
+    Gpu& g = *gpu_;
+    int fog = !view.fog ? 0 : (sky_.fog == FogMode::Linear ? 1 : 2);
+    bool specular = material && material->specular > 0 && !material->unlit;
+    int which = LitProgram::key(fog, specular, shadowValid_, lightMask != 0);
+    LitProgram* lp = &g.lit[which];
+    if (!lp->tried) lp->build(which, engine_.log());
+    if (!lp->program.id()) {
+        // A variant that does not build falls back to the one built at start-up.
+        which = LitProgram::key(1, false, true, false);
+        lp = &g.lit[which];
+    }
+    if (which != currentProgram_) {
+        glUseProgram(lp->program.id());
+        currentProgram_ = which;
+        currentLights_ = ~0u;
+        if (lp->viewStamp != viewStamp_) {
+            uploadFrameUniforms(lp->u, view);
+            lp->viewStamp = viewStamp_;
+        }
+    }
+    if (lightMask && lightMask != currentLights_) {
+        // Only the lamps that can reach this batch: the loop in the shader is per pixel.
+        float pos[4 * kMaxLights], color[4 * kMaxLights], dir[4 * kMaxLights];
+        int n = 0;
+        for (int i = 0; i < view.lightCount; ++i) {
+            if (!(lightMask & (1u << i))) continue;
+            std::copy(view.lightPos + i * 4, view.lightPos + i * 4 + 4, pos + n * 4);
+            std::copy(view.lightColor + i * 4, view.lightColor + i * 4 + 4, color + n * 4);
+            std::copy(view.lightDir + i * 4, view.lightDir + i * 4 + 4, dir + n * 4);
+            ++n;
+        }
+        glUniform1i(lp->u.lightCount, n);
+        glUniform4fv(lp->u.lightPos, n, pos);
+        glUniform4fv(lp->u.lightColor, n, color);
+        glUniform4fv(lp->u.lightDir, n, dir);
+        currentLights_ = lightMask;
+    }
+    return lp->u;
+}
+
+bool Renderer::lostInFog(const View& view, const Item& it) const {
+    // Wholly beyond the fog's end an object shows as fog colour against a sky hazed to nearly the
+    // same colour: not worth its vertices.
+    if (!view.fog || view.fogOpaqueAt <= 0 || (it.material && !it.material->fog)) return false;
+    return distance(view.eye, it.centre) - it.radius > view.fogOpaqueAt;
+}
+
+uint32_t Renderer::lightMaskOf(const View& view, Vec3 centre, float radius) const {
+    uint32_t mask = 0;
+    for (int i = 0; i < view.lightCount; ++i) {
+        const float* p = view.lightPos + i * 4;
+        float reach = radius + p[3];
+        Vec3 d{centre.x - p[0], centre.y - p[1], centre.z - p[2]};
+        if (d.lengthSquared() < reach * reach) mask |= 1u << i;
+    }
+    return mask;
+}
+
+void Renderer::bindMaterial(const LitUniforms& u, const Material* material, bool opaque) {
+    Gpu& g = *gpu_;
+    const Material& m = material ? *material : plainMaterial();
+    glUniform4f(u.baseColor, m.baseColor.r, m.baseColor.g, m.baseColor.b, opaque ? 1.0f : m.baseColor.a);
+    glUniform3f(u.emissive, m.emissive.r, m.emissive.g, m.emissive.b);
+    glUniform4f(u.surface, m.unlit ? 1.0f : 0.0f, m.textureScale, m.specular, std::max(1.0f, m.shininess));
+    GLuint tex = m.texture ? g.cache.texture(m.texture) : 0;
+    glUniform3f(u.receive, m.receiveShadows ? 1.0f : 0.0f, m.fog ? 1.0f : 0.0f, tex ? 1.0f : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : g.whiteTexture);
+    if (m.doubleSided)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+}
+
+void Renderer::drawInstances(const GpuMesh& mesh, size_t first, size_t count) {
+    Gpu& g = *gpu_;
+    glBindVertexArray(mesh.vao);
+    if (config_.instancing) {
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+        for (GLuint k = 0; k < 4; ++k) {
+            glEnableVertexAttribArray(kAttrModel0 + k);
+            glVertexAttribPointer(kAttrModel0 + k, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(first * 64 + k * 16));
+            glVertexAttribDivisor(kAttrModel0 + k, 1);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+        ++stats_.drawCalls;
+    } else {
+        // One call per object, the matrix given as constant attributes: the same shaders serve both ways.
+        for (GLuint k = 0; k < 4; ++k) glDisableVertexAttribArray(kAttrModel0 + k);
+        for (size_t j = 0; j < count; ++j) {
+            const float* m = &g.instanceData[(first + j) * 16];
+            for (GLuint k = 0; k < 4; ++k) glVertexAttrib4fv(kAttrModel0 + k, m + k * 4);
+            glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats_.drawCalls;
+        }
+    }
+    stats_.objectsDrawn += static_cast<int>(count);
+    stats_.triangles += static_cast<int>(count) * mesh.indexCount / 3;
+}
+
+void Renderer::uploadInstances() {
+    Gpu& g = *gpu_;
+    if (!config_.instancing || g.instanceData.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceData.size() * sizeof(float)), g.instanceData.data(),
+                 GL_STREAM_DRAW);
+}
+
+void Renderer::drawOpaque(const View& view) {
+    Gpu& g = *gpu_;
+    uint32_t cullMask = view.camera->cullingMask;
+    g.visible.clear();
+    g.chosen.clear();
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const Item& it = items_[i];
+        if (!(it.renderer->layer & cullMask) || (it.material && it.material->transparent)) continue;
+        const std::shared_ptr<Mesh>* mesh = it.renderer->meshAt(distance(view.eye, it.centre));
+        if (!mesh || !*mesh || !view.frustum.intersectsSphere(it.centre, it.radius) || lostInFog(view, it)) {
+            ++stats_.objectsCulled;
+            continue;
+        }
+        g.visible.push_back(i);
+        g.chosen.push_back(mesh);
+    }
+
+    // Batches of one mesh, one material and one set of reaching lights, in the order they first
+    // appear; then nearest first, so that the depth test rejects hidden pixels early.
+    struct Batch {
+        const std::shared_ptr<Mesh>* mesh;
+        const Material* material;
+        uint32_t lights;
+        float nearest;
+        std::vector<uint32_t> items;
+    };
+    struct Key {
+        const Mesh* mesh;
+        const Material* material;
+        uint32_t lights;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return (std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material)) * 31u + k.lights;
+        }
+    };
+    std::unordered_map<Key, uint32_t, KeyHash> batchOf;
+    std::vector<Batch> batches;
+    for (size_t k = 0; k < g.visible.size(); ++k) {
+        uint32_t i = g.visible[k];
+        const Item& it = items_[i];
+        const bool lit = !(it.material && it.material->unlit);
+        uint32_t lights = view.lightCount > 0 && lit ? lightMaskOf(view, it.centre, it.radius) : 0;
+        auto [pos, fresh] =
+            batchOf.try_emplace(Key{g.chosen[k]->get(), it.material, lights}, static_cast<uint32_t>(batches.size()));
+        if (fresh) batches.push_back({g.chosen[k], it.material, lights, 1e30f, {}});
+        Batch& b = batches[pos->second];
+        b.items.push_back(i);
+        // By centre distance, not the sphere's near side: a ground plane under everything would
+        // otherwise come first and be shaded everywhere before the roads cover it.
+        b.nearest = std::min(b.nearest, distance(view.eye, it.centre));
+    }
+    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+
+    g.instanceData.clear();
+    for (const Batch& b : batches)
+        for (uint32_t i : b.items) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
+
+    beginLitPass();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    uploadInstances();
+    size_t first = 0;
+    for (const Batch& b : batches) {
+        if (const GpuMesh* gm = g.cache.mesh(*b.mesh)) {
+            const LitUniforms& u = useLitProgram(view, b.material, b.lights);
+            bindMaterial(u, b.material, true);
+            drawInstances(*gm, first, b.items.size());
+            ++stats_.batches;
+        }
+        first += b.items.size();
+    }
+}
+
+void Renderer::drawTransparent(const View& view) {
+    Gpu& g = *gpu_;
+    uint32_t cullMask = view.camera->cullingMask;
+    std::vector<std::pair<float, uint32_t>> order;
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const Item& it = items_[i];
+        if (!(it.renderer->layer & cullMask) || !it.material || !it.material->transparent) continue;
+        const std::shared_ptr<Mesh>* mesh = it.renderer->meshAt(distance(view.eye, it.centre));
+        if (!mesh || !*mesh || !view.frustum.intersectsSphere(it.centre, it.radius) || lostInFog(view, it)) {
+            ++stats_.objectsCulled;
+            continue;
+        }
+        order.emplace_back(distance(view.eye, it.centre), i);
+    }
+    if (order.empty()) return;
+    // Far to near, one object at a time, so that blending composes in the right order.
+    std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    g.instanceData.clear();
+    for (auto& [dist, i] : order) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
+    beginLitPass();
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    uploadInstances();
+    for (size_t k = 0; k < order.size(); ++k) {
+        const Item& it = items_[order[k].second];
+        const GpuMesh* gm = g.cache.mesh(*it.renderer->meshAt(order[k].first));
+        if (!gm) continue;
+        uint32_t lights = view.lightCount > 0 && !it.material->unlit ? lightMaskOf(view, it.centre, it.radius) : 0;
+        const LitUniforms& u = useLitProgram(view, it.material, lights);
+        bindMaterial(u, it.material, false);
+        drawInstances(*gm, k, 1);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::drawSky(const View& view) {
+    Gpu& g = *gpu_;
+    glUseProgram(g.sky.id());
+    Mat4 inv = view.viewProj.inverse();
+    glUniformMatrix4fv(g.skyInvViewProj, 1, GL_FALSE, inv.m);
+    glUniform3f(g.skyCameraPos, view.eye.x, view.eye.y, view.eye.z);
+    glUniform3f(g.skyZenith, sky_.zenith.r, sky_.zenith.g, sky_.zenith.b);
+    glUniform3f(g.skyHorizon, sky_.horizon.r, sky_.horizon.g, sky_.horizon.b);
+    glUniform3f(g.skyGround, sky_.ground.r, sky_.ground.g, sky_.ground.b);
+    Vec3 sun = sky_.sunDirection.normalized();
+    glUniform3f(g.skySunDir, sun.x, sun.y, sun.z);
+    float disc = sky_.moon ? 2.0f : (sky_.sunDisc ? 1.0f : 0.0f);
+    glUniform4f(g.skySunDisc, sky_.sunDiscColor.r, sky_.sunDiscColor.g, sky_.sunDiscColor.b, disc);
+    glUniform4f(g.skyFog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, view.fog ? 0.85f : 0.0f);
+    glUniform1f(g.skyStars, sky_.stars);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);  // only where nothing was drawn: the far plane is still clear
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(g.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::buildTrailSprites() {
+    Gpu& g = *gpu_;
+    for (TrailRenderer* t : trails_) {
+        const auto& pts = t->points();
+        if (pts.size() < 2) continue;
+        stats_.trailPoints += static_cast<int>(pts.size());
+        auto first = static_cast<GLint>(g.sprites.size());
+        float half = t->width * 0.5f;
+        auto edge = [&](size_t i, Vec3& left, Vec3& right) {
+            const TrailPoint& p = pts[i];
+            size_t a = (i > 0 && !p.startsSegment) ? i - 1 : i;
+            size_t b = (i + 1 < pts.size() && !pts[i + 1].startsSegment) ? i + 1 : i;
+            Vec3 dir = pts[b].position - pts[a].position;
+            Vec3 side = cross(p.normal, dir).normalized() * half;
+            Vec3 base = p.position + p.normal * t->lift;
+            left = base - side;
+            right = base + side;
+        };
+        for (size_t i = 1; i < pts.size(); ++i) {
+            if (pts[i].startsSegment) continue;
+            Vec3 l0, r0, l1, r1;
+            edge(i - 1, l0, r0);
+            edge(i, l1, r1);
+            float a0 = t->alphaOf(pts[i - 1]) * t->color.a, a1 = t->alphaOf(pts[i]) * t->color.a;
+            if (a0 <= 0 && a1 <= 0) continue;
+            uint8_t cr = byteOf(t->color.r), cg = byteOf(t->color.g), cb = byteOf(t->color.b);
+            SpriteVertex v0{l0, {0, 0}, {cr, cg, cb, byteOf(a0)}}, v1{r0, {1, 0}, {cr, cg, cb, byteOf(a0)}};
+            SpriteVertex v2{r1, {1, 1}, {cr, cg, cb, byteOf(a1)}}, v3{l1, {0, 1}, {cr, cg, cb, byteOf(a1)}};
+            g.sprites.insert(g.sprites.end(), {v0, v1, v2, v0, v2, v3});
+        }
+        auto count = static_cast<GLsizei>(g.sprites.size()) - first;
+        if (count > 0) g.spriteRanges.push_back({first, count, false, false, true});
+    }
+}
+
+void Renderer::buildParticleSprites(const View& view) {
+    Gpu& g = *gpu_;
+    // Systems far to near, and each system's particles far to near: good enough for smoke.
+    std::vector<std::pair<float, ParticleSystem*>> systems;
+    for (ParticleSystem* p : particleSystems_)
+        if (p->aliveCount() > 0) systems.emplace_back(distance(view.eye, p->transform().position()), p);
+    std::stable_sort(systems.begin(), systems.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    Vec3 right = view.rotation * Vec3::right(), up = view.rotation * Vec3::up();
+    std::vector<std::pair<float, uint32_t>> order;
+    for (auto& [d, ps] : systems) {
+        const auto& parts = ps->particles();
+        stats_.particles += static_cast<int>(parts.size());
+        order.clear();
+        for (uint32_t i = 0; i < parts.size(); ++i) order.emplace_back(distance(view.eye, parts[i].position), i);
+        std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        auto first = static_cast<GLint>(g.sprites.size());
+        for (auto& [pd, i] : order) {
+            const Particle& p = parts[i];
+            float s = ps->sizeOf(p) * 0.5f;
+            Color c = ps->colorOf(p);
+            float ang = p.spin * 2 * kPi;
+            Vec3 r = (right * std::cos(ang) + up * std::sin(ang)) * s;
+            Vec3 u = (up * std::cos(ang) - right * std::sin(ang)) * s;
+            uint8_t rgba[4] = {byteOf(c.r), byteOf(c.g), byteOf(c.b), byteOf(c.a)};
+            SpriteVertex v0{p.position - r - u, {0, 0}, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+            SpriteVertex v1{p.position + r - u, {1, 0}, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+            SpriteVertex v2{p.position + r + u, {1, 1}, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+            SpriteVertex v3{p.position - r + u, {0, 1}, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+            g.sprites.insert(g.sprites.end(), {v0, v1, v2, v0, v2, v3});
+        }
+        auto count = static_cast<GLsizei>(g.sprites.size()) - first;
+        if (count > 0) g.spriteRanges.push_back({first, count, ps->settings.blend == ParticleBlend::Additive, true, false});
+    }
+}
+
+void Renderer::drawSprites(const View& view) {
+    Gpu& g = *gpu_;
+    g.sprites.clear();
+    g.spriteRanges.clear();
+    buildTrailSprites();
+    buildParticleSprites(view);
+    if (g.spriteRanges.empty()) return;
+    // Trails first (they lie on the ground), then particles; one upload for both.
+    glUseProgram(g.sprite.id());
+    glUniformMatrix4fv(g.spriteViewProj, 1, GL_FALSE, view.viewProj.m);
+    glUniform3f(g.spriteCameraPos, view.eye.x, view.eye.y, view.eye.z);
+    float mode = !view.fog ? 0.0f : (sky_.fog == FogMode::Linear ? 1.0f : 2.0f);
+    glUniform4f(g.spriteFog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, mode);
+    glUniform3f(g.spriteFogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity);
+    glBindVertexArray(g.spriteVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.spriteVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.sprites.size() * sizeof(SpriteVertex)), g.sprites.data(),
+                 GL_STREAM_DRAW);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    for (const SpriteRange& r : g.spriteRanges) {
+        glBlendFunc(GL_SRC_ALPHA, r.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        glUniform1f(g.spriteRound, r.round ? 1.0f : 0.0f);
+        if (r.offset) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -4.0f);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        glDrawArrays(GL_TRIANGLES, r.first, r.count);
+        ++stats_.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::restoreState(int winW, int winH) {
+    // The UI draws next and expects plain state.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glFrontFace(GL_CCW);
+    glViewport(0, 0, winW, winH);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace ic

@@ -1,0 +1,140 @@
+#pragma once
+// The renderer service: after the window clears the frame (order -100) and before the UI
+// (order 200), it draws every active camera in depth order. Components (MeshRenderer, Camera,
+// Light, ParticleSystem, TrailRenderer) register themselves while enabled; the renderer never
+// walks the scene.
+
+#include "platform/core/Service.h"
+#include "platform/render/Mat4.h"
+#include "platform/render/Resources.h"
+#include "platform/render/Sky.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ic {
+
+class Camera;
+class Engine;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+class TrailRenderer;
+struct GpuMesh;
+struct Material;
+namespace render_detail {
+struct LitUniforms;
+}
+
+struct RendererConfig {
+    bool instancing = true;  // draw identical mesh + material pairs in one call
+    bool shadows = true;
+    int shadowMapSize = 1024;
+    float shadowDistance = 90;  // metres in front of the main camera that get sun shadows
+};
+
+// What the last frame cost, summed over its cameras and the shadow pass.
+struct RenderStats {
+    int cameras = 0;
+    int drawCalls = 0;
+    int objectsDrawn = 0;  // mesh renderers drawn (a shadow caster counts again)
+    int objectsCulled = 0;
+    int batches = 0;
+    int triangles = 0;
+    int lights = 0;  // point and spot lights used by the main camera
+    int particles = 0;
+    int trailPoints = 0;
+};
+
+class Renderer : public Service {
+public:
+    static constexpr int kMaxLights = 8;
+
+    explicit Renderer(Engine& engine, RendererConfig config = {});
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    int order() const override { return 100; }
+    void render() override;
+
+    // ---- settings ----------------------------------------------------------------------
+    const Sky& sky() const { return sky_; }
+    void setSky(const Sky& sky) { sky_ = sky; }
+    bool instancing() const { return config_.instancing; }
+    void setInstancing(bool on) { config_.instancing = on; }
+    bool shadows() const { return config_.shadows; }
+    void setShadows(bool on) { config_.shadows = on; }
+    void setShadowDistance(float metres) { config_.shadowDistance = metres > 1 ? metres : 1; }
+
+    // ---- queries -----------------------------------------------------------------------
+    // The highest-depth active camera that fills the window (the one the player looks
+    // through; the audio listener belongs on it); else the highest-depth active camera.
+    Camera* mainCamera() const;
+    const RenderStats& stats() const { return stats_; }
+    // False until the first frame found a working GL context (and after shader errors).
+    bool ready() const;
+    Resources& resources() { return resources_; }
+
+    // ---- registration (called by the components) ----------------------------------------
+    void attach(MeshRenderer* r);
+    void detach(MeshRenderer* r);
+    void attach(Camera* c);
+    void detach(Camera* c);
+    void attach(Light* l);
+    void detach(Light* l);
+    void attach(ParticleSystem* p);
+    void detach(ParticleSystem* p);
+    void attach(TrailRenderer* t);
+    void detach(TrailRenderer* t);
+    size_t meshRendererCount() const { return meshRenderers_.size(); }
+
+private:
+    struct Gpu;
+    struct Item;
+    struct View;
+
+    bool initGl();
+    void gatherItems();
+    void renderShadowMap(const Camera& main);
+    void renderCamera(Camera& cam, int winW, int winH);
+    void drawOpaque(const View& view);
+    void drawTransparent(const View& view);
+    void drawSky(const View& view);
+    void drawSprites(const View& view);
+    void buildTrailSprites();
+    void buildParticleSprites(const View& view);
+    void beginLitPass();
+    const render_detail::LitUniforms& useLitProgram(const View& view, const Material* material, uint32_t lightMask);
+    void uploadFrameUniforms(const render_detail::LitUniforms& u, const View& view);
+    uint32_t lightMaskOf(const View& view, Vec3 centre, float radius) const;
+    bool lostInFog(const View& view, const Item& it) const;
+    void bindMaterial(const render_detail::LitUniforms& u, const Material* material, bool opaque);
+    void drawInstances(const GpuMesh& mesh, size_t first, size_t count);
+    void uploadInstances();
+    void restoreState(int winW, int winH);
+
+    Engine& engine_;
+    RendererConfig config_;
+    Sky sky_ = Sky::day();
+    RenderStats stats_;
+    Resources resources_;
+    std::unique_ptr<Gpu> gpu_;
+    bool glFailed_ = false;
+
+    std::vector<MeshRenderer*> meshRenderers_;
+    std::vector<Camera*> cameras_;
+    std::vector<Light*> lights_;
+    std::vector<ParticleSystem*> particleSystems_;
+    std::vector<TrailRenderer*> trails_;
+    std::vector<Item> items_;  // this frame's drawable mesh renderers
+    Mat4 shadowMatrix_;
+    bool shadowValid_ = false;
+    uint64_t viewStamp_ = 0;        // counts views drawn, so programs know when their uniforms are stale
+    int currentProgram_ = -1;       // lit program in use while drawing a view
+    uint32_t currentLights_ = ~0u;  // light set uploaded to it
+    uint64_t frame_ = 0;
+};
+
+}  // namespace ic

@@ -1,0 +1,346 @@
+#include "platform/render/Shaders.h"
+
+#include "platform/core/Log.h"
+
+#include <vector>
+
+namespace ic {
+
+namespace shaders {
+
+// Lighting is evaluated per pixel on flat facet normals: one sun with a shadow map, a
+// hemisphere ambient, up to eight point or spot lights, then glow, emissive and fog.
+
+// Surfaces are flat-shaded facets, so the sun, the sky's ambient light, highlights and fog are
+// worked out per vertex; a fragment only looks up its shadow (and, in the variant used when
+// lamps are in view, adds the point and spot lights). Software GL pays for every instruction
+// and runs both sides of a branch, so choices are compiled in as variants rather than tested:
+// FOG (0 none, 1 linear, 2 exponential), SPECULAR, SHADOWS, POINT_LIGHTS.
+
+const char* const kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aGlow;
+layout(location = 5) in vec4 aModel0;
+layout(location = 6) in vec4 aModel1;
+layout(location = 7) in vec4 aModel2;
+layout(location = 8) in vec4 aModel3;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
+uniform vec3 uCameraPos;
+uniform vec4 uBaseColor;
+uniform vec3 uEmissive;
+uniform vec4 uSurface;  // x unlit, y texture scale, z specular, w shininess
+uniform vec3 uReceive;  // x receives shadows, y fogged, z textured
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uGlow;
+uniform vec3 uFogParams;  // start, end, density
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec3 vAlbedo;
+out vec3 vDirect;    // sunlight and its highlight: what a shadow takes away
+out vec3 vIndirect;  // ambient, glow and emissive light
+out float vFog;
+#ifdef SHADOWS
+out vec4 vShadow;
+#endif
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    mat3 basis = mat3(model);
+    // Inverse-transpose of a rotation-and-scale matrix without computing an inverse.
+    vec3 s2 = vec3(dot(basis[0], basis[0]), dot(basis[1], basis[1]), dot(basis[2], basis[2]));
+    vec3 n = normalize(basis * (aNormal / max(s2, vec3(1e-8))));
+    vec3 albedo = aColor.rgb * mix(vec3(1.0), uBaseColor.rgb, aColor.a);
+    float ndl = max(dot(n, uSunDir), 0.0);
+    vec3 direct = albedo * uSunColor * ndl;
+#ifdef SPECULAR
+    vec3 h = normalize(uSunDir + normalize(uCameraPos - world.xyz));
+    direct += uSunColor * (pow(max(dot(n, h), 0.0), uSurface.w) * uSurface.z * step(0.0001, ndl));
+#endif
+    vec3 indirect = albedo * mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uEmissive + aGlow.rgb * uGlow;
+    // Unlit surfaces show their colour as it is.
+    float unlit = uSurface.x;
+    direct *= 1.0 - unlit;
+    indirect = mix(indirect, albedo + uEmissive, unlit);
+    float fog = 0.0;
+#if FOG == 1
+    fog = clamp((length(world.xyz - uCameraPos) - uFogParams.x) / max(uFogParams.y - uFogParams.x, 1e-3), 0.0, 1.0);
+#elif FOG == 2
+    fog = 1.0 - exp(-uFogParams.z * length(world.xyz - uCameraPos));
+#endif
+    vWorld = world.xyz;
+    vNormal = n;
+    vUv = aUv;
+    vAlbedo = albedo;
+    vDirect = direct;
+    vIndirect = indirect;
+    vFog = fog * uReceive.y;
+#ifdef SHADOWS
+    vShadow = uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0);
+#endif
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kLitFragment = R"(
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec3 vAlbedo;
+in vec3 vDirect;
+in vec3 vIndirect;
+in float vFog;
+#ifdef SHADOWS
+in vec4 vShadow;
+#endif
+uniform vec4 uBaseColor;
+uniform vec4 uSurface;
+uniform vec3 uReceive;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadowParams;  // x strength, y texel size, z bias, w enabled
+uniform vec4 uFog;
+#ifdef POINT_LIGHTS
+uniform int uLightCount;
+uniform vec4 uLightPos[8];    // xyz position, w range
+uniform vec4 uLightColor[8];  // rgb colour × intensity, w cosine of the inner cone
+uniform vec4 uLightDir[8];    // xyz direction, w cosine of the outer cone (-2 for point lights)
+#endif
+out vec4 fragColor;
+
+#ifdef SHADOWS
+float sunShadow() {
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    p.z -= uShadowParams.z;
+    // One bilinear comparison (2×2 PCF in the sampler).
+    float s = texture(uShadowMap, p);
+    // Fade out toward the edge of the shadowed area instead of stopping at a line.
+    vec2 e = min(p.xy, 1.0 - p.xy);
+    return mix(1.0, s, clamp(min(e.x, e.y) * 12.0, 0.0, 1.0));
+}
+#endif
+
+void main() {
+    float shade = 1.0;
+#ifdef SHADOWS
+    shade = 1.0 - uShadowParams.x * uReceive.x * (1.0 - sunShadow());
+#endif
+    vec3 color = vIndirect + vDirect * shade;
+#ifdef POINT_LIGHTS
+    if (uSurface.x < 0.5) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 lamps = vec3(0.0);
+        for (int i = 0; i < uLightCount; ++i) {
+            vec3 d = uLightPos[i].xyz - vWorld;
+            float d2 = dot(d, d);
+            float r = uLightPos[i].w;
+            // Most lamps are far from most pixels: skipping them is what makes a lit night affordable.
+            if (d2 >= r * r) continue;
+            float inv = inversesqrt(max(d2, 1e-8));
+            vec3 l = d * inv;
+            float att = 1.0 - d2 * inv / r;
+            float cone = uLightDir[i].w > -1.5 ? smoothstep(uLightDir[i].w, uLightColor[i].w, dot(-l, uLightDir[i].xyz)) : 1.0;
+            // Half-wrapped so that lamps light the road they stand over, not only surfaces facing them.
+            lamps += uLightColor[i].rgb * (clamp(dot(n, l) * 0.8 + 0.2, 0.0, 1.0) * att * att * cone);
+        }
+        color += vAlbedo * lamps;
+    }
+#endif
+    float alpha = uBaseColor.a;
+    if (uReceive.z > 0.5) {
+        vec4 tex = texture(uTexture, vUv * uSurface.y);
+        color *= tex.rgb;
+        alpha *= tex.a;
+    }
+    fragColor = vec4(mix(color, uFog.rgb, vFog), alpha);
+}
+)";
+
+const char* const kDepthVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 5) in vec4 aModel0;
+layout(location = 6) in vec4 aModel1;
+layout(location = 7) in vec4 aModel2;
+layout(location = 8) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() {
+    gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kDepthFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+const char* const kSkyVertex = R"(#version 300 es
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+out vec3 vRay;
+void main() {
+    // One triangle that covers the screen, at the far plane. The ray to the far plane is
+    // linear across the screen for a perspective view, so it is interpolated, not rebuilt per pixel.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz / far.w - uCameraPos;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec3 vRay;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec4 uSunDisc;  // rgb colour, a: 1 sun, 2 moon, 0 none
+uniform vec4 uFog;      // rgb fog colour, a haze amount
+uniform float uStars;
+out vec4 fragColor;
+
+float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
+
+void main() {
+    vec3 dir = normalize(vRay);
+    float y = dir.y;
+    vec3 color = y > 0.0 ? mix(uHorizon, uZenith, sqrt(y)) : mix(uHorizon, uGround, min(-y * 4.0, 1.0));
+    // Haze near the horizon meets the fog on distant buildings.
+    color = mix(color, uFog.rgb, uFog.a * (1.0 - smoothstep(0.0, 0.22, abs(y))));
+    float sd = dot(dir, uSunDir);
+    if (uSunDisc.a > 0.5 && sd > 0.9) {
+        float halo = (sd - 0.9) * 10.0;
+        halo *= halo;
+        halo *= halo;
+        if (uSunDisc.a < 1.5)
+            color += uSunDisc.rgb * (smoothstep(0.99965, 0.99978, sd) + halo * halo * 0.35);
+        else
+            color = mix(color, uSunDisc.rgb, smoothstep(0.99955, 0.99975, sd)) + uSunDisc.rgb * (halo * halo * 0.12);
+    }
+    if (uStars > 0.0 && y > 0.0) {
+        vec3 q = dir * 160.0;
+        vec3 cell = floor(q);
+        float h = hash(cell);
+        if (h > 1.0 - 0.012 * uStars) {
+            vec3 at = cell + vec3(hash(cell + 1.3), hash(cell + 2.7), hash(cell + 4.1));
+            float b = (1.0 - smoothstep(0.05, 0.16, length(q - at))) * fract(h * 97.0);
+            color += vec3(b) * smoothstep(0.02, 0.25, y) * uStars;
+        }
+    }
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+const char* const kSpriteVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vWorld = aPosition;
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kSpriteFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec3 uCameraPos;
+uniform float uRound;  // 1: soft round particle, 0: solid ribbon
+uniform vec4 uFog;
+uniform vec3 uFogParams;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (uRound > 0.5) {
+        float r = length(vUv * 2.0 - 1.0);
+        c.a *= 1.0 - smoothstep(0.35, 1.0, r);
+    }
+    if (uFog.a > 0.5) {
+        float dist = length(vWorld - uCameraPos);
+        float f = uFog.a < 1.5 ? clamp((dist - uFogParams.x) / max(uFogParams.y - uFogParams.x, 1e-3), 0.0, 1.0)
+                               : 1.0 - exp(-uFogParams.z * dist);
+        c.rgb = mix(c.rgb, uFog.rgb, f);
+    }
+    fragColor = c;
+}
+)";
+
+}  // namespace shaders
+
+namespace {
+
+GLuint compile(GLenum kind, const char* source, const char* name, Log& log) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> text(static_cast<size_t>(len > 1 ? len : 1));
+        glGetShaderInfoLog(s, static_cast<GLsizei>(text.size()), nullptr, text.data());
+        log.error("Shader '{}' ({}) does not compile: {}", name, kind == GL_VERTEX_SHADER ? "vertex" : "fragment",
+                  text.data());
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+GlProgram::~GlProgram() {
+    if (id_) glDeleteProgram(id_);
+}
+
+bool GlProgram::build(const char* name, const char* vertex, const char* fragment, Log& log) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, name, log);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, name, log);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> text(static_cast<size_t>(len > 1 ? len : 1));
+        glGetProgramInfoLog(p, static_cast<GLsizei>(text.size()), nullptr, text.data());
+        log.error("Shader program '{}' does not link: {}", name, text.data());
+        glDeleteProgram(p);
+        return false;
+    }
+    id_ = p;
+    return true;
+}
+
+}  // namespace ic

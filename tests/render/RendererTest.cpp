@@ -1,0 +1,267 @@
+// The renderer drawn for real under the offscreen GL driver, checked by reading pixels back.
+
+#include "RenderFixture.h"
+
+using namespace ic;
+using namespace ic::test;
+
+namespace {
+
+// A lit box on grass seen from above and to the side, shadows falling toward the camera's right.
+class SceneTest : public RenderTest {
+protected:
+    void SetUp() override {
+        Sky sky = Sky::day();
+        sky.fog = FogMode::None;
+        sky.sunDirection = Vec3{-1, 1.2f, 0}.normalized();  // low in the west: shadows fall east (+X)
+        renderer->setSky(sky);
+        addGround();
+        box = &addBox({0, 1, 0}, {2, 2, 2}, Color::hex(0xd05050));
+        camera = &addCamera({0, 14, -12}, {2, 0, 0});
+    }
+    GameObject* box = nullptr;
+    Camera* camera = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SceneTest, ShadowsDarkenTheGroundBehindABoxFromTheSun) {
+    frame();
+    Image lit = capture();
+    keep(lit, "shadow_box");
+    // Ground just east of the box (in shadow) against ground just west of it (in sun), in the image.
+    auto groundAt = [&](Vec3 world) {
+        Mat4 vp = camera->projectionMatrix(320.0f / 180) * camera->viewMatrix();
+        Vec3 ndc = vp.transformPoint(world);
+        int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * 320), y = static_cast<int>((0.5f - ndc.y * 0.5f) * 180);
+        return lit.mean(x - 2, y - 2, x + 3, y + 3).luminance();
+    };
+    float shadowed = groundAt({2.2f, 0, 0}), sunny = groundAt({-2.5f, 0, 0}), open = groundAt({2.2f, 0, 6});
+    EXPECT_LT(shadowed, sunny * 0.75f);
+    EXPECT_LT(shadowed, open * 0.75f);
+
+    renderer->setShadows(false);
+    Image flat = capture();
+    EXPECT_GT(flat.differingPixels(lit, 8), 80);  // the shadow is gone
+}
+
+TEST_F(SceneTest, InstancingOnAndOffDrawTheSamePicture) {
+    // Many copies of one mesh and material: one batch when instanced.
+    auto mesh = MeshBuilder("post").box({0, 0.5f, 0}, {0.3f, 1, 0.3f}).build();
+    auto mat = Material::make("post", Color::hex(0x4060c0));
+    for (int i = 0; i < 40; ++i) {
+        auto& o = engine.createObject("post");
+        o.transform().setPosition({-8.0f + static_cast<float>(i % 8) * 2, 0, -4.0f + static_cast<float>(i / 8) * 2});
+        o.addComponent<MeshRenderer>(mesh, mat);
+    }
+    frame();
+    Image instanced = capture();
+    int instancedCalls = renderer->stats().drawCalls;
+    renderer->setInstancing(false);
+    Image single = capture();
+    int singleCalls = renderer->stats().drawCalls;
+    EXPECT_EQ(single.differingPixels(instanced, 1), 0);
+    EXPECT_GE(singleCalls - instancedCalls, 2 * 39);  // the shadow pass and the camera each save 39 calls
+}
+
+TEST_F(SceneTest, ObjectsOutsideTheViewAreCulledWithoutChangingThePicture) {
+    frame();
+    Image before = capture();
+    for (int i = 0; i < 10; ++i) addBox({0, 1, -40.0f - static_cast<float>(i) * 3}, {1, 1, 1}, Color::white(), "behind");
+    Image after = capture();
+    EXPECT_EQ(after.differingPixels(before, 0), 0);
+    EXPECT_GE(renderer->stats().objectsCulled, 10);
+}
+
+TEST_F(SceneTest, DisabledAndDestroyedRenderersLeaveTheScreen) {
+    frame();
+    Image with = capture();
+    box->getComponent<MeshRenderer>()->setEnabled(false);
+    Image without = capture();
+    EXPECT_GT(without.differingPixels(with, 8), 500);
+    box->getComponent<MeshRenderer>()->setEnabled(true);
+    EXPECT_EQ(capture().differingPixels(with, 0), 0);
+    size_t count = renderer->meshRendererCount();
+    engine.destroy(*box);
+    frame();
+    EXPECT_EQ(renderer->meshRendererCount(), count - 1);
+    EXPECT_EQ(capture().differingPixels(without, 0), 0);
+}
+
+TEST_F(SceneTest, MeshEditsReachTheScreenAfterMarkChanged) {
+    auto& r = *box->getComponent<MeshRenderer>();
+    frame();
+    Image before = capture();
+    for (Vertex& v : r.mesh->vertices()) v.position.y *= 2.5f;  // a taller box
+    EXPECT_EQ(capture().differingPixels(before, 0), 0);  // not uploaded yet
+    r.mesh->markChanged();
+    EXPECT_GT(capture().differingPixels(before, 8), 300);
+}
+
+TEST_F(SceneTest, FogTurnsDistantObjectsTowardTheFogColour) {
+    Sky sky = renderer->sky();
+    sky.fog = FogMode::Linear;
+    sky.fogStart = 20;
+    sky.fogEnd = 120;
+    sky.fogColor = Color(0.5f, 0.5f, 0.5f);
+    renderer->setSky(sky);
+    sky.fogEnd = 105;
+    renderer->setSky(sky);
+    box->setActive(false);
+    camera->transform().setPosition({0, 2, -10});
+    camera->transform().lookAt({0, 2, 40});
+    addBox({-3, 2, 0}, {2, 4, 2}, Color::hex(0xd02020), "near");
+    addBox({3, 6, 100}, {12, 12, 2}, Color::hex(0xd02020), "far");  // its face 109 m away: past the fog's end
+    frame();
+    Image img = capture();
+    keep(img, "fog");
+    Mat4 vp = camera->projectionMatrix(320.0f / 180) * camera->viewMatrix();
+    auto colourAt = [&](Vec3 world) {
+        Vec3 ndc = vp.transformPoint(world);
+        int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * 320), y = static_cast<int>((0.5f - ndc.y * 0.5f) * 180);
+        return img.mean(x - 1, y - 1, x + 2, y + 2);
+    };
+    Rgb nearBox = colourAt({-3, 2, -1.05f}), farBox = colourAt({3, 6, 98.9f});
+    EXPECT_GT(nearBox.r, 2 * nearBox.g);
+    auto distToFog = [](Rgb c) { return std::abs(c.r - 128) + std::abs(c.g - 128) + std::abs(c.b - 128); };
+    EXPECT_LT(distToFog(farBox), 40);
+    EXPECT_GT(distToFog(nearBox), 120);
+    // Without fog the far box is as bright as the near one's sunny sides.
+    sky.fog = FogMode::None;
+    renderer->setSky(sky);
+    EXPECT_GT(capture().differingPixels(img, 10), 100);
+}
+
+TEST_F(SceneTest, NightSkyIsDarkerThanDayAndSwitchesAtRunTime) {
+    camera->transform().setPosition({0, 2, 0});
+    camera->transform().setRotation(Quat::euler(-25, 0, 0));  // looking up at the sky
+    frame();
+    Image day = capture();
+    Sky daySky = renderer->sky();
+    renderer->setSky(Sky::night());
+    Image night = capture();
+    keep(day, "sky_day");
+    keep(night, "sky_night");
+    float dayL = day.mean(0, 0, 320, 60).luminance(), nightL = night.mean(0, 0, 320, 60).luminance();
+    EXPECT_GT(dayL, 100);
+    EXPECT_LT(nightL, dayL * 0.3f);
+    Rgb n = night.mean(0, 0, 320, 60);
+    EXPECT_GT(n.b, n.r);  // a blue night, not a grey one
+    renderer->setSky(daySky);
+    EXPECT_EQ(capture().differingPixels(day, 0), 0);
+}
+
+TEST_F(SceneTest, ACornerCameraDrawsOnlyIntoItsViewport) {
+    // A marker on a layer that only the map camera draws.
+    auto& marker = addBox({0, 3, 0}, {4, 0.5f, 4}, Color::hex(0xffe000), "marker");
+    marker.getComponent<MeshRenderer>()->layer = 2;
+    camera->cullingMask = 1;
+    frame();
+    Image single = capture();
+    auto& mapCam = engine.createObject("map_camera");
+    mapCam.transform().setPosition({0, 60, 0});
+    mapCam.transform().setRotation(Quat::euler(90, 0, 0));  // straight down
+    Camera& map = mapCam.addComponent<Camera>();
+    map.depth = 10;
+    map.viewport = {0.7f, 0.6f, 0.28f, 0.36f};  // upper right, from the bottom-left corner
+    map.orthographic = true;
+    map.orthographicSize = 15;
+    map.clear = CameraClear::SolidColor;
+    map.background = Color(1, 0, 1);
+    map.cullingMask = 2;
+    map.fog = false;
+    Image both = capture();
+    keep(both, "minimap_viewport");
+    // Pixel rectangle of the viewport (edges rounded to the nearest pixel), in rows from the top.
+    auto px = [](float v, int size) { return static_cast<int>(std::lround(v * static_cast<float>(size))); };
+    int x0 = px(0.7f, 320), x1 = px(0.7f + 0.28f, 320);
+    int y1 = 180 - px(0.6f, 180), y0 = 180 - px(0.6f + 0.36f, 180);
+    int changedOutside = 0, magenta = 0, yellow = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x) {
+            Rgb a = both.at(x, y), b = single.at(x, y);
+            bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            if (!inside) {
+                changedOutside += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
+            } else {
+                magenta += (a.r > 240 && a.g < 15 && a.b > 240) ? 1 : 0;
+                yellow += (a.r > 150 && a.g > 120 && a.b < 60) ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(changedOutside, 0);
+    int area = (x1 - x0) * (y1 - y0);
+    EXPECT_GT(magenta, area / 2);  // the map's own background
+    EXPECT_GT(yellow, 20);         // and the marker seen from above, in its middle
+    EXPECT_LT(magenta + yellow, area + 1);
+    EXPECT_EQ(renderer->mainCamera(), camera);  // a corner camera is never the main one
+}
+
+TEST_F(SceneTest, MainCameraIsTheHighestActiveFullScreenOne) {
+    Camera& second = addCamera({5, 5, 5}, {0, 0, 0}, "chase");
+    second.depth = 3;
+    EXPECT_EQ(renderer->mainCamera(), &second);
+    second.gameObject().setActive(false);
+    EXPECT_EQ(renderer->mainCamera(), camera);
+    camera->setEnabled(false);
+    EXPECT_EQ(renderer->mainCamera(), nullptr);
+}
+
+TEST_F(SceneTest, TexturesTintTheSurfaceTheyCover) {
+    // A 2×2 checker of pure red and blue on a quad facing the camera.
+    std::vector<uint8_t> px = {255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255};
+    auto tex = std::make_shared<Texture>(2, 2, px, "checker");
+    tex->smooth = false;
+    auto mat = Material::make("poster", Color::white());
+    mat->texture = tex;
+    mat->unlit = true;
+    auto& poster = engine.createObject("poster");
+    MeshBuilder b("poster");
+    b.quad({-4, 0, 0}, {4, 0, 0}, {4, 8, 0}, {-4, 8, 0}, {0, 4, 1});  // faces -Z, toward the camera
+    poster.addComponent<MeshRenderer>(b.build(), mat);
+    poster.transform().setPosition({0, 0, -3});
+    camera->transform().setPosition({0, 4, -10});
+    camera->transform().lookAt({0, 4, -3});
+    frame();
+    Image img = capture();
+    // Left and right halves of the quad show the two texels of its bottom row.
+    Rgb left = img.mean(120, 120, 140, 130), right = img.mean(180, 120, 200, 130);
+    EXPECT_GT(left.r, 200);
+    EXPECT_LT(left.b, 40);
+    EXPECT_GT(right.b, 200);
+    EXPECT_LT(right.r, 40);
+}
+
+TEST(RendererWithoutWindow, LogsOnceAndDrawsNothing) {
+    Engine engine{EngineConfig{"render-test", false, 1}};
+    auto& r = engine.addService(std::make_unique<Renderer>(engine));
+    auto& o = engine.createObject("box");
+    o.addComponent<MeshRenderer>(MeshBuilder("b").box({}, {1, 1, 1}).build(), nullptr);
+    o.addComponent<Camera>();
+    engine.frame(1.0 / 60);
+    engine.frame(1.0 / 60);
+    EXPECT_FALSE(r.ready());
+    int warnings = 0;
+    for (auto& l : engine.log().lines())
+        if (l.text.find("no GL window") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(r.meshRendererCount(), 1u);
+}
+
+TEST(RendererRegistration, ComponentsMadeBeforeTheRendererAreFound) {
+    Engine engine{EngineConfig{"render-test", false, 1}};
+    auto& o = engine.createObject("early");
+    o.addComponent<MeshRenderer>(MeshBuilder("b").box({}, {1, 1, 1}).build(), nullptr);
+    auto& off = engine.createObject("off");
+    off.addComponent<MeshRenderer>(MeshBuilder("b").box({}, {1, 1, 1}).build(), nullptr);
+    off.setActive(false);
+    auto& r = engine.addService(std::make_unique<Renderer>(engine));
+    EXPECT_EQ(r.meshRendererCount(), 1u);
+    off.setActive(true);
+    EXPECT_EQ(r.meshRendererCount(), 2u);
+}
+
+TEST(TextureLoading, AMissingFileIsAnErrorInTheLogAndNoTexture) {
+    Log log("render-test", false);
+    EXPECT_EQ(Texture::load("/nonexistent/texture.png", log), nullptr);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "/nonexistent/texture.png"));
+}
