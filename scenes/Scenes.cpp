@@ -5,6 +5,7 @@
 #include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
+#include "scenes/testdrive/TestDrive.h"
 #include "scenes/testbed/TestProbe.h"
 #include "scenes/testbed/Testbed.h"
 
@@ -29,6 +30,7 @@ void registerScenes(Engine& engine) {
         e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();
     });
     engine.registerScene(kGameplayScene, kGameplaySceneIndex, [](Engine& e) { buildPlaceholder(e, "gameplay_stage"); });
+    engine.registerScene("testdrive", kTestDriveSceneIndex, buildTestDrive);
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
     // The ad start-up and a panel that carries the top banners while it is shown.
     engine.registerScene("adtest", kAdTestSceneIndex, [](Engine& e) {
