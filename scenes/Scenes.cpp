@@ -5,6 +5,7 @@
 #include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
+#include "scenes/SceneLink.h"
 #include "scenes/testdrive/TestDrive.h"
 #include "scenes/testbed/TestProbe.h"
 #include "scenes/testbed/Testbed.h"
@@ -17,9 +18,12 @@ namespace {
 void buildPlaceholder(Engine& e, const char* what) {
     GameObject& root = e.createObject(what);
     root.setTag("Placeholder");
+    auto& link = root.addComponent<SceneLink>();
+    link.scene = "testdrive";
     GameObject& canvas = ui::addCanvas(e, std::string(what) + "_canvas");
     ui::addLabel(canvas, "title", "INTERCEPTOR", 72, ui::Place::at(ui::Anchor::Center, {0, -80}, {900, 100}));
-    ui::addButton(canvas, "menu_button", "Coming soon", ui::Place::at(ui::Anchor::Center, {0, 60}, {360, 80}));
+    ui::addButton(canvas, "menu_button", "Test drive", ui::Place::at(ui::Anchor::Center, {0, 60}, {360, 80}))
+        .bind(root, "SceneLink", "load");
 }
 }  // namespace
 

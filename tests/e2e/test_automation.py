@@ -216,6 +216,19 @@ class Store(unittest.TestCase):
             self.assertEqual(len(aside), 1, os.listdir(d))
 
 
+class FirstScene(unittest.TestCase):
+    def test_the_menu_leads_to_the_test_drive_and_the_car_drives(self):
+        with Game(BINARY) as g:
+            g.step()
+            self.assertEqual(g.state()["buildIndex"], 0)
+            self.assertEqual(g.ok("click", name="menu_button")["hit"], "menu_stage_canvas/menu_button")
+            g.step()
+            self.assertEqual(g.state()["scene"], "testdrive")
+            g.ok("axis", name="Vertical", value=1)
+            g.step(seconds=4)
+            self.assertGreater(g.obj("PlayerCar")["speedKmh"], 40)
+
+
 class CommandLine(unittest.TestCase):
     def test_unknown_scene_and_bad_arguments_fail_cleanly(self):
         import subprocess
