@@ -1,0 +1,129 @@
+#pragma once
+// The gameplay scene's controller. One sits on each of the three player cars with the same
+// scene references; only the chosen car is active, so exactly one runs per game. It builds the
+// chosen level when the scene starts, plays the pursuit intro, keeps the cameras on the car and
+// serves the game screen's buttons.
+
+#include "game/Session.h"
+#include "platform/core/Component.h"
+#include "platform/render/Sky.h"
+
+#include <array>
+#include <vector>
+
+namespace ic {
+
+class AudioSource;
+class CarCamera;
+class CarCameraConfig;
+class CarController;
+class VehicleSettings;
+namespace ui {
+class Label;
+class TouchButton;
+}  // namespace ui
+
+class gameplay : public Component {
+    IC_COMPONENT(gameplay)
+public:
+    // ---- level content (index 0 is level 1) ---------------------------------------------
+    std::array<GameObject*, kPursuitLevels> p_level{};         // p_level1 .. p_level5
+    std::array<GameObject*, kCheckpointLevels> check_level{};  // check_level1 .. check_level10
+    std::array<GameObject*, kParkingLevels> pr_level{};        // pr_level1 .. pr_level15
+    std::array<GameObject*, kPursuitLevels> p_level_start{};   // p_level1_start .. p_level5_start
+
+    // ---- looks ------------------------------------------------------------------------------
+    std::vector<Sky> skybox1;  // 0: day, 1: night
+    GameObject* day_light = nullptr;
+    GameObject* night_light = nullptr;
+    GameObject* nyt_light = nullptr;
+    GameObject* h_light1 = nullptr;
+    GameObject* h_light2 = nullptr;
+    GameObject* h_light3 = nullptr;
+
+    // ---- the driving package ------------------------------------------------------------------
+    VehicleSettings* au1 = nullptr;
+    VehicleSettings* au2 = nullptr;
+    VehicleSettings* au3 = nullptr;
+    GameObject* upbtn = nullptr;
+    GameObject* dwnbtn = nullptr;
+    CarController* sd1 = nullptr;
+    CarController* n1 = nullptr;
+    CarController* n2 = nullptr;
+    CarController* n3 = nullptr;
+    CarController* rb1 = nullptr;
+    CarController* rb2 = nullptr;
+    CarController* rb3 = nullptr;
+    CarCamera* r = nullptr;
+    CarCamera* d = nullptr;
+    CarCamera* h = nullptr;
+    CarCameraConfig* dd = nullptr;
+    CarCameraConfig* hh = nullptr;
+    GameObject* canGroup = nullptr;
+    ui::TouchButton* racebtn = nullptr;
+
+    // ---- screen ---------------------------------------------------------------------------------
+    GameObject* slider1 = nullptr;
+    ui::Label* level_txt = nullptr;
+    AudioSource* type_sound = nullptr;
+    AudioSource* radio = nullptr;
+    GameObject* rc_Camera = nullptr;
+    GameObject* hd_Camera = nullptr;
+    GameObject* maincam = nullptr;
+    GameObject* cam1 = nullptr;
+    GameObject* cam2 = nullptr;
+    GameObject* cam1btn = nullptr;
+    GameObject* cam2btn = nullptr;
+    GameObject* pause_panel = nullptr;
+    GameObject* AdsPanel = nullptr;
+
+    // ---- the three player cars (index 0 is car 1) ------------------------------------------------
+    std::array<GameObject*, 3> car{};       // car1 .. car3
+    std::array<GameObject*, 3> car_cube{};  // car1_cube .. car3_cube: camera mounts
+    std::array<GameObject*, 3> re_cube{};   // re_cube1 .. re_cube3: reset points
+    std::array<GameObject*, 3> can{};       // can1 .. can3: pursuit-mode objects
+
+    // Rams per criminal car of the level (count_car1 .. count_car6).
+    std::array<int, 6> count_car{};
+
+    void start() override;
+    void update() override;
+    const Operations* operations() const override;
+
+    void method();
+    void pause();
+    void resume();
+    void restartforpursute();
+    void restartforcheckpoint();
+    void restartforparking();
+    void nxtforpursute();
+    void nxtforcheck();
+    void nxtforparking();
+    void gametomain();
+    void caam1();
+    void caam2();
+    void controlchange();
+    void reborn();
+
+    Routine loadstart();
+    Routine loadAd();
+
+    // The engine-sound values while driving.
+    static constexpr float kDriveMaxVolume = 0.502f, kDriveMinVolume = 0.454f;
+    static constexpr float kDriveMaxPitch = 1.75f, kDriveMinPitch = 0.75f;
+
+private:
+    void restoreVolume();
+    void useSky(size_t element);
+    void dayLook(size_t skyElement);
+    void nightLook();
+    void silenceEngine();
+    void parkingAdjustments();
+    void setControlMode(int mode);
+    void reloadLevel();
+    void nextLevel(int32_t& levelNumber, int lastLevel);
+
+    RoutineId pauseAd_;  // the ad routine the pause button started
+};
+
+}  // namespace ic
