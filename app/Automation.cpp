@@ -296,6 +296,33 @@ void Automation::addBuiltins() {
         return json{{"path", path}, {"width", window->width()}, {"height", window->height()}};
     });
 
+    // Test staging of the session state, the way the menu would leave it.
+    addCommand("session", [](const json& r) {
+        auto intField = [&](const char* name, int32_t& field) {
+            if (!r.contains(name)) return;
+            const json& v = r[name];
+            if (!v.is_number_integer()) throw AutomationError(std::string(name) + " must be a whole number");
+            field = static_cast<int32_t>(v.get<int64_t>());
+        };
+        if (r.contains("forsound") && !r["forsound"].is_boolean()) throw AutomationError("forsound must be true or false");
+        for (const char* name : {"forcars", "formode", "p_levelno", "c_levelno", "pr_levelno"})
+            if (r.contains(name) && !r[name].is_number_integer()) throw AutomationError(std::string(name) + " must be a whole number");
+        if (r.contains("forsound")) Session::forsound = r["forsound"].get<bool>();
+        intField("forcars", Session::forcars);
+        intField("formode", Session::formode);
+        intField("p_levelno", Session::p_levelno);
+        intField("c_levelno", Session::c_levelno);
+        intField("pr_levelno", Session::pr_levelno);
+        return json{{"session", sessionJson()}};
+    });
+
+    addCommand("load", [this](const json& r) {
+        const std::string& name = stringField(r, "scene");
+        if (!engine_.loadScene(name)) throw AutomationError("no scene named '" + name + "'");
+        engine_.frame(frameTime_);  // the load takes effect at the end of this frame
+        return json{{"scene", engine_.activeScene().name()}, {"buildIndex", engine_.activeScene().buildIndex()}};
+    });
+
     addCommand("quit", [this](const json&) {
         quit_ = true;
         return json::object();

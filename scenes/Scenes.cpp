@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
 #include "scenes/SceneLink.h"
+#include "scenes/gameplay/GameplayScene.h"
 #include "scenes/testdrive/TestDrive.h"
 #include "scenes/testbed/TestProbe.h"
 #include "scenes/testbed/Testbed.h"
@@ -33,7 +34,7 @@ void registerScenes(Engine& engine) {
         // The ad start-up lives in the first scene, with the build's identifiers as its settings.
         e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();
     });
-    engine.registerScene(kGameplayScene, kGameplaySceneIndex, [](Engine& e) { buildPlaceholder(e, "gameplay_stage"); });
+    engine.registerScene(kGameplayScene, kGameplaySceneIndex, buildGameplayScene);
     engine.registerScene("testdrive", kTestDriveSceneIndex, buildTestDrive);
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
     // The ad start-up and a panel that carries the top banners while it is shown.

@@ -39,6 +39,9 @@ struct AdService::Impl {
         std::function<void(bool watched)> onClose;
     };
     std::optional<FullScreen> fullScreen;
+    // Tells the presenter at once when a full-screen ad opens or closes, so taps in the same
+    // frame already land on (or no longer on) its placeholder.
+    std::function<void()> changed;
 
     struct Counters {
         int shows = 0, requests = 0;
@@ -69,12 +72,14 @@ struct AdService::Impl {
             return false;
         }
         fullScreen = FullScreen{kind, std::move(label), engine.time().unscaledTime(), std::move(onClose)};
+        if (changed) changed();
         return true;
     }
     void closeFullScreen() {
         if (!fullScreen) return;
         FullScreen f = std::move(*fullScreen);
         fullScreen.reset();
+        if (changed) changed();
         bool watched = engine.time().unscaledTime() - f.startedUnscaled + 1e-9 >= settings.videoLength;
         if (f.onClose) f.onClose(watched);
     }
@@ -279,7 +284,11 @@ AdService::Impl::Impl(Engine& e, StandInSettings& s) : engine(e), settings(s) {
 AdService::Impl::~Impl() = default;
 
 AdService::AdService(Engine& engine, StandInSettings settings)
-    : impl_(std::make_unique<Impl>(engine, settings_)), settings_(settings) {}
+    : impl_(std::make_unique<Impl>(engine, settings_)), settings_(settings) {
+    impl_->changed = [this] {
+        if (presenter_) presenter_->present(screenState());
+    };
+}
 AdService::~AdService() = default;
 
 MainAdNetwork& AdService::main() { return *impl_->mainNetwork; }

@@ -1,0 +1,320 @@
+#include "scenes/gameplay/GameplayScene.h"
+
+#include "ads/AdOnOff.h"
+#include "game/check_point.h"
+#include "game/down.h"
+#include "game/gameplay.h"
+#include "game/sponpoint.h"
+#include "game/up.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
+#include "platform/render/kit/Kit.h"
+#include "platform/ui/Ui.h"
+#include "platform/vehicle/Vehicle.h"
+
+#include <string>
+
+namespace ic {
+
+namespace {
+
+using ui::Anchor;
+using ui::Place;
+
+constexpr kit::CarModel kPoliceModels[] = {kit::CarModel::PoliceSedan, kit::CarModel::PoliceInterceptor,
+                                           kit::CarModel::PoliceSports};
+
+std::string numbered(const char* stem, size_t index, const char* tail = "") {
+    return std::string(stem) + std::to_string(index + 1) + tail;
+}
+
+// Where each level's car starts: along the main road, a lane per mode, facing down the road.
+Vec3 spawnPosition(int mode, size_t level) { return {-3.5f + 3.5f * float(mode), 0.6f, -400.0f + 50.0f * float(level)}; }
+
+struct BriefingCard {
+    const char* suspect;
+    const char* vehicle;
+    const char* area;
+};
+
+// The pursuit intro cards, one per pursuit level.
+constexpr BriefingCard kBriefings[kPursuitLevels] = {
+    {"Armed robbery suspect", "Red coupe", "Harbour road"},
+    {"Two bank robbers", "Dark saloon and pickup", "Downtown, night"},
+    {"Car thief", "Stolen sports car", "Ring road"},
+    {"Smuggling crew", "Three vans", "Docks, night"},
+    {"Most wanted gang", "Four getaway cars", "Whole city"},
+};
+
+void buildGround(Engine& e) {
+    GameObject& ground = e.createObject("ground");
+    GameObject& grass = e.createObject("grass", &ground);
+    auto terrain = kit::terrainMesh(1200, 60, 0, 3);
+    kit::addMesh(grass, terrain, false);
+    auto& collider = ground.addComponent<MeshCollider>();
+    for (const Vertex& v : terrain->vertices()) collider.vertices.push_back(v.position);
+    collider.indices = terrain->indices();
+    GameObject& road = e.createObject("main_road");
+    for (int i = 0; i < 40; ++i) kit::spawnRoad(e, kit::RoadPiece::Straight, {0, 0.02f, -500.0f + kit::kTile * float(i)}, 0, &road);
+}
+
+GameObject& addLight(Engine& e, const char* name, Vec3 at, Color color, float range) {
+    GameObject& o = e.createObject(name);
+    o.transform().setPosition(at);
+    auto& light = o.addComponent<Light>();
+    light.color = color;
+    light.range = range;
+    light.intensity = 1.4f;
+    o.setActive(false);
+    return o;
+}
+
+GameObject& panelButton(GameObject& panel, const char* name, const char* caption, Vec2 at, GameObject& target,
+                        const char* operation) {
+    auto& b = ui::addButton(panel, name, caption, Place::at(Anchor::Center, at, {320, 70}));
+    b.bind(target, "gameplay", operation);
+    return b.gameObject();
+}
+
+}  // namespace
+
+void buildGameplayScene(Engine& e) {
+    buildGround(e);
+
+    // ---- looks ---------------------------------------------------------------------------
+    GameObject& dayLight = e.createObject("day_light");
+    dayLight.setActive(false);
+    GameObject* nightLights[5] = {
+        &addLight(e, "night_light", {0, 8, -380}, Color::hex(0xFFD9A0), 40), &addLight(e, "nyt_light", {0, 8, -300}, Color::hex(0xFFD9A0), 40),
+        &addLight(e, "h_light1", {6, 8, -220}, Color::hex(0xFFE7C0), 35), &addLight(e, "h_light2", {-6, 8, -140}, Color::hex(0xFFE7C0), 35),
+        &addLight(e, "h_light3", {6, 8, -60}, Color::hex(0xFFE7C0), 35)};
+
+    // ---- levels and spawn points ---------------------------------------------------------
+    GameObject& levels = e.createObject("levels");
+    GameObject& spawns = e.createObject("spawn_points");
+    auto levelObject = [&](const std::string& name) -> GameObject& {
+        GameObject& o = e.createObject(name, &levels);
+        o.setActive(false);
+        return o;
+    };
+    auto spawnPoint = [&](const std::string& name, int mode, size_t level) -> GameObject& {
+        GameObject& o = e.createObject(name, &spawns);
+        o.transform().setPosition(spawnPosition(mode, level));
+        return o;
+    };
+
+    // ---- the screen ----------------------------------------------------------------------
+    GameObject& hud = ui::addCanvas(e, "HUD");
+    auto& levelTxt = ui::addLabel(hud, "level_txt", "", 34, Place::at(Anchor::Top, {0, 18}, {240, 50}));
+    auto& slider = ui::addBar(hud, "slider1", Place::at(Anchor::Top, {0, 72}, {420, 22}), 1);
+    CarControls& controls = CarControls::build(hud, "canGroup");
+
+    // ---- the cars ------------------------------------------------------------------------
+    GameObject& refs = e.createObject("gameplay_refs");  // holds the placement
+    auto& placement = refs.addComponent<sponpoint>();
+    std::array<GameObject*, 3> cars{};
+    std::array<CarController*, 3> controllers{};
+    std::array<VehicleSettings*, 3> settings{&VehicleSettings::shared(e, "au1"), &VehicleSettings::shared(e, "au2"),
+                                             &VehicleSettings::shared(e, "au3")};
+    for (size_t i = 0; i < 3; ++i) {
+        GameObject& car = kit::spawnPoliceCar(e, static_cast<int>(i));
+        car.setName(numbered("car", i));
+        car.setTag("Player");
+        CarController& controller = rigKitCar(car, kPoliceModels[i]);
+        controller.settings = settings[i];
+        car.addComponent<PlayerCarInput>();
+        GameObject& mount = e.createObject(numbered("car", i, "_cube"), &car);
+        mount.transform().setLocalPosition({0, 2.4f, -6.5f});
+        mount.transform().setLocalEuler({12, 0, 0});
+        GameObject& reset = e.createObject(numbered("re_cube", i), &car);
+        reset.transform().setLocalPosition({0, 1.2f, 0});
+        // Pursuit mode: the light bar's flashing and the siren.
+        GameObject& pursuit = e.createObject(numbered("can", i), &car);
+        auto& siren = pursuit.addComponent<AudioSource>();
+        siren.setClip("siren");
+        siren.loop = true;
+        siren.spatialBlend = 1;
+        siren.playOnAwake = true;
+        siren.volume = 0.5f;
+        if (GameObject* bar = car.findChild("lightbar")) bar->setParent(&pursuit, true);
+        pursuit.setActive(false);
+        car.addComponent<check_point>();
+        cars[i] = &car;
+        controllers[i] = &controller;
+        car.setActive(false);
+    }
+
+    // ---- cameras -------------------------------------------------------------------------
+    GameObject& rc = e.createObject("rc_Camera");
+    GameObject& maincam = e.createObject("maincam", &rc);
+    maincam.addComponent<Camera>().depth = 1;
+    GameObject& cam1 = e.createObject("cam1", &rc);
+    cam1.addComponent<Camera>().depth = 1;
+    auto& chase = cam1.addComponent<CarCamera>();
+    cam1.setActive(false);
+    GameObject& cam2 = e.createObject("cam2");
+    cam2.transform().setPosition({12, 14, -380});
+    cam2.addComponent<Camera>().depth = 2;
+    cam2.setActive(false);
+    GameObject& hd = e.createObject("hd_Camera");
+    hd.addComponent<Camera>().depth = 3;
+    hd.setActive(false);
+
+    // ---- sounds --------------------------------------------------------------------------
+    auto& typing = e.createObject("type_sound").addComponent<AudioSource>();
+    typing.setClip("typing");
+    typing.loop = true;
+    auto& radio = e.createObject("radio").addComponent<AudioSource>();
+    radio.setClip("radio_chatter");
+
+    // ---- panels --------------------------------------------------------------------------
+    auto& pausePanel = ui::addPanel(hud, "pause_panel", Place::at(Anchor::Center, {0, 0}, {520, 420}));
+    pausePanel.gameObject().addComponent<AdOnOff>();
+    ui::addLabel(pausePanel.gameObject(), "title", "PAUSED", 48, Place::at(Anchor::Top, {0, 30}, {400, 70}));
+    auto& adsPanel = ui::addPanel(hud, "AdsPanel", Place::fillParent());
+    ui::addLabel(adsPanel.gameObject(), "Label", "Loading...", 40, Place::at(Anchor::Center, {0, 0}, {500, 80}));
+
+    // One controller per car, all three with the same references.
+    std::array<gameplay*, 3> controllersOfGame{};
+    for (size_t i = 0; i < 3; ++i) controllersOfGame[i] = &cars[i]->addComponent<gameplay>();
+    gameplay& first = *controllersOfGame[0];
+    for (size_t i = 0; i < kPursuitLevels; ++i) {
+        first.p_level[i] = &levelObject(numbered("p_level", i));
+        placement.p_sp[i] = &spawnPoint(numbered("p_sp", i), 0, i);
+        auto& card = ui::addPanel(hud, numbered("p_level", i, "_start"), Place::at(Anchor::Center, {0, -60}, {640, 260}));
+        const BriefingCard& b = kBriefings[i];
+        ui::addLabel(card.gameObject(), "suspect", std::string("SUSPECT: ") + b.suspect, 30, Place::at(Anchor::Top, {0, 40}, {600, 50}));
+        ui::addLabel(card.gameObject(), "vehicle", std::string("VEHICLE: ") + b.vehicle, 30, Place::at(Anchor::Top, {0, 100}, {600, 50}));
+        ui::addLabel(card.gameObject(), "area", std::string("AREA: ") + b.area, 30, Place::at(Anchor::Top, {0, 160}, {600, 50}));
+        card.gameObject().setActive(false);
+        first.p_level_start[i] = &card.gameObject();
+    }
+    for (size_t i = 0; i < kCheckpointLevels; ++i) {
+        first.check_level[i] = &levelObject(numbered("check_level", i));
+        placement.c_sp[i] = &spawnPoint(numbered("c_sp", i), 1, i);
+    }
+    for (size_t i = 0; i < kParkingLevels; ++i) {
+        first.pr_level[i] = &levelObject(numbered("pr_level", i));
+        placement.pr_sp[i] = &spawnPoint(numbered("pr_sp", i), 2, i);
+    }
+    first.skybox1 = {Sky::day(), Sky::night()};
+    first.day_light = &dayLight;
+    first.night_light = nightLights[0];
+    first.nyt_light = nightLights[1];
+    first.h_light1 = nightLights[2];
+    first.h_light2 = nightLights[3];
+    first.h_light3 = nightLights[4];
+    first.au1 = settings[0];
+    first.au2 = settings[1];
+    first.au3 = settings[2];
+    first.sd1 = controllers[0];
+    first.n1 = first.rb1 = controllers[0];
+    first.n2 = first.rb2 = controllers[1];
+    first.n3 = first.rb3 = controllers[2];
+    first.r = first.d = first.h = &chase;
+    first.canGroup = &controls.gameObject();
+    first.racebtn = controls.gasPedal();
+    first.slider1 = &slider.gameObject();
+    first.level_txt = &levelTxt;
+    first.type_sound = &typing;
+    first.radio = &radio;
+    first.rc_Camera = &rc;
+    first.hd_Camera = &hd;
+    first.maincam = &maincam;
+    first.cam1 = &cam1;
+    first.cam2 = &cam2;
+    first.pause_panel = &pausePanel.gameObject();
+    first.AdsPanel = &adsPanel.gameObject();
+    for (size_t i = 0; i < 3; ++i) {
+        first.car[i] = placement.car[i] = cars[i];
+        first.car_cube[i] = cars[i]->findChild(numbered("car", i, "_cube"));
+        first.re_cube[i] = cars[i]->findChild(numbered("re_cube", i));
+        first.can[i] = placement.can[i] = cars[i]->findChild(numbered("can", i));
+        placement.check[i] = cars[i]->getComponent<check_point>();
+        GameObject& arrow = e.createObject(numbered("arrow", i));
+        arrow.setActive(false);
+        placement.arrow[i] = &arrow;
+    }
+
+    // ---- buttons of the game screen, bound to the chosen car's controller -----------------
+    // Buttons bind by object: every car carries a controller, and only the active one answers.
+    GameObject& chosen = *cars[static_cast<size_t>(std::clamp(Session::forcars, 1, 3) - 1)];
+    chase.setTarget(&chosen);
+    auto& cameraConfig = chosen.addComponent<CarCameraConfig>();
+    first.dd = first.hh = &cameraConfig;
+    auto button = [&](const char* name, const char* caption, Place place, const char* operation) -> GameObject& {
+        auto& b = ui::addButton(hud, name, caption, place, 24);
+        b.bind(chosen, "gameplay", operation);
+        return b.gameObject();
+    };
+    first.cam1btn = &button("cam1btn", "CAM 1", Place::at(Anchor::TopLeft, {24, 24}, {120, 56}), "caam1");
+    first.cam2btn = &button("cam2btn", "CAM 2", Place::at(Anchor::TopLeft, {24, 24}, {120, 56}), "caam2");
+    first.cam1btn->setActive(false);
+    button("controlchange", "CONTROLS", Place::at(Anchor::TopLeft, {156, 24}, {150, 56}), "controlchange");
+    button("reborn", "RESET", Place::at(Anchor::TopLeft, {318, 24}, {120, 56}), "reborn");
+    button("pause", "II", Place::at(Anchor::TopRight, {-24, 24}, {64, 56}), "pause");
+    panelButton(pausePanel.gameObject(), "resume", "RESUME", {0, -30}, chosen, "resume");
+    panelButton(pausePanel.gameObject(), "restartforpursute", "RESTART", {0, 55}, chosen, "restartforpursute");
+    panelButton(pausePanel.gameObject(), "gametomain", "MENU", {0, 140}, chosen, "gametomain");
+    pausePanel.gameObject().setActive(false);
+    adsPanel.gameObject().setActive(false);
+
+    // Gear buttons with their drive and reverse indicators (shown in parking).
+    auto& upButton = ui::addButton(hud, "upbtn", "UP", Place::at(Anchor::Right, {-40, -70}, {110, 70}));
+    auto& downButton = ui::addButton(hud, "dwnbtn", "DOWN", Place::at(Anchor::Right, {-40, 20}, {110, 70}));
+    // The indicators sit beside their buttons and show only while the buttons do.
+    auto& driveLabel = ui::addLabel(upButton.gameObject(), "d", "D", 40, Place::at(Anchor::Left, {-70, 0}, {60, 60}));
+    auto& reverseLabel = ui::addLabel(downButton.gameObject(), "r", "R", 40, Place::at(Anchor::Left, {-70, 0}, {60, 60}));
+    reverseLabel.gameObject().setActive(false);
+    auto& upBehaviour = upButton.gameObject().addComponent<up>();
+    auto& downBehaviour = downButton.gameObject().addComponent<down>();
+    upBehaviour.d = downBehaviour.d = &driveLabel.gameObject();
+    upBehaviour.r = downBehaviour.r = &reverseLabel.gameObject();
+    upButton.bind(upButton.gameObject(), "up", "rev");
+    downButton.bind(downButton.gameObject(), "down", "rev");
+    CarController* chosenController = chosen.getComponent<CarController>();
+    upButton.onClick = [chosenController] { chosenController->gearUp(); };
+    downButton.onClick = [chosenController] { chosenController->gearDown(); };
+    upButton.gameObject().setActive(false);
+    downButton.gameObject().setActive(false);
+    first.upbtn = &upButton.gameObject();
+    first.dwnbtn = &downButton.gameObject();
+
+    // The other two controllers share the first one's references.
+    for (size_t i = 1; i < 3; ++i) {
+        gameplay& other = *controllersOfGame[i];
+        other.p_level = first.p_level;
+        other.check_level = first.check_level;
+        other.pr_level = first.pr_level;
+        other.p_level_start = first.p_level_start;
+        other.skybox1 = first.skybox1;
+        other.day_light = first.day_light;
+        other.night_light = first.night_light;
+        other.nyt_light = first.nyt_light;
+        other.h_light1 = first.h_light1;
+        other.h_light2 = first.h_light2;
+        other.h_light3 = first.h_light3;
+        other.au1 = first.au1, other.au2 = first.au2, other.au3 = first.au3;
+        other.upbtn = first.upbtn, other.dwnbtn = first.dwnbtn;
+        other.sd1 = first.sd1;
+        other.n1 = first.n1, other.n2 = first.n2, other.n3 = first.n3;
+        other.rb1 = first.rb1, other.rb2 = first.rb2, other.rb3 = first.rb3;
+        other.r = first.r, other.d = first.d, other.h = first.h, other.dd = first.dd, other.hh = first.hh;
+        other.canGroup = first.canGroup;
+        other.racebtn = first.racebtn;
+        other.slider1 = first.slider1;
+        other.level_txt = first.level_txt;
+        other.type_sound = first.type_sound;
+        other.radio = first.radio;
+        other.rc_Camera = first.rc_Camera, other.hd_Camera = first.hd_Camera;
+        other.maincam = first.maincam, other.cam1 = first.cam1, other.cam2 = first.cam2;
+        other.cam1btn = first.cam1btn, other.cam2btn = first.cam2btn;
+        other.pause_panel = first.pause_panel;
+        other.AdsPanel = first.AdsPanel;
+        other.car = first.car, other.car_cube = first.car_cube, other.re_cube = first.re_cube, other.can = first.can;
+    }
+}
+
+}  // namespace ic

@@ -1,0 +1,112 @@
+"""The gameplay scene, entered the way the menu leaves the session, and driven through its
+buttons and input axes."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from driver import Game  # noqa: E402
+
+BINARY = os.environ["IC_BINARY"]
+
+
+def start_level(g, **session):
+    session.setdefault("forcars", 1)
+    g.ok("session", **session)
+    g.ok("load", scene="gameplay")
+    g.step()
+
+
+class LevelSetUp(unittest.TestCase):
+    def test_pursuit_two_plays_its_intro_at_night_then_hands_over_the_car(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=1, p_levelno=2)
+            for name in ("night_light", "h_light3", "p_level2", "p_level2_start", "hd_Camera", "car1", "can1"):
+                self.assertTrue(g.obj(name)["active"], name)
+            self.assertFalse(g.obj("rc_Camera")["active"])
+            self.assertFalse(g.obj("car2")["active"])
+            self.assertEqual(g.obj("level_txt")["text"], "2")
+            g.step(seconds=6.1)
+            self.assertTrue(g.obj("rc_Camera")["active"])
+            self.assertFalse(g.obj("p_level2_start")["active"])
+            g.ok("axis", name="Vertical", value=1)
+            g.step(seconds=4)
+            self.assertGreater(g.obj("car1")["speedKmh"], 40)
+
+    def test_parking_one_shows_the_gear_buttons_and_caps_the_car(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=3, pr_levelno=1, forcars=2)
+            self.assertTrue(g.obj("upbtn")["active"])
+            self.assertTrue(g.obj("dwnbtn")["active"])
+            self.assertFalse(g.obj("slider1")["active"])
+            self.assertTrue(g.obj("pr_level1")["active"])
+            car = g.obj("car2")
+            self.assertTrue(car["active"])
+            self.assertEqual(car["topSpeed"], 100)
+            self.assertAlmostEqual(car["position"][2], g.obj("pr_sp1")["position"][2], places=1)
+            # The gear buttons swap the drive and reverse indicators.
+            g.ok("click", name="dwnbtn")
+            self.assertTrue(g.obj("r")["active"])
+            self.assertFalse(g.obj("d")["active"])
+
+    def test_checkpoint_ten_is_a_night_level_with_the_arrows(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=2, c_levelno=10, forcars=3)
+            for name in ("check_level10", "night_light", "arrow1", "arrow2", "arrow3", "car3"):
+                self.assertTrue(g.obj(name)["active"], name)
+            self.assertFalse(g.obj("can3")["active"])
+            self.assertFalse(g.obj("hd_Camera")["active"])
+
+
+class Buttons(unittest.TestCase):
+    def test_pause_freezes_behind_the_panel_and_resume_lets_go(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=2, c_levelno=1)
+            self.assertEqual(g.ok("click", name="pause")["hit"], "HUD/pause")
+            self.assertTrue(g.obj("pause_panel")["active"])
+            self.assertEqual(g.state()["volume"], 0)
+            g.step(seconds=2)
+            self.assertAlmostEqual(g.state()["timeScale"], 0.001)
+            ads = g.ok("ads")
+            self.assertTrue(ads["banners"]["top_left"]["visible"])
+            # The interstitial that the pause asked for lies over the panel until it is closed.
+            self.assertTrue(ads["interstitial"]["showing"])
+            self.assertEqual(g.ok("click", name="pause_panel/resume")["hit"], "AdOverlay/fullscreen_ad")
+            g.ok("ads", close=True)
+            self.assertEqual(g.ok("click", name="pause_panel/resume")["hit"], "HUD/pause_panel/resume")
+            state = g.state()
+            self.assertEqual((state["timeScale"], state["volume"]), (1, 1))
+            self.assertFalse(g.obj("pause_panel")["active"])
+
+    def test_next_level_restart_and_menu(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=1, p_levelno=4)
+            g.call("car1", "gameplay", "nxtforpursute")
+            g.step(frames=2)  # the load ends the first frame, the new scene starts on the second
+            self.assertEqual(g.state()["session"]["p_levelno"], 5)
+            self.assertTrue(g.obj("p_level5")["active"])
+            g.call("car1", "gameplay", "restartforpursute")
+            g.step(frames=2)
+            self.assertEqual(g.state()["session"]["p_levelno"], 5)
+            self.assertTrue(g.obj("p_level5_start")["active"])  # the intro plays again
+            g.call("car1", "gameplay", "nxtforpursute")
+            g.step()
+            self.assertEqual(g.state()["scene"], "mainmanu")
+
+    def test_camera_buttons_and_reset(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=2, c_levelno=3)
+            self.assertEqual(g.ok("click", name="cam2btn")["hit"], "HUD/cam2btn")
+            self.assertTrue(g.obj("cam1")["active"])
+            self.assertFalse(g.obj("maincam")["active"])
+            g.ok("click", name="cam1btn")
+            self.assertTrue(g.obj("maincam")["active"])
+            g.ok("set", name="car1", position=[40, 5, 40])
+            g.ok("click", name="reborn")
+            g.step(frames=3)
+            self.assertLess(abs(g.obj("car1")["position"][0] - 40), 1.0)  # back on its own reset point
+
+
+if __name__ == "__main__":
+    unittest.main()
