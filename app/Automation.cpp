@@ -6,6 +6,7 @@
 #include "platform/ui/UiService.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/render/Renderer.h"
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
 
@@ -170,7 +171,11 @@ void Automation::addBuiltins() {
     addCommand("step", [this](const json& r) { return step(r); });
 
     addCommand("state", [this](const json&) {
+        json sky = nullptr;
+        if (auto* renderer = engine_.service<Renderer>())
+            sky = {{"stars", renderer->sky().stars}, {"sunIntensity", renderer->sky().sunIntensity}};
         return json{{"scene", engine_.activeScene().name()},
+                    {"sky", sky},
                     {"buildIndex", engine_.activeScene().buildIndex()},
                     {"timeScale", engine_.time().timeScale()},
                     {"volume", engine_.globalVolume()},

@@ -321,6 +321,8 @@ void CarController::inspect(nlohmann::json& out) const {
     out["nitrous"] = nitrous;
     out["nitrousLeft"] = nitrousLeft_;
     out["boosting"] = boosting_;
+    out["engineSound"] = {{"minVolume", minEngineSoundVolume}, {"maxVolume", maxEngineSoundVolume},
+                          {"minPitch", minEngineSoundPitch}, {"maxPitch", maxEngineSoundPitch}};
 }
 
 void CarController::stage(const nlohmann::json& request) {

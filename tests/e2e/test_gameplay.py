@@ -26,10 +26,16 @@ class LevelSetUp(unittest.TestCase):
                 self.assertTrue(g.obj(name)["active"], name)
             self.assertFalse(g.obj("rc_Camera")["active"])
             self.assertFalse(g.obj("car2")["active"])
+            self.assertGreater(g.state()["sky"]["stars"], 0)
+            self.assertEqual(g.obj("car1")["engineSound"]["maxVolume"], 0)
+            self.assertTrue(g.obj("canGroup/Gas")["pressed"])
             self.assertEqual(g.obj("level_txt")["text"], "2")
             g.step(seconds=6.1)
             self.assertTrue(g.obj("rc_Camera")["active"])
+            self.assertFalse(g.obj("hd_Camera")["active"])
             self.assertFalse(g.obj("p_level2_start")["active"])
+            self.assertFalse(g.obj("canGroup/Gas")["pressed"])
+            self.assertAlmostEqual(g.obj("car1")["engineSound"]["maxVolume"], 0.502, places=5)
             g.ok("axis", name="Vertical", value=1)
             g.step(seconds=4)
             self.assertGreater(g.obj("car1")["speedKmh"], 40)
@@ -49,6 +55,17 @@ class LevelSetUp(unittest.TestCase):
             g.ok("click", name="dwnbtn")
             self.assertTrue(g.obj("r")["active"])
             self.assertFalse(g.obj("d")["active"])
+
+    def test_pursuit_one_is_a_day_level(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=1, p_levelno=1, forcars=3)
+            self.assertEqual(g.state()["sky"]["stars"], 0)
+            self.assertTrue(g.obj("day_light")["active"])
+            self.assertFalse(g.obj("night_light")["active"])
+            car, spawn = g.obj("car3"), g.obj("p_sp1")
+            self.assertTrue(car["active"])
+            for a, b in zip(car["position"], spawn["position"]):
+                self.assertAlmostEqual(a, b, delta=0.3)
 
     def test_checkpoint_ten_is_a_night_level_with_the_arrows(self):
         with Game(BINARY) as g:
@@ -93,6 +110,32 @@ class Buttons(unittest.TestCase):
             g.call("car1", "gameplay", "nxtforpursute")
             g.step()
             self.assertEqual(g.state()["scene"], "mainmanu")
+
+    def test_the_control_button_keeps_touch_buttons_on_its_first_press(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=2, c_levelno=2)
+            g.ok("click", name="controlchange")
+            self.assertEqual(g.ok("pref", key="Control")["value"], 1)
+            self.assertTrue(g.obj("canGroup/Buttons")["active"])
+            g.ok("click", name="controlchange")
+            self.assertEqual(g.ok("pref", key="Control")["value"], 0)
+            self.assertTrue(g.obj("canGroup/Wheel")["active"])
+            self.assertFalse(g.obj("canGroup/Buttons")["active"])
+
+    def test_a_resume_before_the_ad_routine_ends_leaves_nothing_frozen(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=3, pr_levelno=2)
+            g.ok("click", name="pause")
+            g.step(seconds=0.5)
+            # The wait panel covers the screen and takes this tap; the resume operation itself
+            # can still come early (a bound key or button), and must not leave the game frozen.
+            self.assertEqual(g.ok("click", name="pause_panel/resume")["hit"], "HUD/AdsPanel")
+            g.call("car1", "gameplay", "resume")
+            g.step(seconds=3)
+            state = g.state()
+            self.assertEqual(state["timeScale"], 1)
+            self.assertFalse(g.obj("AdsPanel")["active"])
+            self.assertFalse(g.obj("pause_panel")["active"])
 
     def test_camera_buttons_and_reset(self):
         with Game(BINARY) as g:
