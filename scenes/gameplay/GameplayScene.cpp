@@ -1,5 +1,7 @@
 #include "scenes/gameplay/GameplayScene.h"
 
+#include "scenes/gameplay/PursuitLights.h"
+
 #include "ads/AdOnOff.h"
 #include "game/check_point.h"
 #include "game/down.h"
@@ -138,7 +140,7 @@ void buildGameplayScene(Engine& e) {
         siren.spatialBlend = 1;
         siren.playOnAwake = true;
         siren.volume = 0.5f;
-        if (GameObject* bar = car.findChild("lightbar")) bar->setParent(&pursuit, true);
+        pursuit.addComponent<PursuitLights>().car = &car;
         pursuit.setActive(false);
         car.addComponent<check_point>();
         cars[i] = &car;
