@@ -1,6 +1,8 @@
 #include "scenes/gameplay/GameplayScene.h"
 
+#include "scenes/gameplay/City.h"
 #include "scenes/gameplay/PursuitLights.h"
+#include "scenes/gameplay/StreetLightSwitch.h"
 
 #include "ads/AdOnOff.h"
 #include "game/check_point.h"
@@ -32,9 +34,6 @@ std::string numbered(const char* stem, size_t index, const char* tail = "") {
     return std::string(stem) + std::to_string(index + 1) + tail;
 }
 
-// Where each level's car starts: along the main road, a lane per mode, facing down the road.
-Vec3 spawnPosition(int mode, size_t level) { return {-3.5f + 3.5f * float(mode), 0.6f, -400.0f + 50.0f * float(level)}; }
-
 struct BriefingCard {
     const char* suspect;
     const char* vehicle;
@@ -49,18 +48,6 @@ constexpr BriefingCard kBriefings[kPursuitLevels] = {
     {"Smuggling crew", "Three vans", "Docks, night"},
     {"Most wanted gang", "Four getaway cars", "Whole city"},
 };
-
-void buildGround(Engine& e) {
-    GameObject& ground = e.createObject("ground");
-    GameObject& grass = e.createObject("grass", &ground);
-    auto terrain = kit::terrainMesh(1200, 60, 0, 3);
-    kit::addMesh(grass, terrain, false);
-    auto& collider = ground.addComponent<MeshCollider>();
-    for (const Vertex& v : terrain->vertices()) collider.vertices.push_back(v.position);
-    collider.indices = terrain->indices();
-    GameObject& road = e.createObject("main_road");
-    for (int i = 0; i < 40; ++i) kit::spawnRoad(e, kit::RoadPiece::Straight, {0, 0.02f, -500.0f + kit::kTile * float(i)}, 0, &road);
-}
 
 GameObject& addLight(Engine& e, const char* name, Vec3 at, Color color, float range) {
     GameObject& o = e.createObject(name);
@@ -80,18 +67,34 @@ GameObject& panelButton(GameObject& panel, const char* name, const char* caption
     return b.gameObject();
 }
 
+// Where each level starts: pursuit and checkpoint levels on the roads of the city (pursuits on
+// the first five), parking levels at the car park.
+const city::SpawnPoint& levelSpawn(const city::CityLayout& layout, int mode, size_t level) {
+    std::vector<const city::SpawnPoint*> roads;
+    for (const auto& s : layout.spawns)
+        if (s.name != "car_park" && s.name != "quay") roads.push_back(&s);
+    if (mode == 2 || roads.empty()) return *layout.spawn("car_park");
+    return *roads[level % roads.size()];
+}
+
 }  // namespace
 
 void buildGameplayScene(Engine& e) {
-    buildGround(e);
+    const city::CityLayout layout = city::defaultCityLayout();
+    GameObject& cityRoot = city::buildCity(e, layout);
 
     // ---- looks ---------------------------------------------------------------------------
     GameObject& dayLight = e.createObject("day_light");
     dayLight.setActive(false);
-    GameObject* nightLights[5] = {
-        &addLight(e, "night_light", {0, 8, -380}, Color::hex(0xFFD9A0), 40), &addLight(e, "nyt_light", {0, 8, -300}, Color::hex(0xFFD9A0), 40),
-        &addLight(e, "h_light1", {6, 8, -220}, Color::hex(0xFFE7C0), 35), &addLight(e, "h_light2", {-6, 8, -140}, Color::hex(0xFFE7C0), 35),
-        &addLight(e, "h_light3", {6, 8, -60}, Color::hex(0xFFE7C0), 35)};
+    // The night: the street lamps, and warm floodlights over the car park, the quay and downtown.
+    GameObject& lamps = e.createObject("night_light");
+    lamps.addComponent<StreetLightSwitch>().city = &cityRoot;
+    lamps.setActive(false);
+    Vec3 carPark = layout.spawn("car_park")->position, quay = layout.spawn("quay")->position;
+    GameObject* nightLights[5] = {&lamps, &addLight(e, "nyt_light", carPark + Vec3{0, 14, 0}, Color::hex(0xFFD9A0), 60),
+                                  &addLight(e, "h_light1", quay + Vec3{0, 12, 0}, Color::hex(0xFFE7C0), 50),
+                                  &addLight(e, "h_light2", Vec3{0, 16, 0}, Color::hex(0xFFE7C0), 60),
+                                  &addLight(e, "h_light3", Vec3{0, 16, 200}, Color::hex(0xFFE7C0), 60)};
 
     // ---- levels and spawn points ---------------------------------------------------------
     GameObject& levels = e.createObject("levels");
@@ -103,7 +106,9 @@ void buildGameplayScene(Engine& e) {
     };
     auto spawnPoint = [&](const std::string& name, int mode, size_t level) -> GameObject& {
         GameObject& o = e.createObject(name, &spawns);
-        o.transform().setPosition(spawnPosition(mode, level));
+        const city::SpawnPoint& at = levelSpawn(layout, mode, level);
+        o.transform().setPosition(at.position + Vec3{0, 0.6f, 0});
+        o.transform().setRotation(Quat::angleAxis(at.heading, Vec3::up()));
         return o;
     };
 
@@ -157,7 +162,6 @@ void buildGameplayScene(Engine& e) {
     auto& chase = cam1.addComponent<CarCamera>();
     cam1.setActive(false);
     GameObject& cam2 = e.createObject("cam2");
-    cam2.transform().setPosition({12, 14, -380});
     cam2.addComponent<Camera>().depth = 2;
     cam2.setActive(false);
     GameObject& hd = e.createObject("hd_Camera");
@@ -185,11 +189,11 @@ void buildGameplayScene(Engine& e) {
     for (size_t i = 0; i < kPursuitLevels; ++i) {
         first.p_level[i] = &levelObject(numbered("p_level", i));
         placement.p_sp[i] = &spawnPoint(numbered("p_sp", i), 0, i);
-        auto& card = ui::addPanel(hud, numbered("p_level", i, "_start"), Place::at(Anchor::Center, {0, -60}, {640, 260}));
+        auto& card = ui::addPanel(hud, numbered("p_level", i, "_start"), Place::at(Anchor::TopLeft, {24, 110}, {560, 200}));
         const BriefingCard& b = kBriefings[i];
-        ui::addLabel(card.gameObject(), "suspect", std::string("SUSPECT: ") + b.suspect, 30, Place::at(Anchor::Top, {0, 40}, {600, 50}));
-        ui::addLabel(card.gameObject(), "vehicle", std::string("VEHICLE: ") + b.vehicle, 30, Place::at(Anchor::Top, {0, 100}, {600, 50}));
-        ui::addLabel(card.gameObject(), "area", std::string("AREA: ") + b.area, 30, Place::at(Anchor::Top, {0, 160}, {600, 50}));
+        ui::addLabel(card.gameObject(), "suspect", std::string("SUSPECT: ") + b.suspect, 30, Place::at(Anchor::Top, {0, 25}, {520, 50}));
+        ui::addLabel(card.gameObject(), "vehicle", std::string("VEHICLE: ") + b.vehicle, 30, Place::at(Anchor::Top, {0, 80}, {520, 50}));
+        ui::addLabel(card.gameObject(), "area", std::string("AREA: ") + b.area, 30, Place::at(Anchor::Top, {0, 135}, {520, 50}));
         card.gameObject().setActive(false);
         first.p_level_start[i] = &card.gameObject();
     }
@@ -244,6 +248,23 @@ void buildGameplayScene(Engine& e) {
     // Buttons bind by object: every car carries a controller, and only the active one answers.
     GameObject& chosen = *cars[static_cast<size_t>(std::clamp(Session::forcars, 1, 3) - 1)];
     chase.setTarget(&chosen);
+    // The intro camera faces the car where the level starts; camera 2 watches it from above.
+    GameObject* start = nullptr;
+    switch (modeFromLevelNumbers()) {
+        case Mode::Pursuit: start = placement.p_sp[static_cast<size_t>(Session::p_levelno - 1)]; break;
+        case Mode::Checkpoint: start = placement.c_sp[static_cast<size_t>(Session::c_levelno - 1)]; break;
+        case Mode::Parking: start = placement.pr_sp[static_cast<size_t>(Session::pr_levelno - 1)]; break;
+        case Mode::None: break;
+    }
+    // The intro camera rides ahead of the car and looks back at it, since the held gas pedal
+    // rolls the car away during the briefing.
+    hd.setParent(&chosen, false);
+    hd.transform().setLocalPosition({3.2f, 1.5f, 7.5f});
+    hd.transform().setLocalRotation(Quat::lookRotation(Vec3{0, 0.5f, 0} - Vec3{3.2f, 1.5f, 7.5f}));
+    if (start) {
+        Vec3 at = start->transform().position();
+        cam2.transform().setPosition(at + start->transform().rotation() * Vec3{-12, 18, -16});
+    }
     auto& cameraConfig = chosen.addComponent<CarCameraConfig>();
     first.dd = first.hh = &cameraConfig;
     auto button = [&](const char* name, const char* caption, Place place, const char* operation) -> GameObject& {
@@ -264,11 +285,11 @@ void buildGameplayScene(Engine& e) {
     adsPanel.gameObject().setActive(false);
 
     // Gear buttons with their drive and reverse indicators (shown in parking).
-    auto& upButton = ui::addButton(hud, "upbtn", "UP", Place::at(Anchor::Right, {-40, -70}, {110, 70}));
-    auto& downButton = ui::addButton(hud, "dwnbtn", "DOWN", Place::at(Anchor::Right, {-40, 20}, {110, 70}));
+    auto& upButton = ui::addButton(hud, "upbtn", "UP", Place::at(Anchor::Left, {40, -110}, {110, 70}));
+    auto& downButton = ui::addButton(hud, "dwnbtn", "DOWN", Place::at(Anchor::Left, {40, -20}, {110, 70}));
     // The indicators sit beside their buttons and show only while the buttons do.
-    auto& driveLabel = ui::addLabel(upButton.gameObject(), "d", "D", 40, Place::at(Anchor::Left, {-70, 0}, {60, 60}));
-    auto& reverseLabel = ui::addLabel(downButton.gameObject(), "r", "R", 40, Place::at(Anchor::Left, {-70, 0}, {60, 60}));
+    auto& driveLabel = ui::addLabel(upButton.gameObject(), "d", "D", 40, Place::at(Anchor::Right, {70, 0}, {60, 60}));
+    auto& reverseLabel = ui::addLabel(downButton.gameObject(), "r", "R", 40, Place::at(Anchor::Right, {70, 0}, {60, 60}));
     reverseLabel.gameObject().setActive(false);
     auto& upBehaviour = upButton.gameObject().addComponent<up>();
     auto& downBehaviour = downButton.gameObject().addComponent<down>();
