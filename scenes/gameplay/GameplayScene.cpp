@@ -9,6 +9,7 @@
 #include "game/down.h"
 #include "game/gameplay.h"
 #include "game/sponpoint.h"
+#include "game/timer.h"
 #include "game/up.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
@@ -244,6 +245,25 @@ void buildGameplayScene(Engine& e) {
         placement.arrow[i] = &arrow;
     }
 
+    // ---- the countdown on its bar, the background sounds and the time-out panels ----------
+    GameObject& music = e.createObject("game_sound");
+    auto& musicSource = music.addComponent<AudioSource>();
+    musicSource.setClip("music");
+    musicSource.loop = true;
+    musicSource.volume = 0.35f;
+    musicSource.playOnAwake = true;
+    GameObject& warning = e.createObject("timer_sound");
+    auto& warningSource = warning.addComponent<AudioSource>();
+    warningSource.setClip("countdown_beep");
+    warningSource.loop = true;
+    warningSource.playOnAwake = true;
+    warning.setActive(false);
+    auto& countdown = slider.gameObject().addComponent<timer>();
+    countdown.slider = &slider;
+    countdown.game_sound = &music;
+    countdown.timer_sound = &warning;
+    for (size_t i = 0; i < 3; ++i) countdown.can[i] = first.can[i];
+
     // ---- buttons of the game screen, bound to the chosen car's controller -----------------
     // Buttons bind by object: every car carries a controller, and only the active one answers.
     GameObject& chosen = *cars[static_cast<size_t>(std::clamp(Session::forcars, 1, 3) - 1)];
@@ -283,6 +303,16 @@ void buildGameplayScene(Engine& e) {
     panelButton(pausePanel.gameObject(), "gametomain", "MENU", {0, 140}, chosen, "gametomain");
     pausePanel.gameObject().setActive(false);
     adsPanel.gameObject().setActive(false);
+    auto timeOutPanel = [&](const char* name, const char* restart) -> GameObject& {
+        auto& panel = ui::addPanel(hud, name, Place::at(Anchor::Center, {0, 0}, {520, 340}));
+        ui::addLabel(panel.gameObject(), "title", "TIME'S UP", 48, Place::at(Anchor::Top, {0, 40}, {440, 70}));
+        panelButton(panel.gameObject(), restart, "RESTART", {0, 10}, chosen, restart);
+        panelButton(panel.gameObject(), "gametomain", "MENU", {0, 95}, chosen, "gametomain");
+        panel.gameObject().setActive(false);
+        return panel.gameObject();
+    };
+    countdown.p_fail_panel = &timeOutPanel("p_fail_panel", "restartforpursute");
+    countdown.c_fail_panel = &timeOutPanel("c_fail_panel", "restartforcheckpoint");
 
     // Gear buttons with their drive and reverse indicators (shown in parking).
     auto& upButton = ui::addButton(hud, "upbtn", "UP", Place::at(Anchor::Left, {40, -110}, {110, 70}));

@@ -76,6 +76,44 @@ class LevelSetUp(unittest.TestCase):
             self.assertFalse(g.obj("hd_Camera")["active"])
 
 
+class Countdown(unittest.TestCase):
+    def test_checkpoint_two_runs_out_after_61_seconds(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=2, c_levelno=2)
+            self.assertAlmostEqual(g.obj("slider1")["value"], 1, places=2)
+            g.step(seconds=30)
+            self.assertAlmostEqual(g.obj("slider1")["value"], 31 / 61, delta=0.01)
+            self.assertTrue(g.obj("game_sound")["active"])
+            g.step(seconds=15)  # 16 s left: the warning sound replaces the music
+            self.assertFalse(g.obj("game_sound")["active"])
+            self.assertTrue(g.obj("timer_sound")["active"])
+            self.assertFalse(g.obj("c_fail_panel")["active"])
+            g.step(seconds=17)
+            state = g.state()
+            self.assertEqual((state["timeScale"], state["volume"]), (0, 0))
+            self.assertTrue(g.obj("c_fail_panel")["active"])
+            g.ok("click", name="c_fail_panel/restartforcheckpoint")
+            g.step(frames=2)
+            self.assertEqual(g.state()["timeScale"], 1)
+            self.assertFalse(g.obj("c_fail_panel")["active"])
+
+    def test_pursuit_four_has_420_seconds_and_hides_the_pursuit_objects_at_the_end(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=1, p_levelno=4, forcars=2)
+            g.step(seconds=419)
+            self.assertFalse(g.obj("p_fail_panel")["active"])
+            g.step(seconds=2)
+            self.assertTrue(g.obj("p_fail_panel")["active"])
+            self.assertFalse(g.obj("can2")["active"])
+
+    def test_parking_has_no_countdown(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=3, pr_levelno=4)
+            g.step(seconds=200)
+            self.assertEqual(g.state()["timeScale"], 1)
+            self.assertFalse(g.obj("p_fail_panel")["active"] or g.obj("c_fail_panel")["active"])
+
+
 class Buttons(unittest.TestCase):
     def test_pause_freezes_behind_the_panel_and_resume_lets_go(self):
         with Game(BINARY) as g:
