@@ -10,38 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
-#include <cstring>
 #include <filesystem>
 #include <set>
 
 using namespace ic;
 
-// The GL driver keeps a few allocations for the life of the process; a sanitizer build's leak
-// checker reads this hook and should not count them against the city. The driver libraries
-// are pinned in memory (see below) so that their frames still carry a module name to match.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libLLVM\n"
-           "leak:libgallium\n"
-           "leak:libglapi.so\n";
-}
-
 namespace {
-
-void pinDriverLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") || std::strstr(name, "libLLVM")))
-                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 // How many distinct colours (in coarse steps) a picture has: a blank or all-sky frame has few.
 size_t colourCount(const std::vector<uint8_t>& rgba) {
@@ -54,7 +28,6 @@ TEST(CityScreenshot, FromTheAirAndFromTheStreet) {
     Engine engine(EngineConfig{"city", false, 1});
     auto& window = engine.addService(std::make_unique<Window>(engine, WindowConfig{true, 1280, 720, "city", false}));
     if (!window.hasGl()) GTEST_SKIP() << "no GL here";
-    pinDriverLibraries();
     engine.addService(std::make_unique<PhysicsWorld>(engine));
     engine.addService(std::make_unique<Renderer>(engine));
     city::CityLayout layout = city::defaultCityLayout();
