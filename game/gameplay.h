@@ -23,9 +23,9 @@ class Label;
 class TouchButton;
 }  // namespace ui
 
-class gameplay : public Component {
-    IC_COMPONENT(gameplay)
-public:
+// The scene references of `gameplay`. The three controllers on the three player cars share the
+// same references, so the scene fills one set and hands a copy to each.
+struct GameplayReferences {
     // ---- level content (index 0 is level 1) ---------------------------------------------
     std::array<GameObject*, kPursuitLevels> p_level{};         // p_level1 .. p_level5
     std::array<GameObject*, kCheckpointLevels> check_level{};  // check_level1 .. check_level10
@@ -82,7 +82,11 @@ public:
     std::array<GameObject*, 3> car_cube{};  // car1_cube .. car3_cube: camera mounts
     std::array<GameObject*, 3> re_cube{};   // re_cube1 .. re_cube3: reset points
     std::array<GameObject*, 3> can{};       // can1 .. can3: pursuit-mode objects
+};
 
+class gameplay : public Component, public GameplayReferences {
+    IC_COMPONENT(gameplay)
+public:
     // Rams per criminal car of the level (count_car1 .. count_car6).
     std::array<int, 6> count_car{};
 

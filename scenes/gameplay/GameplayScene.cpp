@@ -336,38 +336,7 @@ void buildGameplayScene(Engine& e) {
     first.dwnbtn = &downButton.gameObject();
 
     // The other two controllers share the first one's references.
-    for (size_t i = 1; i < 3; ++i) {
-        gameplay& other = *controllersOfGame[i];
-        other.p_level = first.p_level;
-        other.check_level = first.check_level;
-        other.pr_level = first.pr_level;
-        other.p_level_start = first.p_level_start;
-        other.skybox1 = first.skybox1;
-        other.day_light = first.day_light;
-        other.night_light = first.night_light;
-        other.nyt_light = first.nyt_light;
-        other.h_light1 = first.h_light1;
-        other.h_light2 = first.h_light2;
-        other.h_light3 = first.h_light3;
-        other.au1 = first.au1, other.au2 = first.au2, other.au3 = first.au3;
-        other.upbtn = first.upbtn, other.dwnbtn = first.dwnbtn;
-        other.sd1 = first.sd1;
-        other.n1 = first.n1, other.n2 = first.n2, other.n3 = first.n3;
-        other.rb1 = first.rb1, other.rb2 = first.rb2, other.rb3 = first.rb3;
-        other.r = first.r, other.d = first.d, other.h = first.h, other.dd = first.dd, other.hh = first.hh;
-        other.canGroup = first.canGroup;
-        other.racebtn = first.racebtn;
-        other.slider1 = first.slider1;
-        other.level_txt = first.level_txt;
-        other.type_sound = first.type_sound;
-        other.radio = first.radio;
-        other.rc_Camera = first.rc_Camera, other.hd_Camera = first.hd_Camera;
-        other.maincam = first.maincam, other.cam1 = first.cam1, other.cam2 = first.cam2;
-        other.cam1btn = first.cam1btn, other.cam2btn = first.cam2btn;
-        other.pause_panel = first.pause_panel;
-        other.AdsPanel = first.AdsPanel;
-        other.car = first.car, other.car_cube = first.car_cube, other.re_cube = first.re_cube, other.can = first.can;
-    }
+    for (size_t i = 1; i < 3; ++i) static_cast<GameplayReferences&>(*controllersOfGame[i]) = first;
 }
 
 }  // namespace ic
