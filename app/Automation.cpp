@@ -161,8 +161,12 @@ json Automation::step(const json& r) {
     if (frames > 24L * 3600 * 60) throw AutomationError("too many frames in one step");
     // Only the last frame of a step is drawn unless asked: nobody sees the ones in between, and
     // software GL would make long runs of game time crawl.
+    // A controller that steps a few frames at a time and only reads positions can skip drawing
+    // altogether with "draw": false.
     bool drawEvery = r.value("drawEvery", false);
-    for (long i = 0; i < frames && !engine_.quitRequested(); ++i) engine_.frame(frameTime_, drawEvery || i == frames - 1);
+    bool drawLast = r.value("draw", true);
+    for (long i = 0; i < frames && !engine_.quitRequested(); ++i)
+        engine_.frame(frameTime_, drawEvery || (drawLast && i == frames - 1));
     if (engine_.quitRequested()) quit_ = true;
     return {{"frame", engine_.time().frameCount()}, {"time", engine_.time().time()}, {"scene", engine_.activeScene().name()}};
 }

@@ -1,6 +1,7 @@
 #include "scenes/gameplay/GameplayScene.h"
 
 #include "scenes/gameplay/City.h"
+#include "scenes/gameplay/LevelBuild.h"
 #include "scenes/gameplay/PursuitLights.h"
 #include "scenes/gameplay/StreetLightSwitch.h"
 
@@ -30,10 +31,6 @@ using ui::Place;
 
 constexpr kit::CarModel kPoliceModels[] = {kit::CarModel::PoliceSedan, kit::CarModel::PoliceInterceptor,
                                            kit::CarModel::PoliceSports};
-
-std::string numbered(const char* stem, size_t index, const char* tail = "") {
-    return std::string(stem) + std::to_string(index + 1) + tail;
-}
 
 struct BriefingCard {
     const char* suspect;
@@ -68,16 +65,6 @@ GameObject& panelButton(GameObject& panel, const char* name, const char* caption
     return b.gameObject();
 }
 
-// Where each level starts: pursuit and checkpoint levels on the roads of the city (pursuits on
-// the first five), parking levels at the car park.
-const city::SpawnPoint& levelSpawn(const city::CityLayout& layout, int mode, size_t level) {
-    std::vector<const city::SpawnPoint*> roads;
-    for (const auto& s : layout.spawns)
-        if (s.name != "car_park" && s.name != "quay") roads.push_back(&s);
-    if (mode == 2 || roads.empty()) return *layout.spawn("car_park");
-    return *roads[level % roads.size()];
-}
-
 }  // namespace
 
 void buildGameplayScene(Engine& e) {
@@ -105,13 +92,8 @@ void buildGameplayScene(Engine& e) {
         o.setActive(false);
         return o;
     };
-    auto spawnPoint = [&](const std::string& name, int mode, size_t level) -> GameObject& {
-        GameObject& o = e.createObject(name, &spawns);
-        const city::SpawnPoint& at = levelSpawn(layout, mode, level);
-        o.transform().setPosition(at.position + Vec3{0, 0.6f, 0});
-        o.transform().setRotation(Quat::angleAxis(at.heading, Vec3::up()));
-        return o;
-    };
+    // Each mode's level builder poses its spawn points.
+    auto spawnPoint = [&](const std::string& name) -> GameObject& { return e.createObject(name, &spawns); };
 
     // ---- the screen ----------------------------------------------------------------------
     GameObject& hud = ui::addCanvas(e, "HUD");
@@ -189,7 +171,7 @@ void buildGameplayScene(Engine& e) {
     gameplay& first = *controllersOfGame[0];
     for (size_t i = 0; i < kPursuitLevels; ++i) {
         first.p_level[i] = &levelObject(numbered("p_level", i));
-        placement.p_sp[i] = &spawnPoint(numbered("p_sp", i), 0, i);
+        placement.p_sp[i] = &spawnPoint(numbered("p_sp", i));
         auto& card = ui::addPanel(hud, numbered("p_level", i, "_start"), Place::at(Anchor::TopLeft, {24, 110}, {560, 200}));
         const BriefingCard& b = kBriefings[i];
         ui::addLabel(card.gameObject(), "suspect", std::string("SUSPECT: ") + b.suspect, 30, Place::at(Anchor::Top, {0, 25}, {520, 50}));
@@ -200,11 +182,11 @@ void buildGameplayScene(Engine& e) {
     }
     for (size_t i = 0; i < kCheckpointLevels; ++i) {
         first.check_level[i] = &levelObject(numbered("check_level", i));
-        placement.c_sp[i] = &spawnPoint(numbered("c_sp", i), 1, i);
+        placement.c_sp[i] = &spawnPoint(numbered("c_sp", i));
     }
     for (size_t i = 0; i < kParkingLevels; ++i) {
         first.pr_level[i] = &levelObject(numbered("pr_level", i));
-        placement.pr_sp[i] = &spawnPoint(numbered("pr_sp", i), 2, i);
+        placement.pr_sp[i] = &spawnPoint(numbered("pr_sp", i));
     }
     first.skybox1 = {Sky::day(), Sky::night()};
     first.day_light = &dayLight;
@@ -268,6 +250,13 @@ void buildGameplayScene(Engine& e) {
     // Buttons bind by object: every car carries a controller, and only the active one answers.
     GameObject& chosen = *cars[static_cast<size_t>(std::clamp(Session::forcars, 1, 3) - 1)];
     chase.setTarget(&chosen);
+
+    // ---- the levels of the three modes ----------------------------------------------------
+    LevelBuild build{e, layout, cityRoot, hud, first, placement, cars, chosen};
+    buildPursuitLevels(build);
+    buildCheckpointLevels(build);
+    buildParkingLevels(build);
+
     // The intro camera faces the car where the level starts; camera 2 watches it from above.
     GameObject* start = nullptr;
     switch (modeFromLevelNumbers()) {
