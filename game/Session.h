@@ -29,6 +29,8 @@ enum class Mode { None = 0, Pursuit = 1, Checkpoint = 2, Parking = 3 };
 inline constexpr int kPursuitLevels = 5;
 inline constexpr int kCheckpointLevels = 10;
 inline constexpr int kParkingLevels = 15;
+inline constexpr int kCriminalCars = 12;  // over the five pursuit levels
+inline constexpr int kBustStops = 7;      // a criminal car is busted when its marker reaches the last
 
 // The mode the level numbers select: pursuit first, then checkpoint, then parking.
 inline Mode modeFromLevelNumbers() {

@@ -3,12 +3,17 @@
 #include "ads/AdsManager.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/minimap/Minimap.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/store/PrefStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/vehicle/Vehicle.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <string>
 
 namespace ic {
@@ -272,6 +277,193 @@ void gameplay::reborn() {
         // A car on physics must be told it was moved, or its body puts it back.
         if (auto* body = car[i]->getComponent<Rigidbody>()) body->teleport(car[i]->transform().position(), car[i]->transform().rotation());
     }
+}
+
+// ---- level outcomes ------------------------------------------------------------------------
+
+const std::vector<int>& gameplay::criminalCarsOf(int pursuitLevel) {
+    static const std::vector<int> table[kPursuitLevels] = {{1}, {2, 3}, {4, 5, 6}, {7, 8, 9, 10}, {11, 12}};
+    static const std::vector<int> none;
+    if (pursuitLevel < 1 || pursuitLevel > kPursuitLevels) return none;
+    return table[pursuitLevel - 1];
+}
+
+GameObject* gameplay::playerCar() const {
+    if (Session::forcars < 1 || Session::forcars > 3) return nullptr;
+    return car[static_cast<size_t>(Session::forcars - 1)];
+}
+
+void gameplay::freezePlayerCar() {
+    // The controller sits on the player's car, whichever it is.
+    if (auto* body = getComponent<Rigidbody>()) body->setKinematic(true);
+}
+
+static void vibrateDevice(Engine& e) {
+    if (auto* input = e.service<Input>()) input->vibrate();
+}
+
+void gameplay::onCollisionEnter(const Collision& contact) {
+    GameObject* other = contact.other;
+    if (!other) return;
+    // A crash, in every mode.
+    if (other->tag() == "fail") {
+        vibrateDevice(engine());
+        freezePlayerCar();
+        for (GameObject* light : {light1, light2, light3})
+            if (light) light->setActive(true);
+        startRoutine(loadparkinglast());
+    }
+    // A ram on one of the level's criminal cars.
+    for (int number : criminalCarsOf(Session::p_levelno)) {
+        if (other->tag() == "car" + std::to_string(number)) {
+            hitCriminalCar(number);
+            return;
+        }
+    }
+}
+
+void gameplay::hitCriminalCar(int number) {
+    const size_t i = static_cast<size_t>(number - 1);
+    CarController* crook = speed[i];
+    GameObject* marker = car_x[i];
+    const auto& stops = car_x_stop[i];
+    if (!crook || !marker) {
+        engine().log().error("gameplay: criminal car {} of pursuit level {} has no car or bust marker in the scene", number,
+                             Session::p_levelno);
+        return;
+    }
+    const int32_t k = count_car[i];
+    count_car[i] = k + 1;
+    if (k >= 0 && k < kBustStops) marker->transform().setPosition(stops[static_cast<size_t>(k)]->transform().position());
+
+    const float kmh = crook->speedKmh();
+    const bool firstLevel = Session::p_levelno == 1;
+    const bool slow = kmh < kBustSpeedKmh && (firstLevel || kmh > 0);
+    GameObject* lastStop = stops[kBustStops - 1];
+    const bool atLastStop = (marker->transform().position() - lastStop->transform().position()).lengthSquared() < 1e-10f;
+    if (!slow && !atLastStop) return;
+
+    // Busted.
+    marker->transform().setPosition(lastStop->transform().position());
+    if (bl[i]) bl[i]->offScreenSize = 1;
+    if (auto* body = crook->getComponent<Rigidbody>()) body->setKinematic(true);
+    crook->topSpeed = 0;
+    busted_txt->setActive(true);
+    if (firstLevel) {
+        busted_sound->play();
+        startRoutine(loadlast());
+        return;
+    }
+    startRoutine(loadlast1());
+    busted_sound->play();
+    for (int other : criminalCarsOf(Session::p_levelno)) {
+        CarController* c = speed[static_cast<size_t>(other - 1)];
+        if (other != number && c && c->topSpeed != 0) return;
+    }
+    startRoutine(loadlast());
+}
+
+void gameplay::onTriggerEnter(GameObject& volume) {
+    const std::string& tag = volume.tag();
+    if (tag == "undercube") {
+        cam2->setActive(true);
+        cam1->setActive(false);
+        if (GameObject* theCar = playerCar()) {
+            cam2->transform().setPosition(theCar->transform().position());
+            cam2->transform().setRotation(theCar->transform().rotation());
+        }
+        busted_sound->play();
+        wasted_txt->setActive(true);
+        startRoutine(loadcam());
+    } else if (tag == "front") {
+        freezePlayerCar();
+        parking_icon->setActive(true);
+        startRoutine(loadparkinglast1());
+    } else if (tag == "arrow") {
+        volume.setActive(false);
+        if (std::find(hiddenArrows_.begin(), hiddenArrows_.end(), volume.id()) == hiddenArrows_.end())
+            hiddenArrows_.push_back(volume.id());
+    }
+}
+
+void gameplay::onTriggerExit(GameObject& volume) {
+    if (volume.tag() != "arrow") return;
+    // Hiding an arrow ends its overlap too; that is not the car leaving it.
+    if (!volume.activeSelf()) return;
+    volume.setActive(true);
+}
+
+bool gameplay::playerCarStillIn(const GameObject& arrow) const {
+    auto* box = arrow.getComponent<BoxCollider>();
+    if (!box) return false;
+    Vec3 local = arrow.transform().inverseTransformPoint(transform().position()) - box->center;
+    // The car's body reaches this far from its centre.
+    constexpr float kReach = 2.4f;
+    Vec3 half = box->size * 0.5f;
+    return std::abs(local.x) < half.x + kReach && std::abs(local.y) < half.y + kReach && std::abs(local.z) < half.z + kReach;
+}
+
+void gameplay::fixedUpdate() {
+    // Arrows come back once the car has driven out of them.
+    std::erase_if(hiddenArrows_, [&](uint64_t id) {
+        GameObject* arrow = engine().findById(id);
+        if (!arrow) return true;
+        if (arrow->activeSelf()) return true;
+        if (playerCarStillIn(*arrow)) return false;
+        arrow->setActive(true);
+        return true;
+    });
+}
+
+Routine gameplay::loadlast() {
+    hd_Camera->setActive(true);
+    rc_Camera->setActive(false);
+    slider1->setActive(false);
+    co_await WaitSeconds{4};
+    for (GameObject* c : can) c->setActive(false);
+    freezePlayerCar();
+    engine().setGlobalVolume(0);
+    AdsPanel->setActive(true);
+    startRoutine(loadAd());
+    p_cmplt_panel->setActive(true);
+}
+
+Routine gameplay::loadlast1() {
+    co_await WaitSeconds{2};
+    busted_txt->setActive(false);
+}
+
+Routine gameplay::loadparkinglast() {
+    co_await WaitSeconds{4};
+    engine().setGlobalVolume(0);
+    pr_fail_panel->setActive(true);
+    AdsManager::Instance(engine()).ShowAdmobInterstitial();
+}
+
+Routine gameplay::loadcam() {
+    co_await WaitSeconds{3};
+    wasted_txt->setActive(false);
+    engine().setGlobalVolume(0);
+    pr_fail_panel->setActive(true);
+    AdsManager::Instance(engine()).ShowAdmobInterstitial();
+}
+
+Routine gameplay::loadparkinglast1() {
+    hd_Camera->setActive(true);
+    co_await WaitSeconds{3};
+    parking_icon->setActive(false);
+    rc_Camera->setActive(false);
+    co_await WaitSeconds{4};
+    engine().setGlobalVolume(0);
+    AdsPanel->setActive(true);
+    startRoutine(loadAd());
+    pr_cmplt_panel->setActive(true);
+}
+
+void gameplay::inspect(nlohmann::json& out) const {
+    Component::inspect(out);
+    out["count_car"] = count_car;
+    out["hiddenArrows"] = hiddenArrows_.size();
 }
 
 }  // namespace ic

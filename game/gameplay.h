@@ -5,6 +5,7 @@
 // serves the game screen's buttons.
 
 #include "game/Session.h"
+#include "platform/core/Events.h"
 #include "platform/core/Component.h"
 #include "platform/render/Sky.h"
 
@@ -17,6 +18,7 @@ class AudioSource;
 class CarCamera;
 class CarCameraConfig;
 class CarController;
+class MinimapItem;
 class VehicleSettings;
 namespace ui {
 class Label;
@@ -82,16 +84,44 @@ struct GameplayReferences {
     std::array<GameObject*, 3> car_cube{};  // car1_cube .. car3_cube: camera mounts
     std::array<GameObject*, 3> re_cube{};   // re_cube1 .. re_cube3: reset points
     std::array<GameObject*, 3> can{};       // can1 .. can3: pursuit-mode objects
+
+    // ---- pursuit: the twelve criminal cars (index 0 is car 1) -------------------------------
+    std::array<CarController*, kCriminalCars> speed{};  // speed1 .. speed12
+    std::array<MinimapItem*, kCriminalCars> bl{};       // bl1, bl2, b3 .. b12
+    std::array<GameObject*, kCriminalCars> car_x{};     // car1_x, caar2_x .. caar12_x: bust markers
+    // car1_x1 .. car1_x7, caar2_x1 .. caar12_x7: the stops each marker steps through.
+    std::array<std::array<GameObject*, kBustStops>, kCriminalCars> car_x_stop{};
+
+    // ---- outcomes -----------------------------------------------------------------------------
+    GameObject* busted_txt = nullptr;
+    AudioSource* busted_sound = nullptr;
+    GameObject* wasted_txt = nullptr;
+    GameObject* parking_icon = nullptr;
+    GameObject* light1 = nullptr;  // crash lights
+    GameObject* light2 = nullptr;
+    GameObject* light3 = nullptr;
+    GameObject* p_cmplt_panel = nullptr;
+    GameObject* pr_cmplt_panel = nullptr;
+    GameObject* pr_fail_panel = nullptr;
 };
 
 class gameplay : public Component, public GameplayReferences {
     IC_COMPONENT(gameplay)
 public:
-    // Rams per criminal car of the level (count_car1 .. count_car6).
-    std::array<int, 6> count_car{};
+    // Rams per criminal car (count_car1 .. count_car12).
+    std::array<int32_t, kCriminalCars> count_car{};
+
+    // The criminal cars of each pursuit level (numbers 1..12), in the order a contact tests them.
+    static const std::vector<int>& criminalCarsOf(int pursuitLevel);
+    static constexpr float kBustSpeedKmh = 25;
 
     void start() override;
     void update() override;
+    void fixedUpdate() override;
+    void onCollisionEnter(const Collision& contact) override;
+    void onTriggerEnter(GameObject& volume) override;
+    void onTriggerExit(GameObject& volume) override;
+    void inspect(nlohmann::json& out) const override;
     const Operations* operations() const override;
 
     void method();
@@ -111,6 +141,11 @@ public:
 
     Routine loadstart();
     Routine loadAd();
+    Routine loadlast();
+    Routine loadlast1();
+    Routine loadparkinglast();
+    Routine loadcam();
+    Routine loadparkinglast1();
 
     // The engine-sound values while driving.
     static constexpr float kDriveMaxVolume = 0.502f, kDriveMinVolume = 0.454f;
@@ -126,8 +161,15 @@ private:
     void setControlMode(int mode);
     void reloadLevel();
     void nextLevel(int32_t& levelNumber, int lastLevel);
+    void hitCriminalCar(int number);
+    void freezePlayerCar();
+    GameObject* playerCar() const;
+    bool playerCarStillIn(const GameObject& arrow) const;
 
     RoutineId pauseAd_;  // the ad routine the pause button started
+    // Arrows this car hid by driving into them. A hidden volume reports no more overlaps, so
+    // the car's leaving is watched here instead.
+    std::vector<uint64_t> hiddenArrows_;
 };
 
 }  // namespace ic

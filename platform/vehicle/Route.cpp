@@ -22,6 +22,8 @@ const RoutePath& Route::path() {
 void Route::inspect(nlohmann::json& out) const {
     out["routeLength"] = built_ ? path_.length() : 0.0f;
     out["routeLoop"] = loop;
+    auto& points = out["waypoints"] = nlohmann::json::array();
+    for (Vec3 w : waypoints) points.push_back({w.x, w.y, w.z});
 }
 
 }  // namespace ic

@@ -174,6 +174,8 @@ void RouteDriver::inspect(nlohmann::json& out) const {
     out["targetSpeedKmh"] = targetSpeed_ * 3.6f;
     out["backingOut"] = backingOut();
     out["resets"] = resets_;
+    if (Route* r = route()) out["route"] = r->gameObject().path();
+    out["routeDistance"] = routeD_;
 }
 
 }  // namespace ic

@@ -108,6 +108,8 @@ void buildGameplayScene(Engine& e) {
     std::array<CarController*, 3> controllers{};
     std::array<VehicleSettings*, 3> settings{&VehicleSettings::shared(e, "au1"), &VehicleSettings::shared(e, "au2"),
                                              &VehicleSettings::shared(e, "au3")};
+    // The menu's mode buttons set the angular cap on the first car's settings; all three obey it.
+    settings[1]->maxAngularVelocity = settings[2]->maxAngularVelocity = settings[0]->maxAngularVelocity;
     for (size_t i = 0; i < 3; ++i) {
         GameObject& car = kit::spawnPoliceCar(e, static_cast<int>(i));
         car.setName(numbered("car", i));
@@ -253,6 +255,7 @@ void buildGameplayScene(Engine& e) {
 
     // ---- the levels of the three modes ----------------------------------------------------
     LevelBuild build{e, layout, cityRoot, hud, first, placement, cars, chosen};
+    buildOutcomes(build);
     buildPursuitLevels(build);
     buildCheckpointLevels(build);
     buildParkingLevels(build);

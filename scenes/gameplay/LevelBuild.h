@@ -40,6 +40,8 @@ struct PanelButton {
 // car's controller. It starts inactive.
 GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
 
+// The displays, crash lights, sound and panels of the level outcomes that every mode shares.
+void buildOutcomes(LevelBuild& b);
 void buildPursuitLevels(LevelBuild& b);
 void buildCheckpointLevels(LevelBuild& b);
 void buildParkingLevels(LevelBuild& b);

@@ -91,7 +91,7 @@ class FullScreenAds(unittest.TestCase):
             g.step(seconds=1)
             g.call("AdsManager", "AdsManager", "ShowAdmobInterstitial")
             g.step()
-            self.assertEqual(g.ok("click", name="menu_button")["hit"], "AdOverlay/fullscreen_ad")
+            self.assertEqual(g.ok("click", name="maintocar")["hit"], "AdOverlay/fullscreen_ad")
             self.assertEqual(g.ok("click", name="AdOverlay/fullscreen_ad/close")["hit"], "AdOverlay/fullscreen_ad/close")
             self.assertFalse(g.ok("ads")["interstitial"]["showing"])
 

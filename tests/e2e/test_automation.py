@@ -217,13 +217,12 @@ class Store(unittest.TestCase):
 
 
 class FirstScene(unittest.TestCase):
-    def test_the_menu_leads_to_the_test_drive_and_the_car_drives(self):
+    def test_the_game_opens_on_the_menu_and_the_test_drive_drives(self):
         with Game(BINARY) as g:
             g.step()
-            self.assertEqual(g.state()["buildIndex"], 0)
-            self.assertEqual(g.ok("click", name="menu_button")["hit"], "menu_stage_canvas/menu_button")
+            self.assertEqual((g.state()["scene"], g.state()["buildIndex"]), ("mainmanu", 0))
+        with Game(BINARY, scene="testdrive") as g:
             g.step()
-            self.assertEqual(g.state()["scene"], "testdrive")
             g.ok("axis", name="Vertical", value=1)
             g.step(seconds=4)
             self.assertGreater(g.obj("PlayerCar")["speedKmh"], 40)

@@ -12,6 +12,7 @@ BINARY = os.environ["IC_BINARY"]
 
 
 def start_level(g, **session):
+    g.step()  # the menu's first frame resets the session; choose after it
     session.setdefault("forcars", 1)
     g.ok("session", **session)
     g.ok("load", scene="gameplay")
