@@ -33,7 +33,7 @@ struct PursuitLevel {
 };
 
 // The five pursuits. The player's car is quicker than any getaway; what makes a level hard is
-// how many there are and how far apart they scatter over the city.
+// how many there are, how far ahead the last one starts, and the time the level gives.
 const std::vector<PursuitLevel>& pursuitLevels() {
     using M = kit::CarModel;
     static const std::vector<PursuitLevel> levels = {
@@ -42,8 +42,8 @@ const std::vector<PursuitLevel>& pursuitLevels() {
         {"grand_loop", 40,
          {{M::Muscle, "grand_loop", 140, 0, 82}, {M::Sedan, "grand_loop", 330, 3, 76}, {M::Suv, "grand_loop", 540, 0, 80}}},
         {"harbour_loop", 30,
-         {{M::Van, "harbour_loop", 130, 3, 72}, {M::Van, "downtown_loop", 400, 0, 78}, {M::Van, "grand_loop", 1500, 3, 74},
-          {M::Pickup, "harbour_loop", 1400, 0, 82}}},
+         {{M::Van, "harbour_loop", 130, 3, 72}, {M::Van, "harbour_loop", 330, 0, 78}, {M::Van, "harbour_loop", 560, 3, 74},
+          {M::Pickup, "harbour_loop", 800, 0, 80}}},
         {"west_loop", 25, {{M::Muscle, "west_loop", 95, 0, 84}, {M::Sedan, "west_loop", 160, 3, 74}}},
     };
     return levels;

@@ -136,6 +136,13 @@ def win_pursuit_level(g, n, car=1, timeout=None):
             gap = (ln.nearest(crooks[k]["position"]) - ln.nearest(me["position"])) % n_points
             return gap * ln.spacing
         target = min(free, key=ahead_of_me)
+        # One just behind (overtaken while busting another): wait for it to come by rather
+        # than lapping the city after it.
+        waiting = False
+        for k in free:
+            ln = line_of(k)
+            if len(ln.points) * ln.spacing - ahead_of_me(k) < 150:
+                target, waiting = k, True
         crook = crooks[target]
         d = flat_distance(me["position"], crook["position"])
         v = crook["velocity"]
@@ -153,6 +160,8 @@ def win_pursuit_level(g, n, car=1, timeout=None):
             aim = line.ahead(here, max(9.0, speed * 0.7))
             aim = around_busted(me, aim, [crooks[k] for k in remaining if k not in free])
             want = 230 if d > 35 else abs(crook["speedKmh"]) + 10
+        if waiting and d > 12:
+            aim, want = line.ahead(here, 9.0), 0
         # Brake in time for the next corner, as the road ahead shows it.
         bend = line.distance_to_turn(here)
         if bend is not None:
