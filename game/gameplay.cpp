@@ -336,9 +336,11 @@ void gameplay::hitCriminalCar(int number) {
     count_car[i] = k + 1;
     if (k >= 0 && k < kBustStops) marker->transform().setPosition(stops[static_cast<size_t>(k)]->transform().position());
 
-    const float kmh = crook->speedKmh();
+    // The speed before the ram: by the time a contact is reported the push has already moved
+    // the car, and a standing car would always seem to be rolling.
+    const float kmh = crook->stepSpeedKmh();
     const bool firstLevel = Session::p_levelno == 1;
-    const bool slow = kmh < kBustSpeedKmh && (firstLevel || kmh > 0);
+    const bool slow = kmh < kBustSpeedKmh && (firstLevel || kmh > kStandingKmh);
     GameObject* lastStop = stops[kBustStops - 1];
     const bool atLastStop = (marker->transform().position() - lastStop->transform().position()).lengthSquared() < 1e-10f;
     if (!slow && !atLastStop) return;

@@ -114,6 +114,8 @@ public:
     // The criminal cars of each pursuit level (numbers 1..12), in the order a contact tests them.
     static const std::vector<int>& criminalCarsOf(int pursuitLevel);
     static constexpr float kBustSpeedKmh = 25;
+    // A car at rest on its springs is never measured at exactly 0; below this it stands.
+    static constexpr float kStandingKmh = 0.1f;
 
     void start() override;
     void update() override;

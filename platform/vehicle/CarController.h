@@ -107,6 +107,9 @@ public:
     // ---- read-outs ---------------------------------------------------------------------
     // Body speed × 3.6, whatever the direction.
     float speedKmh() const;
+    // The speed the car measured at the start of the last physics step, before that step's
+    // contacts acted on it: what a ram reported after that step found the car doing.
+    float stepSpeedKmh() const { return speed_ * 3.6f; }
     float forwardSpeed() const;  // m/s along the car's nose
     float engineRpm() const { return engineRpm_; }
     int gear() const { return gearbox.gear(); }

@@ -306,9 +306,11 @@ CityLayout defaultCityLayout() {
     L.fallZones = {
         {"undercube_harbour",
          {{L.quayEdgeX + L.harbourWidth * 0.5f, kFallZoneTop - kFallZoneDepth * 0.5f, midZ}, {L.harbourWidth, kFallZoneDepth, landZ}}},
-        // A net under everything, for a car that leaves the land anywhere else.
+        // A net under everything else, for a car that leaves the land anywhere but the quay. It
+        // stops at the quay edge: a car falling in the harbour must not land in a second zone.
         {"undercube_world",
-         {{(L.landWest + L.landEast) * 0.5f, -40, midZ}, {L.landEast - L.landWest + 2 * L.harbourWidth, kFallZoneDepth, landZ + 2 * L.harbourWidth}}},
+         {{(L.landWest - L.harbourWidth + L.quayEdgeX) * 0.5f, -40, midZ},
+          {L.quayEdgeX - L.landWest + L.harbourWidth, kFallZoneDepth, landZ + 2 * L.harbourWidth}}},
     };
     return L;
 }

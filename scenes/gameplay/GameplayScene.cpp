@@ -160,11 +160,29 @@ void buildGameplayScene(Engine& e) {
     auto& radio = e.createObject("radio").addComponent<AudioSource>();
     radio.setClip("radio_chatter");
 
+    // ---- buttons of the game screen, bound to the chosen car's controller -----------------
+    // Buttons bind by object: every car carries a controller, and only the active one answers.
+    // They come before the panels, which lie over them and take the taps while they show.
+    GameObject& chosen = *cars[static_cast<size_t>(std::clamp(Session::forcars, 1, 3) - 1)];
+    auto button = [&](const char* name, const char* caption, Place place, const char* operation) -> GameObject& {
+        auto& b = ui::addButton(hud, name, caption, place, 24);
+        b.bind(chosen, "gameplay", operation);
+        return b.gameObject();
+    };
+    GameObject& cam1Button = button("cam1btn", "CAM 1", Place::at(Anchor::TopLeft, {24, 24}, {120, 56}), "caam1");
+    GameObject& cam2Button = button("cam2btn", "CAM 2", Place::at(Anchor::TopLeft, {24, 24}, {120, 56}), "caam2");
+    cam1Button.setActive(false);
+    button("controlchange", "CONTROLS", Place::at(Anchor::TopLeft, {156, 24}, {150, 56}), "controlchange");
+    button("reborn", "RESET", Place::at(Anchor::TopLeft, {318, 24}, {120, 56}), "reborn");
+    button("pause", "II", Place::at(Anchor::TopRight, {-24, 24}, {64, 56}), "pause");
+
     // ---- panels --------------------------------------------------------------------------
-    auto& pausePanel = ui::addPanel(hud, "pause_panel", Place::at(Anchor::Center, {0, 0}, {520, 420}));
-    pausePanel.gameObject().addComponent<AdOnOff>();
-    ui::addLabel(pausePanel.gameObject(), "title", "PAUSED", 48, Place::at(Anchor::Top, {0, 30}, {400, 70}));
-    auto& adsPanel = ui::addPanel(hud, "AdsPanel", Place::fillParent());
+    // Panels lie on a canvas of their own above the HUD and take every tap while they show.
+    GameObject& dialogs = ui::addCanvas(e, "Dialogs", {1280, 720}, 10);
+    GameObject& pausePanel = dialog(dialogs, "pause_panel", {520, 420});
+    pausePanel.addComponent<AdOnOff>();
+    ui::addLabel(pausePanel, "title", "PAUSED", 48, inCard({520, 420}, 30, {400, 70}));
+    auto& adsPanel = ui::addPanel(dialogs, "AdsPanel", Place::fillParent());
     ui::addLabel(adsPanel.gameObject(), "Label", "Loading...", 40, Place::at(Anchor::Center, {0, 0}, {500, 80}));
 
     // One controller per car, all three with the same references.
@@ -216,7 +234,9 @@ void buildGameplayScene(Engine& e) {
     first.maincam = &maincam;
     first.cam1 = &cam1;
     first.cam2 = &cam2;
-    first.pause_panel = &pausePanel.gameObject();
+    first.pause_panel = &pausePanel;
+    first.cam1btn = &cam1Button;
+    first.cam2btn = &cam2Button;
     first.AdsPanel = &adsPanel.gameObject();
     for (size_t i = 0; i < 3; ++i) {
         first.car[i] = placement.car[i] = cars[i];
@@ -248,13 +268,10 @@ void buildGameplayScene(Engine& e) {
     countdown.timer_sound = &warning;
     for (size_t i = 0; i < 3; ++i) countdown.can[i] = first.can[i];
 
-    // ---- buttons of the game screen, bound to the chosen car's controller -----------------
-    // Buttons bind by object: every car carries a controller, and only the active one answers.
-    GameObject& chosen = *cars[static_cast<size_t>(std::clamp(Session::forcars, 1, 3) - 1)];
     chase.setTarget(&chosen);
 
     // ---- the levels of the three modes ----------------------------------------------------
-    LevelBuild build{e, layout, cityRoot, hud, first, placement, cars, chosen};
+    LevelBuild build{e, layout, cityRoot, hud, dialogs, first, placement, cars, chosen};
     buildOutcomes(build);
     buildPursuitLevels(build);
     buildCheckpointLevels(build);
@@ -279,29 +296,18 @@ void buildGameplayScene(Engine& e) {
     }
     auto& cameraConfig = chosen.addComponent<CarCameraConfig>();
     first.dd = first.hh = &cameraConfig;
-    auto button = [&](const char* name, const char* caption, Place place, const char* operation) -> GameObject& {
-        auto& b = ui::addButton(hud, name, caption, place, 24);
-        b.bind(chosen, "gameplay", operation);
-        return b.gameObject();
-    };
-    first.cam1btn = &button("cam1btn", "CAM 1", Place::at(Anchor::TopLeft, {24, 24}, {120, 56}), "caam1");
-    first.cam2btn = &button("cam2btn", "CAM 2", Place::at(Anchor::TopLeft, {24, 24}, {120, 56}), "caam2");
-    first.cam1btn->setActive(false);
-    button("controlchange", "CONTROLS", Place::at(Anchor::TopLeft, {156, 24}, {150, 56}), "controlchange");
-    button("reborn", "RESET", Place::at(Anchor::TopLeft, {318, 24}, {120, 56}), "reborn");
-    button("pause", "II", Place::at(Anchor::TopRight, {-24, 24}, {64, 56}), "pause");
-    panelButton(pausePanel.gameObject(), "resume", "RESUME", {0, -30}, chosen, "resume");
-    panelButton(pausePanel.gameObject(), "restartforpursute", "RESTART", {0, 55}, chosen, "restartforpursute");
-    panelButton(pausePanel.gameObject(), "gametomain", "MENU", {0, 140}, chosen, "gametomain");
-    pausePanel.gameObject().setActive(false);
+    panelButton(pausePanel, "resume", "RESUME", {0, -30}, chosen, "resume");
+    panelButton(pausePanel, "restartforpursute", "RESTART", {0, 55}, chosen, "restartforpursute");
+    panelButton(pausePanel, "gametomain", "MENU", {0, 140}, chosen, "gametomain");
+    pausePanel.setActive(false);
     adsPanel.gameObject().setActive(false);
     auto timeOutPanel = [&](const char* name, const char* restart) -> GameObject& {
-        auto& panel = ui::addPanel(hud, name, Place::at(Anchor::Center, {0, 0}, {520, 340}));
-        ui::addLabel(panel.gameObject(), "title", "TIME'S UP", 48, Place::at(Anchor::Top, {0, 40}, {440, 70}));
-        panelButton(panel.gameObject(), restart, "RESTART", {0, 10}, chosen, restart);
-        panelButton(panel.gameObject(), "gametomain", "MENU", {0, 95}, chosen, "gametomain");
-        panel.gameObject().setActive(false);
-        return panel.gameObject();
+        GameObject& panel = dialog(dialogs, name, {520, 340});
+        ui::addLabel(panel, "title", "TIME'S UP", 48, inCard({520, 340}, 40, {440, 70}));
+        panelButton(panel, restart, "RESTART", {0, 10}, chosen, restart);
+        panelButton(panel, "gametomain", "MENU", {0, 95}, chosen, "gametomain");
+        panel.setActive(false);
+        return panel;
     };
     countdown.p_fail_panel = &timeOutPanel("p_fail_panel", "restartforpursute");
     countdown.c_fail_panel = &timeOutPanel("c_fail_panel", "restartforcheckpoint");

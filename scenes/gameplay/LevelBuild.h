@@ -7,6 +7,8 @@
 #include "game/gameplay.h"
 #include "game/sponpoint.h"
 #include "scenes/gameplay/CityLayout.h"
+#include "platform/core/Math.h"
+#include "platform/ui/UiBuild.h"
 
 #include <array>
 #include <initializer_list>
@@ -21,7 +23,8 @@ struct LevelBuild {
     Engine& e;
     const city::CityLayout& layout;
     GameObject& cityRoot;
-    GameObject& hud;                   // the HUD canvas; panels go on it
+    GameObject& hud;                   // the HUD canvas
+    GameObject& dialogs;               // the canvas over it that the panels go on
     GameplayReferences& refs;          // copied to all three controllers after the builders ran
     sponpoint& placement;              // its spawn points exist; the builders pose them
     std::array<GameObject*, 3> cars;   // car1 .. car3
@@ -31,13 +34,21 @@ struct LevelBuild {
 // "car", 0, "_x" -> "car1_x"
 std::string numbered(const char* stem, size_t index, const char* tail = "");
 
+// A dialog over the game screen, on the dialog canvas: the object named `name` covers the whole
+// screen with a dim backdrop, so the HUD's buttons under it take no taps while it shows, and
+// holds a card in its middle. Put the dialog's labels and buttons straight under it (so that
+// "name/button" finds them), placed with inCard(). The dialog starts active.
+GameObject& dialog(GameObject& canvas, const std::string& name, Vec2 cardSize);
+// Where an element `top` reference units below the top of a dialog's card goes.
+ui::Place inCard(Vec2 cardSize, float top, Vec2 size);
+
 struct PanelButton {
     const char* operation;  // of `gameplay` on the chosen car; the button is named after it
     const char* caption;
 };
 
-// An outcome panel centred on the HUD with a title and a column of buttons bound to the chosen
-// car's controller. It starts inactive.
+// An outcome panel: a dialog with a title and a column of buttons bound to the chosen car's
+// controller. Returns the dialog; it starts inactive.
 GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
 
 // The displays, crash lights, sound and panels of the level outcomes that every mode shares.

@@ -48,6 +48,12 @@ def win_checkpoint_level(g, n, car=1, speed_kmh=90, corner_kmh=32):
     countdown when the last checkpoint was counted), money (the money display), checkpoints
     and seconds (driving time)."""
     start_checkpoint_level(g, n, car)
+    return drive_checkpoint_level(g, n, car, speed_kmh, corner_kmh)
+
+
+def drive_checkpoint_level(g, n, car=1, speed_kmh=90, corner_kmh=32):
+    """Drives checkpoint level n, already loaded (by the menu or by a next-level button) with
+    car 1..3 chosen, through every checkpoint; as win_checkpoint_level from there on."""
     name = f"car{car}"
     t0 = g.state()["time"]
     first = checkpoint_state(g.obj(name))

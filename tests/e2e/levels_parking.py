@@ -184,6 +184,12 @@ def win_parking_level(g, n, car=1):
     axes and the gear buttons. With the game's parking rules it waits for the complete panel;
     returns seconds (of game time from the start to the car in the target)."""
     start_parking_level(g, n, car)
+    return drive_parking_level(g, n, car)
+
+
+def drive_parking_level(g, n, car=1):
+    """Parks in parking level n, already loaded (by the menu or by a next-level button) with car
+    1..3 chosen; as win_parking_level from there on."""
     g.ok("step", seconds=0.5, draw=False)  # the car settles on its wheels
     t0 = g.state()["time"]
     forwards = course_points(g, n, "wp")

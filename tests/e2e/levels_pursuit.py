@@ -85,9 +85,17 @@ def win_pursuit_level(g, n, car=1, timeout=None):
     """Starts pursuit level n and chases until its complete panel opens. Returns the seconds
     left on the countdown when the last car was busted, and the rams it took."""
     start_pursuit(g, n, car)
+    return drive_pursuit_level(g, n, car, timeout)
+
+
+def drive_pursuit_level(g, n, car=1, timeout=None, intro_left=INTRO_SECONDS, on_busted=None):
+    """Chases in pursuit level n, already loaded (by the menu or by a next-level button) with car
+    1..3 chosen, `intro_left` seconds before its intro ends; as win_pursuit_level from there on.
+    `on_busted(g)`, when given, runs once, as soon as the last getaway is busted."""
     player = f"car{car}"
     pilot = Autopilot(g, player, frames_per_tick=3)
-    g.step(seconds=INTRO_SECONDS)
+    if intro_left > 0:
+        g.step(seconds=intro_left)
     limit = g.obj("slider1")["timeremaining"]
     timeout = timeout or limit + 10
     remaining = CRIMINAL_CARS[n]
@@ -105,6 +113,7 @@ def win_pursuit_level(g, n, car=1, timeout=None):
     reversing = 0
     reverse_steer = 0
     turning_round = False
+    stuck_times = 0
     ticks = int(timeout * 60 / pilot.frames)
     for _ in range(ticks):
         me = pilot.read()
@@ -117,6 +126,8 @@ def win_pursuit_level(g, n, car=1, timeout=None):
         if not free:
             if seconds_left is None:
                 seconds_left = g.obj("slider1")["timeremaining"]
+                if on_busted:
+                    on_busted(g)
             pilot.tick(0, -1)
             if g.obj("p_cmplt_panel")["active"]:
                 pilot.release()
@@ -153,7 +164,7 @@ def win_pursuit_level(g, n, car=1, timeout=None):
         if d < 35 and crook_angle < 50:
             # Right behind it: go for its tail.
             lead = min(0.6, d / 25.0)
-            aim = line.keep_on_road([crook["position"][0] + v[0] * lead, 0, crook["position"][2] + v[2] * lead])
+            aim = line.keep_on_road([crook["position"][0] + v[0] * lead, 0, crook["position"][2] + v[2] * lead], 3.0)
             want = abs(crook["speedKmh"]) + (22 if d > 12 else 14)
         else:
             # Along the road after it, as fast as the next bend allows.
@@ -175,8 +186,12 @@ def win_pursuit_level(g, n, car=1, timeout=None):
         # with the wheels turned the other way until the nose points at the road again.
         stuck_ticks = stuck_ticks + 1 if abs(me["speedKmh"]) < 3 else 0
         if reversing == 0 and stuck_ticks > 20:
-            reversing, stuck_ticks, turning_round = 25, 0, False
+            # Each time in a row it backs out further.
+            stuck_times += 1
+            reversing, stuck_ticks, turning_round = min(90, 25 * stuck_times), 0, False
             reverse_steer = -1 if angle > 0 else 1
+        elif speed > 8:
+            stuck_times = 0
         elif reversing == 0 and abs(angle) > 110 and speed < 4:
             reversing, turning_round = 50, True
             reverse_steer = -1 if angle > 0 else 1

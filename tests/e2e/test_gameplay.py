@@ -130,7 +130,7 @@ class Buttons(unittest.TestCase):
             self.assertTrue(ads["interstitial"]["showing"])
             self.assertEqual(g.ok("click", name="pause_panel/resume")["hit"], "AdOverlay/fullscreen_ad")
             g.ok("ads", close=True)
-            self.assertEqual(g.ok("click", name="pause_panel/resume")["hit"], "HUD/pause_panel/resume")
+            self.assertEqual(g.ok("click", name="pause_panel/resume")["hit"], "Dialogs/pause_panel/resume")
             state = g.state()
             self.assertEqual((state["timeScale"], state["volume"]), (1, 1))
             self.assertFalse(g.obj("pause_panel")["active"])
@@ -168,12 +168,25 @@ class Buttons(unittest.TestCase):
             g.step(seconds=0.5)
             # The wait panel covers the screen and takes this tap; the resume operation itself
             # can still come early (a bound key or button), and must not leave the game frozen.
-            self.assertEqual(g.ok("click", name="pause_panel/resume")["hit"], "HUD/AdsPanel")
+            self.assertEqual(g.ok("click", name="pause_panel/resume")["hit"], "Dialogs/AdsPanel")
             g.call("car1", "gameplay", "resume")
             g.step(seconds=3)
             state = g.state()
             self.assertEqual(state["timeScale"], 1)
             self.assertFalse(g.obj("AdsPanel")["active"])
+            self.assertFalse(g.obj("pause_panel")["active"])
+
+    def test_an_open_panel_keeps_the_hud_buttons_from_taps(self):
+        with Game(BINARY) as g:
+            start_level(g, formode=3, pr_levelno=2)
+            for panel in ("pr_cmplt_panel", "pr_fail_panel", "pause_panel"):
+                with self.subTest(panel=panel):
+                    g.ok("set", name=panel, active=True)
+                    g.step()
+                    for button in ("pause", "controlchange", "reborn", "upbtn"):
+                        self.assertEqual(g.ok("click", name=button)["hit"], f"Dialogs/{panel}", button)
+                    g.ok("set", name=panel, active=False)
+            g.step()
             self.assertFalse(g.obj("pause_panel")["active"])
 
     def test_camera_buttons_and_reset(self):
