@@ -183,6 +183,16 @@ public:
         arc(x0 + side * kRadius, kTurnZ, kRadius, -90 * side, 0);
         arc(x - side * kRadius, kTurnZ, kRadius, 0, 90 * side);
     }
+    // From the street: in by the access road, up the middle aisle, round behind the lot and
+    // down column x into its bay.
+    void fromTheStreetRoundTheBack(float x) {
+        spawn(1.5f, -42, 0);
+        via({{1.5f, -26}, {0, -15}, {0, kTurnZ}});
+        arc(kRadius, kTurnZ, kRadius, -90, 0);
+        via({{x - kRadius, kBehindZ}});
+        arc(x - kRadius, kTurnZ, kRadius, 0, 90);
+        intoBay();
+    }
     // From here on the car backs along the path.
     void reverse() {
         c_.reverseFrom = c_.path.size() - 1;
@@ -293,12 +303,7 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         CourseMaker m(layout, 6, "From the street: up the middle, round behind the lot and into the back row");
         float x = m.X(12);
         m.target(2, 12);
-        m.spawn(1.5f, -42, 0);
-        m.via({{1.5f, -26}, {0, -15}, {0, kTurnZ}});
-        m.arc(kRadius, kTurnZ, kRadius, -90, 0);
-        m.via({{x - kRadius, kBehindZ}});
-        m.arc(x - kRadius, kTurnZ, kRadius, 0, 90);
-        m.intoBay();
+        m.fromTheStreetRoundTheBack(x);
         m.arrowsAt({1, 3, 7, 10, 14});
         for (int row = 0; row < 3; ++row) m.cars(row, {5, 8});
         m.cars(2, {10, 11, 13});
@@ -404,12 +409,7 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         CourseMaker m(layout, 13, "The long way round: in from the street, round the back, down through two rows");
         float x = m.X(12);
         m.target(0, 12);
-        m.spawn(1.5f, -42, 0);
-        m.via({{1.5f, -26}, {0, -15}, {0, kTurnZ}});
-        m.arc(kRadius, kTurnZ, kRadius, -90, 0);
-        m.via({{x - kRadius, kBehindZ}});
-        m.arc(x - kRadius, kTurnZ, kRadius, 0, 90);
-        m.intoBay();
+        m.fromTheStreetRoundTheBack(x);
         m.arrowsAt({1, 3, 7, 10, 14, 16});
         for (int row = 0; row < 3; ++row) m.cars(row, {5, 8, 11, 13});
         m.cars(2, {13, 1});

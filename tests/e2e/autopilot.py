@@ -21,6 +21,17 @@ def heading_of(rotation):
     return math.degrees(math.atan2(fx, fz))
 
 
+def numbered_points(game, stem):
+    """The positions of the objects `stem`1, `stem`2, ... up to the first one missing: a level's
+    way marks, read from the scene."""
+    points = []
+    while True:
+        mark = game.obj(f"{stem}{len(points) + 1}")
+        if not mark["exists"]:
+            return points
+        points.append(tuple(mark["position"]))
+
+
 def wrap(angle):
     return (angle + 180) % 360 - 180
 

@@ -11,7 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from autopilot import PathPilot  # noqa: E402
+from autopilot import PathPilot, numbered_points  # noqa: E402
 
 # The countdown of checkpoint levels 1..10, seconds.
 LIMITS = (50, 61, 100, 100, 110, 110, 115, 120, 150, 150)
@@ -30,12 +30,7 @@ def start_checkpoint_level(g, n, car=1):
 
 
 def driving_line(g, n):
-    points = []
-    while True:
-        wp = g.obj(f"check_level{n}/course/wp{len(points) + 1}")
-        if not wp["exists"]:
-            return points
-        points.append(tuple(wp["position"]))
+    return numbered_points(g, f"check_level{n}/course/wp")
 
 
 def checkpoint_state(car_reading):

@@ -15,7 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from autopilot import Autopilot, heading_of, wrap  # noqa: E402
+from autopilot import Autopilot, heading_of, numbered_points, wrap  # noqa: E402
 
 # The target volume as the levels build it: across the bay, height, along the bay.
 FRONT_SIZE = (1.4, 1.0, 0.45)
@@ -36,12 +36,7 @@ def start_parking_level(g, n, car=1):
 
 
 def course_points(g, n, stem):
-    points = []
-    while True:
-        p = g.obj(f"pr_level{n}/course/{stem}{len(points) + 1}")
-        if not p["exists"]:
-            return points
-        points.append(tuple(p["position"]))
+    return numbered_points(g, f"pr_level{n}/course/{stem}")
 
 
 def forward_of(rotation):

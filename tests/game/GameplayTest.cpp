@@ -8,6 +8,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/store/PrefStore.h"
+#include "tests/support/ScratchStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/vehicle/Vehicle.h"
 
@@ -30,11 +31,6 @@ protected:
     Gameplay() {
         Session::reset();
         AdsManager::resetForTests();
-        dir = std::filesystem::temp_directory_path() /
-              ("ic-gameplay-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        store = std::make_unique<PrefStore>(dir, engine.log());
-        engine.setPrefs(store.get());
         AudioConfig silent;
         silent.forceSilent = true;
         engine.addService(std::make_unique<AudioService>(engine, silent));
@@ -44,7 +40,6 @@ protected:
     ~Gameplay() override {
         Session::reset();
         AdsManager::resetForTests();
-        std::filesystem::remove_all(dir);
     }
 
     GameObject& obj(Engine& e, const std::string& name, bool active = false, GameObject* parent = nullptr) {
@@ -140,9 +135,9 @@ protected:
     gameplay& g() { return *stage.gp; }
     bool active(const char* name) { return engine.find(name)->activeInHierarchy(); }
 
-    std::filesystem::path dir;
     Engine engine{EngineConfig{"gameplay", false, 1}};
-    std::unique_ptr<PrefStore> store;
+    test::ScratchStore prefs{engine, "gameplay"};
+    PrefStore* store = prefs.store.get();
     Stage stage;
 };
 

@@ -7,6 +7,7 @@
 #include "menu/rotate.h"
 #include "platform/core/Engine.h"
 #include "platform/store/PrefStore.h"
+#include "tests/support/ScratchStore.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,6 @@ class LevelReward : public ::testing::Test {
 protected:
     LevelReward() {
         Session::reset();
-        dir = std::filesystem::temp_directory_path() / ("ic-reward-" + std::to_string(::getpid()) + "-" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        store = std::make_unique<PrefStore>(dir, engine.log());
-        engine.setPrefs(store.get());
         // As the gameplay scene carries it: on a complete panel that starts hidden.
         engine.beginBuild();
         panel = &engine.createObject("p_cmplt_panel");
@@ -39,7 +35,6 @@ protected:
     }
     ~LevelReward() override {
         Session::reset();
-        std::filesystem::remove_all(dir);
     }
     void showPanel() {
         panel->setActive(true);
@@ -50,9 +45,9 @@ protected:
         engine.frame(1.0 / 60, false);
     }
 
-    std::filesystem::path dir;
     Engine engine{EngineConfig{"reward", false, 1}};
-    std::unique_ptr<PrefStore> store;
+    test::ScratchStore prefs{engine, "reward"};
+    PrefStore* store = prefs.store.get();
     GameObject* panel = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/PrefStore.h"
+#include "tests/support/ScratchStore.h"
 #include "platform/ui/Ui.h"
 #include "scenes/menu/MenuScene.h"
 
@@ -31,11 +32,6 @@ protected:
     MenuTest() {
         Session::reset();
         AdsManager::resetForTests();
-        dir = std::filesystem::temp_directory_path() /
-              ("ic-menu-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        store = std::make_unique<PrefStore>(dir, engine.log());
-        engine.setPrefs(store.get());
         AudioConfig silent;
         silent.forceSilent = true;
         engine.addService(std::make_unique<AudioService>(engine, silent));
@@ -52,7 +48,6 @@ protected:
     ~MenuTest() override {
         Session::reset();
         AdsManager::resetForTests();
-        std::filesystem::remove_all(dir);
     }
 
     void openMenu() {
@@ -81,9 +76,9 @@ protected:
     nlohmann::json adState() const { return adService->stateJson(); }
     std::string scene() { return engine.activeScene().name(); }
 
-    std::filesystem::path dir;
     Engine engine{EngineConfig{"menu", false, 1}};
-    std::unique_ptr<PrefStore> store;
+    ScratchStore prefs{engine, "menu"};
+    PrefStore* store = prefs.store.get();
     Input* input = nullptr;
     ui::UiService* ui = nullptr;
     ads::AdService* adService = nullptr;
