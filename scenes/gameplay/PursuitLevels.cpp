@@ -119,16 +119,16 @@ void buildPursuitLevels(LevelBuild& b) {
     };
     int number = 1;
     for (size_t l = 0; l < pursuitLevels().size(); ++l) {
-        const PursuitLevel& spec = pursuitLevels()[l];
+        const PursuitLevel& plan = pursuitLevels()[l];
         GameObject& level = *b.refs.p_level[l];
-        Route* route = findRoute(spec.route);
+        Route* route = findRoute(plan.route);
         if (!route) continue;
-        RoutePoint start = route->path().at(spec.start);
+        RoutePoint start = route->path().at(plan.start);
         b.placement.p_sp[l]->transform().setPosition(start.position + Vec3{0, 0.6f, 0});
         b.placement.p_sp[l]->transform().setRotation(headingOf(start.tangent));
 
-        for (size_t c = 0; c < spec.getaways.size(); ++c, ++number) {
-            const Getaway& g = spec.getaways[c];
+        for (size_t c = 0; c < plan.getaways.size(); ++c, ++number) {
+            const Getaway& g = plan.getaways[c];
             const size_t i = static_cast<size_t>(number - 1);
             Route* own = findRoute(g.route);
             if (!own) continue;
