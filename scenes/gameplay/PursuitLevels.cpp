@@ -1,6 +1,6 @@
 #include "scenes/gameplay/LevelBuild.h"
 
-#include "scenes/gameplay/BustMeter.h"
+#include "scenes/gameplay/RideAlong.h"
 
 #include "platform/core/Engine.h"
 #include "platform/minimap/Minimap.h"
@@ -49,6 +49,8 @@ const std::vector<PursuitLevel>& pursuitLevels() {
     return levels;
 }
 
+constexpr float kMeterHeight = 3.1f;  // m over the getaway's origin
+
 Quat headingOf(Vec3 tangent) { return Quat::angleAxis(std::atan2(tangent.x, tangent.z) * kRadToDeg, Vec3::up()); }
 
 std::shared_ptr<Material> glow(Engine& e, const char* key, Color color) {
@@ -62,9 +64,13 @@ std::shared_ptr<Material> glow(Engine& e, const char* key, Color color) {
 void addBustMeter(LevelBuild& b, GameObject& level, GameObject& crook, int number) {
     const size_t i = static_cast<size_t>(number - 1);
     const std::string stem = number == 1 ? "car1_x" : "caar" + std::to_string(number) + "_x";
+    // The meter rides over its car but never turns, so a marker put on a stop stays exactly on
+    // it (the seventh ram is recognised by the marker standing on the last stop).
     GameObject& meter = b.e.createObject(stem + "_meter", &level);
-    meter.addComponent<BustMeter>().car = &crook;
-    meter.transform().setPosition(crook.transform().position() + Vec3{0, 3.1f, 0});
+    auto& ride = meter.addComponent<RideAlong>();
+    ride.car = &crook;
+    ride.offset = {0, kMeterHeight, 0};
+    meter.transform().setPosition(crook.transform().position() + ride.offset);
 
     MeshBuilder dot("bust_stop");
     dot.box({}, {0.32f, 0.32f, 0.32f});

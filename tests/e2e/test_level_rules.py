@@ -151,6 +151,18 @@ class Busting(unittest.TestCase):
             self.assertTrue(g.obj("busted_txt")["active"], "on level 1 the busted display stays")
             self.assertEqual(coins(g), coins_before + 500)
 
+    def test_the_seventh_ram_busts_far_out_in_the_city_too(self):
+        # Far from the origin a position carries fewer exact digits; the marker must still land
+        # on the last stop exactly, or the seventh ram would not bust.
+        with Game(BINARY) as g:
+            start_chase(g, 4)
+            g.ok("set", name="speed10", position=[466.5, 0.6, 430.0], rotation=[0, 180, 0], velocity=[0, 0, 0])
+            g.ok("step", frames=2, draw=False)
+            for n in range(1, 8):
+                ram(self, g, 10, FAST, getaway_speed=GETAWAY)
+                self.assertEqual(g.obj("speed10")["topSpeed"] == 0, n == 7, f"ram {n}")
+            self.assertBusted(g, 10)
+
     def test_level_one_fast_rams_walk_the_marker_and_the_seventh_busts(self):
         with Game(BINARY) as g:
             start_chase(g, 1)
