@@ -316,6 +316,35 @@ class Failing(unittest.TestCase):
                 self.assertEqual(g.obj("cam2")["position"], cam["position"])
 
 
+class Parking(unittest.TestCase):
+    def test_driving_into_the_bay_freezes_the_car_and_opens_the_panel_seven_seconds_later(self):
+        with Game(BINARY) as g:
+            g.step()
+            g.ok("session", forcars=1, formode=3, p_levelno=0, c_levelno=0, pr_levelno=1)
+            g.ok("load", scene="gameplay")
+            g.step()
+            front = g.obj("pr_level1/front")
+            fx, _, fz = heading_vector(front["euler"][1])
+            p = front["position"]
+            # Nose first into the target, from 4 m out, at a walking pace.
+            g.ok("set", name="car1", position=[p[0] - fx * 4, 0.6, p[2] - fz * 4], rotation=[0, front["euler"][1], 0],
+                 velocity=[fx * 2, 0, fz * 2], angularVelocity=[0, 0, 0])
+            step_until_frozen(self, g, "car1", within=3)
+            self.assertTrue(g.obj("parking_icon")["active"])
+            self.assertTrue(g.obj("hd_Camera")["active"])
+            hidden = step_until(self, g, "parking_icon", within=3.2, active=False)
+            self.assertAlmostEqual(hidden, 3.0, delta=3 * FRAME)
+            self.assertFalse(g.obj("rc_Camera")["active"])
+            g.ok("step", seconds=3.8, draw=False)
+            self.assertFalse(g.obj("pr_cmplt_panel")["active"])
+            step_until(self, g, "pr_cmplt_panel", within=0.4)  # 7 s after the car parked
+            self.assertEqual(g.state()["volume"], 0)
+            self.assertEqual(coins(g), 500)
+            self.assertEqual(g.ok("pref", key="levelsss")["value"], 2)
+            g.ok("step", seconds=1.8, draw=False)
+            self.assertAlmostEqual(g.state()["timeScale"], 0.001, places=6)
+
+
 class Countdown(unittest.TestCase):
     def test_the_last_twenty_seconds_warn_and_a_win_near_the_end_stops_the_clock(self):
         with Game(BINARY) as g:
