@@ -213,9 +213,7 @@ class Rewards(unittest.TestCase):
             open_level_panel(g, "modetopursuit")
             tap(g, "p_level1")
             g.step(seconds=3.1)
-            panel = g.obj("p_cmplt_panel")
-            if not panel["exists"] or "levellock" not in panel["components"]:
-                self.skipTest("the pursuit complete panel carries no level-complete reward yet")
+            self.assertIn("levellock", g.obj("p_cmplt_panel")["components"])
             g.ok("set", name="p_cmplt_panel", active=True)
             g.step()
             self.assertEqual(g.ok("pref", key="coins")["value"], 500)
