@@ -3,7 +3,7 @@
 how much time each win left on its countdown. Too slow for every CI run; run it by hand after
 changing a level or the cars:
 
-    tools/sweep/sweep_levels.py build/rel/interceptor [--car 2] [--mode pursuit]
+    tools/sweep/sweep_levels.py build/release/interceptor [--car 2] [--mode pursuit]
 
 Exits non-zero if any level was not won.
 """
