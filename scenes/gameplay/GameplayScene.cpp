@@ -29,9 +29,6 @@ namespace {
 using ui::Anchor;
 using ui::Place;
 
-constexpr kit::CarModel kPoliceModels[] = {kit::CarModel::PoliceSedan, kit::CarModel::PoliceInterceptor,
-                                           kit::CarModel::PoliceSports};
-
 struct BriefingCard {
     const char* suspect;
     const char* vehicle;
@@ -114,7 +111,7 @@ void buildGameplayScene(Engine& e) {
         GameObject& car = kit::spawnPoliceCar(e, static_cast<int>(i));
         car.setName(numbered("car", i));
         car.setTag("Player");
-        CarController& controller = rigKitCar(car, kPoliceModels[i]);
+        CarController& controller = rigKitCar(car, kit::policeModel(static_cast<int>(i)));
         controller.settings = settings[i];
         car.addComponent<PlayerCarInput>();
         GameObject& mount = e.createObject(numbered("car", i, "_cube"), &car);

@@ -23,9 +23,6 @@ namespace {
 using ui::Anchor;
 using ui::Place;
 
-constexpr kit::CarModel kPoliceModels[] = {kit::CarModel::PoliceSedan, kit::CarModel::PoliceInterceptor,
-                                           kit::CarModel::PoliceSports};
-
 // Lays the circuit out piece by piece, like a toy track: straights and right-hand quarter
 // turns, clockwise seen from above. It leaves road meshes behind and collects the centre line.
 class Circuit {
@@ -143,7 +140,7 @@ public:
         car.setName("PlayerCar");
         car.setTag("Player");
         car.transform().setPositionAndRotation(at, Quat::angleAxis(yaw, Vec3::up()));
-        rigKitCar(car, kPoliceModels[model]);
+        rigKitCar(car, kit::policeModel(model));
         car.addComponent<PlayerCarInput>();
         auto& item = car.addComponent<MinimapItem>();
         item.color = ui::Color::hex(0x2F80ED);

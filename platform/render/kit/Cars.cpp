@@ -390,11 +390,8 @@ GameObject& spawnCar(Engine& engine, CarModel model, Color paint, GameObject* pa
 }
 
 GameObject& spawnPoliceCar(Engine& engine, int model, GameObject* parent) {
-    switch (((model % kPoliceModels) + kPoliceModels) % kPoliceModels) {
-        case 0: return spawnCar(engine, CarModel::PoliceSedan, palette::policeBlack, parent);
-        case 1: return spawnCar(engine, CarModel::PoliceInterceptor, palette::policeNavy, parent);
-        default: return spawnCar(engine, CarModel::PoliceSports, palette::policeWhite, parent);
-    }
+    constexpr Color paints[kPoliceModels] = {palette::policeBlack, palette::policeNavy, palette::policeWhite};
+    return spawnCar(engine, policeModel(model), paints[((model % kPoliceModels) + kPoliceModels) % kPoliceModels], parent);
 }
 
 GameObject& spawnCriminalCar(Engine& engine, int variant, GameObject* parent) {

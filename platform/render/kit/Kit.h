@@ -71,6 +71,11 @@ std::shared_ptr<Mesh> lightBarLensMesh();  // one coloured half, centred
 GameObject& spawnCar(Engine& engine, CarModel model, Color paint, GameObject* parent = nullptr);
 // The player's cars: model 0 sedan (black and white), 1 interceptor (navy), 2 sports (white and blue).
 constexpr int kPoliceModels = 3;
+// The model of police car `model` (wrapping round like spawnPoliceCar), to rig it by.
+constexpr CarModel policeModel(int model) {
+    constexpr CarModel models[kPoliceModels] = {CarModel::PoliceSedan, CarModel::PoliceInterceptor, CarModel::PoliceSports};
+    return models[((model % kPoliceModels) + kPoliceModels) % kPoliceModels];
+}
 GameObject& spawnPoliceCar(Engine& engine, int model, GameObject* parent = nullptr);
 // Getaway cars: a few shapes in loud paints (variants wrap around).
 GameObject& spawnCriminalCar(Engine& engine, int variant, GameObject* parent = nullptr);
