@@ -39,7 +39,7 @@ void MinimapView::shown() {
         c.orthographic = true;
         c.depth = 50;
         c.clear = CameraClear::SolidColor;
-        c.background = Color(background.r, background.g, background.b, 1);
+        c.background = background.withAlpha(1);
         c.fog = false;
         c.nearClip = 1;
         c.farClip = cameraHeight + 200;

@@ -4,7 +4,7 @@
 // bottom-left corner, so a second camera can draw a minimap in a corner over the main view.
 
 #include "platform/core/Component.h"
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 #include "platform/render/Mat4.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // Only the lights nearest the camera are used each frame (Renderer::kMaxLights).
 
 #include "platform/core/Component.h"
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 
 namespace ic {
 

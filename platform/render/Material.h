@@ -3,7 +3,7 @@
 // (a light bar flashes by changing its emissive colour); renderers that share one mesh and one
 // material are drawn in one instanced call.
 
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 #include "platform/render/Texture.h"
 
 #include <memory>

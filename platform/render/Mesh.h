@@ -4,7 +4,7 @@
 // markChanged(). Identical mesh + material pairs are drawn together in one instanced call.
 
 #include "platform/core/Math.h"
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 #include "platform/render/Mat4.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 //   engine.service<Renderer>()->setSky(Sky::night());
 
 #include "platform/render/Camera.h"
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 #include "platform/render/Light.h"
 #include "platform/render/Mat4.h"
 #include "platform/render/Material.h"

@@ -4,7 +4,7 @@
 // glow. Switch at run time with Renderer::setSky(Sky::night()).
 
 #include "platform/core/Math.h"
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 
 namespace ic {
 

@@ -6,7 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 
 #include <deque>
 

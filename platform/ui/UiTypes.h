@@ -2,35 +2,15 @@
 // Plain value types of the UI: colours, rectangles, alignment and anchor presets.
 // UI space is y-down: (0, 0) is the top-left corner of the parent rect, like the pointer.
 
+#include "platform/core/Color.h"
 #include "platform/core/Math.h"
 
 #include <cstdint>
 
 namespace ic::ui {
 
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-
-    constexpr Color() = default;
-    constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
-    // 0xRRGGBB as designers write it.
-    static constexpr Color hex(uint32_t rgb, float alpha = 1) {
-        return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, alpha};
-    }
-    static constexpr Color white() { return {1, 1, 1, 1}; }
-    static constexpr Color black() { return {0, 0, 0, 1}; }
-    static constexpr Color clear() { return {0, 0, 0, 0}; }
-
-    constexpr Color withAlpha(float alpha) const { return {r, g, b, alpha}; }
-    constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
-    constexpr bool operator==(const Color&) const = default;
-    // Towards white (amount > 0) or black (amount < 0), keeping alpha.
-    Color lighter(float amount) const {
-        if (amount >= 0) return {r + (1 - r) * amount, g + (1 - g) * amount, b + (1 - b) * amount, a};
-        float k = 1 + amount;
-        return {r * k, g * k, b * k, a};
-    }
-};
+// The UI's colours are the engine's.
+using Color = ic::Color;
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The kit's colours: saturated but soft, so that flat-shaded facets read well in sun and at night.
 
-#include "platform/render/Color.h"
+#include "platform/core/Color.h"
 
 namespace ic::kit::palette {
 
