@@ -58,12 +58,6 @@ class RouteLine:
                 return k * self.spacing
         return None
 
-    def turn_within(self, i, metres):
-        """The largest change of heading between here and `metres` ahead, degrees."""
-        h0 = self.heading_at(i)
-        steps = int(metres / self.spacing)
-        return max((abs((self.heading_at(i + k) - h0 + 180) % 360 - 180) for k in range(0, steps, 3)), default=0)
-
 
 def around_busted(me, aim, busted):
     """Moves the aim point into the next lane when a busted car stands in the way."""
