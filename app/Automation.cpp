@@ -1,5 +1,7 @@
 #include "app/Automation.h"
 
+#include "platform/core/Fields.h"
+
 #include "game/Session.h"
 #include "platform/ads/AdService.h"
 #include "platform/audio/Audio.h"
@@ -136,11 +138,20 @@ json Automation::describe(GameObject& o) {
                 {"localPosition", toJson(t.localPosition())},
                 {"children", json::array()}};
     for (auto* c : o.children()) out["children"].push_back(c->name());
+    json fields = json::object();
     for (auto& c : o.components()) {
         components[std::string(c->typeName())] = c->enabled();
         c->inspect(out);
+        // Fields of all the object's components by name; a name two classes share is also
+        // found under its class in "componentFields".
+        if (const Fields* table = c->fields()) {
+            json values = table->read(*c);
+            for (auto& [name, value] : values.items()) fields[name] = value;
+            out["componentFields"][std::string(c->typeName())] = std::move(values);
+        }
     }
     out["components"] = components;
+    if (!fields.empty()) out["fields"] = std::move(fields);
     return out;
 }
 

@@ -23,6 +23,7 @@ class Engine;
 class GameObject;
 class Transform;
 class Component;
+class Fields;
 
 // The public operations of a component class that buttons and the automation `call` can run.
 class Operations {
@@ -70,6 +71,9 @@ public:
     // Runs the named public operation, as a bound button would. False when there is none.
     bool invoke(std::string_view operation);
     virtual const Operations* operations() const { return nullptr; }
+    // The class's readable fields by the game's names (platform/core/Fields.h); reported by the
+    // automation `object` answer under "fields".
+    virtual const Fields* fields() const { return nullptr; }
 
     // Adds this component's readable state to an automation `object` answer.
     virtual void inspect(nlohmann::json& out) const;
