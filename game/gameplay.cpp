@@ -1,6 +1,7 @@
 #include "game/gameplay.h"
 
 #include "ads/AdsManager.h"
+#include "game/LevelOutcome.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -306,7 +307,7 @@ void gameplay::onCollisionEnter(const Collision& contact) {
     GameObject* other = contact.other;
     if (!other) return;
     // A crash, in every mode.
-    if (other->tag() == "fail") {
+    if (other->tag() == "fail" && claimOutcome(level_outcome, LevelOutcome::Kind::Crashed)) {
         vibrateDevice(engine());
         freezePlayerCar();
         for (GameObject* light : {light1, light2, light3})
@@ -353,7 +354,8 @@ void gameplay::hitCriminalCar(int number) {
     busted_txt->setActive(true);
     if (firstLevel) {
         busted_sound->play();
-        startRoutine(loadlast());
+        // A bust of a car already busted is no second win.
+        if (claimOutcome(level_outcome, LevelOutcome::Kind::Won)) startRoutine(loadlast());
         return;
     }
     startRoutine(loadlast1());
@@ -362,12 +364,13 @@ void gameplay::hitCriminalCar(int number) {
         CarController* c = speed[static_cast<size_t>(other - 1)];
         if (other != number && c && c->topSpeed != 0) return;
     }
-    startRoutine(loadlast());
+    if (claimOutcome(level_outcome, LevelOutcome::Kind::Won)) startRoutine(loadlast());
 }
 
 void gameplay::onTriggerEnter(GameObject& volume) {
     const std::string& tag = volume.tag();
     if (tag == "undercube") {
+        if (!claimOutcome(level_outcome, LevelOutcome::Kind::FellOut)) return;
         cam2->setActive(true);
         cam1->setActive(false);
         if (GameObject* theCar = playerCar()) {
@@ -378,6 +381,7 @@ void gameplay::onTriggerEnter(GameObject& volume) {
         wasted_txt->setActive(true);
         startRoutine(loadcam());
     } else if (tag == "front") {
+        if (!claimOutcome(level_outcome, LevelOutcome::Kind::Parked)) return;
         freezePlayerCar();
         parking_icon->setActive(true);
         startRoutine(loadparkinglast1());
