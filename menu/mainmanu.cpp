@@ -106,6 +106,9 @@ void mainmanu::start() {
     p_levelno = 0;
     c_levelno = 0;
     pr_levelno = 0;
+    // The switch shows what the sound is, so its first tap after a muted game changes it.
+    if (onbtn) onbtn->setActive(forsound);
+    if (offbtn) offbtn->setActive(!forsound);
     startRoutine(loadad());
 }
 
