@@ -68,6 +68,12 @@ int Application::run() {
         std::cerr << "interceptor: no scene named '" << first << "'\n";
         return 2;
     }
+    if (first == kGameplayScene && modeFromLevelNumbers() == Mode::None) {
+        // Straight into the game, past the menu that would choose: the first pursuit, car 1.
+        Session::forcars = 1;
+        Session::formode = 1;
+        Session::p_levelno = 1;
+    }
     e.loadSceneNow(first);
     if (cl_.drive) {
         Automation automation(e, kFixedFrameTime);
