@@ -168,10 +168,30 @@ TEST_F(Ads, FailedLoadsAreLoggedWithTheNetworksMessage) {
 TEST_F(Ads, SecondNetworkReadinessAlwaysAsksForThePlainVideo) {
     startMenu();
     run(1);
+    // Use up the plain video, so that only the rewarded placement is ready for a while.
+    ads().placementId = "video";
+    ads().Show_Drovik_Admob();
+    ASSERT_TRUE(state()["second"]["showing"]);
+    service->closeFullScreen();
+    ASSERT_FALSE(state()["second"]["videoReady"]);
+    ASSERT_TRUE(state()["second"]["rewardedVideoReady"]);
+
+    // Content of "rewardedVideo", readiness of "video": not ready, so the main network's
+    // interstitial shows instead.
     ads().placementId = "rewardedVideo";
     ads().Show_Drovik_Admob();
     json s = state();
-    EXPECT_TRUE(s["second"]["showing"]);  // content of "rewardedVideo", readiness of "video"
+    EXPECT_FALSE(s["second"]["showing"]);
+    EXPECT_TRUE(s["interstitial"]["showing"]);
+    EXPECT_TRUE(s["second"]["rewardedVideoReady"]);
+    service->closeFullScreen();
+
+    // With the plain video back, the rewarded placement's content is what shows.
+    for (int i = 0; i < 600 && !state()["second"]["videoReady"]; ++i) run(1.0 / 60);
+    ASSERT_TRUE(state()["second"]["videoReady"]);
+    ads().Show_Drovik_Admob();
+    s = state();
+    EXPECT_TRUE(s["second"]["showing"]);
     EXPECT_FALSE(s["second"]["rewardedVideoReady"]);
     EXPECT_TRUE(s["second"]["videoReady"]);
 }
