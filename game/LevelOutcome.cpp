@@ -22,7 +22,7 @@ const char* nameOf(LevelOutcome::Kind kind) {
 bool LevelOutcome::claim(Kind kind) {
     if (kind == Kind::None) return false;
     if (kind_ != Kind::None) {
-        engine().log().info("level outcome '{}' ignored: the level has already {}", nameOf(kind), nameOf(kind_));
+        engine().log().info("level outcome '{}' ignored: the level has already ended ({})", nameOf(kind), nameOf(kind_));
         return false;
     }
     kind_ = kind;

@@ -354,7 +354,7 @@ void gameplay::hitCriminalCar(int number) {
     busted_txt->setActive(true);
     if (firstLevel) {
         busted_sound->play();
-        // A bust of a car already busted is no second win.
+        // A repeated bust, or one after a crash or a fall, wins nothing.
         if (claimOutcome(level_outcome, LevelOutcome::Kind::Won)) startRoutine(loadlast());
         return;
     }
