@@ -47,6 +47,8 @@ float invMassAlong(float invMass, const btMatrix3x3& invInertia, const btVector3
     return invMass + rxd.dot(invInertia * rxd);
 }
 
+bool isFinite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
 float sanitizeTorque(float t) { return std::clamp(t, -kTorqueLimit, kTorqueLimit); }
 
 }  // namespace
@@ -269,8 +271,21 @@ void WheelSet::updateAction(btCollisionWorld*, btScalar dt) {
         if (work_[i].spin.motorTorque != 0) keepAwake = true;
     }
 
+    // The world caps a body's spin only after the step's actions; a crash or a staging that spun
+    // it up must not reach the tyres first.
     btVector3 v = rb->getLinearVelocity();
     btVector3 w = rb->getAngularVelocity();
+    if (!isFinite(v)) v.setZero();
+    if (!isFinite(w)) w.setZero();
+    if (const float cap = body_.component->maxAngularVelocity; cap >= 0) {
+        // Scaled by its largest component first, so that a spin whose square overflows keeps its axis.
+        const float largest = std::max({std::fabs(w.x()), std::fabs(w.y()), std::fabs(w.z())});
+        if (largest > cap) {
+            w /= largest;
+            if (w.length2() * largest * largest > cap * cap) w *= cap / w.length();
+            else w *= largest;
+        }
+    }
     // This body's gravity is applied here, between the tyre sub-steps, so that a car at rest
     // sees its weight and its tyres' hold cancel within every sub-step.
     const btVector3 gravityStep = body_.component->useGravity ? toBt(s.gravity) * h : btVector3(0, 0, 0);
