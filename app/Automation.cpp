@@ -368,8 +368,10 @@ void Automation::addBuiltins() {
             const json& v = r[g.name];
             if (!v.is_number_integer()) throw AutomationError(std::string(g.name) + " must be a whole number");
             // An unsigned beyond int64 must not wrap into the range.
-            const bool inRange = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(g.hi)
-                                                        : v.get<int64_t>() >= g.lo && v.get<int64_t>() <= g.hi;
+            const bool inRange = v.is_number_unsigned()
+                                     ? v.get<uint64_t>() >= static_cast<uint64_t>(g.lo) &&
+                                           v.get<uint64_t>() <= static_cast<uint64_t>(g.hi)
+                                     : v.get<int64_t>() >= g.lo && v.get<int64_t>() <= g.hi;
             if (!inRange)
                 throw AutomationError(std::string(g.name) + " must be " + std::to_string(g.lo) + " to " +
                                       std::to_string(g.hi));
