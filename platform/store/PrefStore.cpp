@@ -112,7 +112,9 @@ bool fileIsToBlame(int rc) {
 // A file name as an SQLite URI path: the characters URIs give a meaning to are escaped.
 std::string uriPath(const fs::path& p) {
     std::string out = "file:";
-    for (unsigned char c : fs::absolute(p).string()) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(p, ec);
+    for (unsigned char c : (ec ? p : whole).string()) {
         if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
             char buf[4];
             std::snprintf(buf, sizeof buf, "%%%02X", c);

@@ -743,9 +743,14 @@ TEST_F(PrefStoreAccessTest, AStoreWithoutPermissionsStaysWhereItIsAndReadsAgainO
 }
 
 TEST_F(PrefStoreAccessTest, AReadableStoreInAReadOnlyFolderShowsItsValues) {
-    // The folder and the file stay root's: the tool may read both and write neither.
+    // The tool may read the folder and the file and write neither.
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto x = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(storeFile(), readOnly);
+    fs::permissions(dir_, readOnly | x);
     std::string log;
     EXPECT_EQ(runTool({dir_.string(), "get", "coins"}, log), "value=4200\nerrors=1\n") << log;
+    fs::permissions(dir_, fs::perms::owner_all | readOnly | x);
     EXPECT_TRUE(backups().empty()) << log;
     EXPECT_TRUE(sameBytes(readBytes(storeFile()), original_));
 }
