@@ -140,7 +140,7 @@ class QuitAfterAFailedSave(unittest.TestCase):
         r = self.quit_after_saving(wrap=("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("in memory", r.stderr)
-        self.assertEqual(os.listdir(self.dir), ["prefs.db"] if not os.path.exists(db + "-wal") else os.listdir(self.dir))
+        self.assertEqual([n for n in os.listdir(self.dir) if "corrupt" in n], [], "a read-only save is not a damaged one")
         with sqlite3.connect(db) as c:
             self.assertEqual(c.execute("SELECT int_value FROM prefs WHERE key='coins'").fetchone(), (4200,))
         c.close()
