@@ -261,12 +261,14 @@ void gameplay::caam2() {
 
 void gameplay::controlchange() {
     PrefStore* store = engine().prefs();
+    // Without a store (an engine of a test or a server world) the toggle still switches, as
+    // on a fresh install; it just remembers nothing.
     int32_t stored = store ? store->getInt(keys::Control, 0) : 0;
     if (stored == 0) {
-        store->setInt(keys::Control, 1);
+        if (store) store->setInt(keys::Control, 1);
         setControlMode(CarControls::kButtons);
     } else if (stored == 1) {
-        store->setInt(keys::Control, 0);
+        if (store) store->setInt(keys::Control, 0);
         setControlMode(CarControls::kSteeringWheel);
     }
 }

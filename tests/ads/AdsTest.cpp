@@ -49,6 +49,20 @@ protected:
     ads::AdService* service = nullptr;
 };
 
+// A server and its clients' worlds share one process: each engine gets a manager of its own,
+// on an object of its own scene.
+TEST_F(Ads, EachEngineHasItsOwnManager) {
+    AdsManager& first = ads();
+    Engine other{EngineConfig{"other", false, 2}};
+    AdsManager& second = AdsManager::Instance(other);
+    EXPECT_NE(&first, &second);
+    EXPECT_EQ(&second.engine(), &other);
+    EXPECT_EQ(&AdsManager::Instance(other), &second);
+    EXPECT_EQ(&ads(), &first);
+    ASSERT_NE(other.find("AdsManager"), nullptr);
+    EXPECT_EQ(other.find("AdsManager")->getComponent<AdsManager>(), &second);
+}
+
 TEST_F(Ads, FirstStartStoresTheSwitchInitialisesOnceAndLeavesEveryBannerHidden) {
     startMenu();
     EXPECT_EQ(store->getInt(keys::RemoveAds, -1), 0);

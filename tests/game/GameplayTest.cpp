@@ -217,6 +217,17 @@ TEST_F(Gameplay, TheControlButtonTogglesThroughTheStoredChoice) {
     EXPECT_EQ(stage.controls->controlMode(), CarControls::kSteeringWheel);
 }
 
+// An engine without a store (a server world, a bare test engine) still toggles, as on a
+// fresh install, and writes nowhere.
+TEST_F(Gameplay, TheControlButtonWithoutAStoreTogglesLikeAFreshInstall) {
+    Session::forcars = 1;
+    startLevel();
+    engine.setPrefs(nullptr);
+    g().controlchange();
+    EXPECT_EQ(stage.controls->controlMode(), CarControls::kButtons);
+    EXPECT_FALSE(store->hasKey(keys::Control));
+}
+
 TEST_F(Gameplay, PauseFreezesAfterTheAdRoutineAndAnEarlyResumeLeavesNothingFrozen) {
     Session::forcars = 1;
     Session::p_levelno = 1;

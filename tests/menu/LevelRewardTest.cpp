@@ -114,6 +114,22 @@ TEST_F(LevelReward, ShowingThePanelAgainPaysAgain) {
     EXPECT_EQ(store->getInt(keys::levelsss), 2);
 }
 
+TEST_F(LevelReward, TheBalanceStopsAtTheTopOfItsRangeInsteadOfWrapping) {
+    Session::formode = 1;
+    Session::p_levelno = 2;
+    for (int32_t before : {2147483600, 2147483147, INT32_MAX}) {
+        SCOPED_TRACE(before);
+        store->setInt(keys::coins, before);
+        showPanel();
+        EXPECT_EQ(store->getInt(keys::coins), INT32_MAX);
+        EXPECT_EQ(store->getInt(keys::levels), 3);
+        hidePanel();
+    }
+    store->setInt(keys::coins, 2147483146);  // one short of the top: still the plain sum
+    showPanel();
+    EXPECT_EQ(store->getInt(keys::coins), INT32_MAX - 1);
+}
+
 TEST_F(LevelReward, WithoutAStoreTheRewardIsReportedLost) {
     engine.setPrefs(nullptr);
     Session::formode = 1;

@@ -166,6 +166,30 @@ TEST_F(MenuTest, APurchaseNeedsThePriceAndTakesExactlyIt) {
     }
 }
 
+// A counter an outside edit (or an old wrap) left negative: a purchase that takes the coins
+// always unlocks the car.
+TEST_F(MenuTest, APurchaseUnlocksWhateverTheStoredCounterWas) {
+    struct Counter {
+        int32_t before, after;
+    };
+    for (const Counter c : {Counter{-5, 1}, Counter{INT32_MIN, 1}, Counter{0, 1}}) {
+        SCOPED_TRACE(c.before);
+        store->setInt(keys::coins, 5000);
+        store->setInt(keys::cars, c.before);
+        openMenu();
+        tap("maintocar");
+        tap("right1");
+        run(0.2);
+        tap("buy1");
+        EXPECT_EQ(store->getInt(keys::cars), c.after);
+        EXPECT_EQ(store->getInt(keys::coins), 2000);
+        openMenu();
+        tap("maintocar");
+        tap("right1");
+        EXPECT_FALSE(on("lockimg1")) << "the car must be unlocked";
+    }
+}
+
 TEST_F(MenuTest, ABoughtCarStaysUnlockedBackAndForthAndOnTheNextVisit) {
     store->setInt(keys::coins, 3000);
     openMenu();
