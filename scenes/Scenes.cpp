@@ -7,6 +7,7 @@
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/GameplayScene.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/multiplayer/VehicleTemplates.h"
 #include "scenes/testdrive/TestDrive.h"
 #include "scenes/testbed/TestProbe.h"
 #include "scenes/testbed/Testbed.h"
@@ -14,6 +15,8 @@
 namespace ic {
 
 void registerScenes(Engine& engine) {
+    // The network layer makes every process's copy of a vehicle from the same name.
+    registerVehicleTemplates(engine);
     engine.registerScene(kMenuScene, kMenuSceneIndex, [](Engine& e) {
         buildMenuScene(e);
         // The ad start-up lives in the first scene, with the build's identifiers as its settings.
