@@ -8,6 +8,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/net/NetworkService.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/store/PrefStore.h"
@@ -48,6 +49,11 @@ void Application::installServices() {
     e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
     e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
     e.addService(std::make_unique<PhysicsWorld>(e));
+    NetworkSettings net;
+    net.gamePortOverride = cl_.port;
+    net.conditions = cl_.netSim;
+    net.conditions.seed = cl_.seed;
+    e.addService(std::make_unique<NetworkService>(e, net));
     AudioConfig audio;
     audio.forceLoopback = cl_.headless;  // headless runs are silent and never open the sound card
     // Clips ship beside the binary; a build tree has them there too.
