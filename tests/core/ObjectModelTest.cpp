@@ -171,7 +171,7 @@ public:
     void update() override {
         if (!sibling) return;
         engine().destroy(*sibling);
-        goneAtOnce = gameObject().getComponent<Recorder>() == nullptr;
+        goneAtOnce = gameObject().getComponents<Recorder>().size() == 1;
         sibling = nullptr;
     }
 };
