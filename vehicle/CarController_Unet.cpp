@@ -75,8 +75,8 @@ void CarController_Unet::SetSteering(float steering) {
 }
 
 void CarController_Unet::Move(float steering, float accel, float footbrake, float handbrake) {
-    bool local = !isLocalPlayerCopy || isLocalPlayerCopy();
-    if (local && playerIsAlive && MoveSender) MoveSender(steering, accel, footbrake, handbrake);
+    // The raw values, before any clamping; a car without a network only drives.
+    if (isLocalPlayer() && playerIsAlive) CmdMove(steering, accel, footbrake, handbrake);
 
     ShowBrakeLights(accel);
     PlaceWheelVisuals();
@@ -100,6 +100,16 @@ void CarController_Unet::Move(float steering, float accel, float footbrake, floa
     GearChanging();
     CheckForWheelSpin();
     TractionControl();
+}
+
+void CarController_Unet::DoCmdMove(float steering, float accel, float footbrake, float handbrake) {
+    RpcMove(steering, accel, footbrake, handbrake);
+}
+
+void CarController_Unet::DoRpcMove(float steering, float accel, float footbrake, float handbrake) {
+    // The owner's copy already drove with these inputs.
+    if (isLocalPlayer()) return;
+    RemoteMove(steering, accel, footbrake, handbrake);
 }
 
 void CarController_Unet::RemoteMove(float steering, float accel, float footbrake, float /*handbrake*/) {

@@ -5,11 +5,10 @@
 // inputs on its front wheels, wheel visuals, brake lights and input read-outs, since its motion
 // comes from motion replication.
 
-#include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/net/NetworkBehaviour.h"
 
 #include <array>
-#include <functional>
 #include <vector>
 
 namespace ic {
@@ -22,8 +21,10 @@ class WheelEffects_Unet;
 enum class CarDriveType { FrontWheelDrive = 0, RearWheelDrive = 1, FourWheelDrive = 2 };
 enum class SpeedType { MPH = 0, KPH = 1 };
 
-class CarController_Unet : public Component {
+class CarController_Unet : public NetworkBehaviour {
     IC_COMPONENT(CarController_Unet)
+    using Self = CarController_Unet;
+
 public:
     static constexpr int NoOfGears = 5;
     static constexpr float kMphPerMetrePerSecond = 2.2369363f;
@@ -74,10 +75,11 @@ public:
     // Up by one unit, heading and pitch kept, roll removed.
     void ResetCar();
 
-    // Whether this copy belongs to the local player, and how its inputs reach the server.
-    // Without a network the car drives alone: local, and nothing is sent.
-    std::function<bool()> isLocalPlayerCopy;
-    std::function<void(float, float, float, float)> MoveSender;
+    // The owner's raw inputs to the server, which passes them on to every client; both on
+    // the reliable channel, while the component's own channel is the unreliable one.
+    Command<float, float, float, float> CmdMove{this, "CmdMove", &Self::DoCmdMove, 0};
+    ClientRpc<float, float, float, float> RpcMove{this, "RpcMove", &Self::DoRpcMove, 0};
+    uint8_t networkChannel() const override { return 1; }
 
     bool BrakeLightsOn() const;
     bool AnySkidSoundPlaying() const;
@@ -99,6 +101,8 @@ public:
     void AdjustTorque(float forwardSlip);
 
 private:
+    void DoCmdMove(float steering, float accel, float footbrake, float handbrake);
+    void DoRpcMove(float steering, float accel, float footbrake, float handbrake);
     void ShowBrakeLights(float accel);
     void PlaceWheelVisuals();
     void SetSteering(float steering);

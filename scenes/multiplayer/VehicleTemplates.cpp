@@ -3,6 +3,7 @@
 #include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/net/NetworkBehaviour.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -112,6 +113,7 @@ void buildVehicle(GameObject& root, const VehicleTemplate& spec) {
     Engine& engine = root.engine();
     engine.beginBuild();
     root.setTag("Player");
+    root.addComponent<NetworkIdentity>();
     const CarRigOptions rig = rigOptionsOf(spec);
     const kit::CarDimensions& dims = kit::dimensions(spec.model);
 
