@@ -7,6 +7,7 @@
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/GameplayScene.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/multiplayer/CarTestScene.h"
 #include "scenes/multiplayer/VehicleTemplates.h"
 #include "scenes/nettest/NetTestScene.h"
 #include "scenes/testdrive/TestDrive.h"
@@ -27,6 +28,7 @@ void registerScenes(Engine& engine) {
     engine.registerScene("testdrive", kTestDriveSceneIndex, buildTestDrive);
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
     registerNetTestScenes(engine);
+    registerCarTestScenes(engine);
     // The ad start-up and a panel that carries the top banners while it is shown.
     engine.registerScene("adtest", kAdTestSceneIndex, [](Engine& e) {
         e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();

@@ -8,6 +8,7 @@
 #include "platform/net/Network.h"
 #include "platform/net/NetworkWorld.h"
 #include "platform/render/ParticleSystem.h"
+#include "scenes/multiplayer/CarTestScene.h"
 
 #include <chrono>
 #include <thread>
@@ -19,9 +20,6 @@ namespace {
 
 enum class Backend { Enet, Loopback };
 
-constexpr const char* kLobby = "mpcar_lobby";
-constexpr const char* kTrack = "mpcar_track";
-
 struct CarNode {
     CarNode(const std::string& name, Backend backend, LoopbackHub& hub)
         : engine(EngineConfig{.logName = name, .logToStderr = false, .seed = 3}) {
@@ -31,23 +29,8 @@ struct CarNode {
         if (backend == Backend::Loopback) s.makeTransport = [&hub](Log&) { return makeLoopbackTransport(hub); };
         net = &engine.addService(std::make_unique<NetworkService>(engine, s));
         registerVehicleTemplates(engine);
-        engine.registerScene(kLobby, 95, [](Engine& e) {
-            auto& m = e.createObject("NetworkManager").addComponent<NetworkManager>();
-            m.networkAddress = "127.0.0.1";
-            m.offlineScene = kLobby;
-            m.onlineScene = kTrack;
-            m.playerPrefab = vehicleTemplates()[0].name;
-            m.spawnPrefabs = vehicleTemplateNames();
-        });
-        engine.registerScene(kTrack, 96, [](Engine& e) {
-            buildTestTrack(e);
-            for (float x : {40.0f, 80.0f}) {
-                GameObject& s = e.createObject("start");
-                s.transform().setPosition({x, 0, -600});
-                s.addComponent<NetworkStartPosition>();
-            }
-        });
-        engine.loadSceneNow(kLobby);
+        registerCarTestScenes(engine);
+        engine.loadSceneNow(kCarTestScene);
     }
     NetworkManager& manager() { return *engine.find("NetworkManager")->getComponent<NetworkManager>(); }
     NetworkWorld& world() { return net->world(); }
