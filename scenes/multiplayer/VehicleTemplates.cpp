@@ -56,13 +56,13 @@ void buildSkidTrail(GameObject& root, float markDrop, float persistTime) {
     t.color = Color(0.05f, 0.05f, 0.05f, 0.75f);
 }
 
-MeshRenderer& addLamp(GameObject& parent, const char* name, Vec3 at, Vec3 size, std::shared_ptr<Material> mat) {
+MeshRenderer& addLamp(GameObject& parent, const char* name, Vec3 at, Vec3 size, Color color, Color glow) {
     Engine& engine = parent.engine();
     GameObject& o = engine.createObject(name, &parent);
     o.transform().setLocalPosition(at);
     MeshBuilder mb(name);
-    mb.color(Color::white()).box({0, 0, 0}, size);
-    return o.addComponent<MeshRenderer>(mb.build(), std::move(mat));
+    mb.color(color).glow(glow).box({0, 0, 0}, size);
+    return o.addComponent<MeshRenderer>(mb.build(), nullptr);
 }
 
 ParticleSystem& addEffect(GameObject& parent, const char* name, Vec3 at, ParticleSettings settings) {
@@ -157,19 +157,16 @@ void buildVehicle(GameObject& root, const VehicleTemplate& spec) {
     car.m_SpeedType = spec.speedType;
     car.m_Topspeed = spec.topspeed;
 
-    // Brake lights: two red lamps at the tail, dark until the brake is pulled.
-    auto brakeMat = Material::make("brake_light", Color::hex(0x8a0c0c));
-    brakeMat->emissive = Color::hex(0xff2020);
+    // Brake lights: a bright lens over each tail lamp, dark until the brake is pulled.
     GameObject& lights = engine.createObject("BrakeLights", &root);
-    float tailZ = -0.5f * dims.length + 0.02f;
-    float lampY = std::max(dims.wheelRadius * 2.0f, 0.45f * dims.height + 0.25f);
     for (int side = 0; side < 2; ++side) {
-        float x = (side == 0 ? -1.0f : 1.0f) * (0.5f * dims.width - 0.22f);
-        MeshRenderer& lamp = addLamp(lights, side == 0 ? "BrakeLight_L" : "BrakeLight_R", {x, lampY, tailZ},
-                                     {0.32f, 0.12f, 0.06f}, brakeMat);
-        lamp.castShadows = false;
-        lamp.setEnabled(false);
-        car.BrakeLightRenderers.push_back(&lamp);
+        Vec3 lamp = kit::tailLightPosition(spec.model, side);
+        lamp.z -= 0.03f;  // just behind the lamp, so the lens shows over it
+        MeshRenderer& lens = addLamp(lights, side == 0 ? "BrakeLight_L" : "BrakeLight_R", lamp,
+                                     {0.44f, 0.17f, 0.06f}, Color::hex(0xff5050), Color::hex(0xff3030));
+        lens.castShadows = false;
+        lens.setEnabled(false);
+        car.BrakeLightRenderers.push_back(&lens);
     }
 
     auto& input = root.addComponent<CarUserControl_Unet>();
