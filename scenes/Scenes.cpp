@@ -7,6 +7,7 @@
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/GameplayScene.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/multiplayer/MultiplayerScenes.h"
 #include "scenes/testdrive/TestDrive.h"
 #include "scenes/testbed/TestProbe.h"
 #include "scenes/testbed/Testbed.h"
@@ -20,6 +21,8 @@ void registerScenes(Engine& engine) {
         e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();
     });
     engine.registerScene(kGameplayScene, kGameplaySceneIndex, buildGameplayScene);
+    engine.registerScene(kLobbyScene, kLobbySceneIndex, buildLobbyScene);
+    engine.registerScene(kTownScene, kTownSceneIndex, buildTownScene);
     engine.registerScene("testdrive", kTestDriveSceneIndex, buildTestDrive);
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
     // The ad start-up and a panel that carries the top banners while it is shown.
