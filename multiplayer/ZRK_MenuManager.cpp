@@ -118,7 +118,7 @@ void ZRK_MenuManager::StartupHost() {
     }
     SetPort();
     if (NetworkManager->isClientActive()) NetworkManager->stopClient();
-    NetworkManager->startHost();
+    NetworkManager->startHostFromLobby();
 }
 
 void ZRK_MenuManager::JoinGame() {
@@ -128,7 +128,7 @@ void ZRK_MenuManager::JoinGame() {
     }
     SetIPAddress();
     SetPort();
-    NetworkManager->startClient();
+    NetworkManager->startClientFromLobby();
 }
 
 void ZRK_MenuManager::SetIPAddress() { NetworkManager->setNetworkAddress(IpAdressInputField->text()); }

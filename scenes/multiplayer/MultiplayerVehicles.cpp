@@ -2,7 +2,11 @@
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
+#include "multiplayer/Client_Rigidbody_Sync.h"
+#include "multiplayer/Client_Transform_Sync.h"
+#include "multiplayer/Client_VehicleRefusal.h"
 #include "multiplayer/ZRK_NetworkManager.h"
+#include "platform/net/Network.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/kit/Kit.h"
@@ -29,6 +33,9 @@ void buildStandInVehicle(GameObject& root, kit::CarModel model) {
     auto& body = root.addComponent<Rigidbody>();
     body.mass = 1600;
     body.drag = 0.05f;
+    root.addComponent<NetworkIdentity>();
+    root.addComponent<Client_Transform_Sync>().CarTransform = &root;
+    root.addComponent<Client_Rigidbody_Sync>().CarRigidbody = &body;
 }
 
 void buildPreview(GameObject& root, kit::CarModel model) {
@@ -64,6 +71,11 @@ void registerMultiplayerTemplates(Engine& engine) {
         if (!engine.hasTemplate(list[i].previewTemplate))
             engine.registerTemplate(list[i].previewTemplate, [model](GameObject& root) { buildPreview(root, model); });
     }
+    if (!engine.hasTemplate(ZRK_NetworkManager::kRefusalTemplate))
+        engine.registerTemplate(ZRK_NetworkManager::kRefusalTemplate, [](GameObject& root) {
+            root.addComponent<NetworkIdentity>();
+            root.addComponent<Client_VehicleRefusal>();
+        });
 }
 
 ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
@@ -72,8 +84,17 @@ ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
         if (auto* m = o->getComponent<ZRK_NetworkManager>()) return *m;
     GameObject& o = engine.createObject(ZRK_NetworkManager::kObjectName);
     auto& manager = o.addComponent<ZRK_NetworkManager>();
-    for (const MultiplayerVehicle& v : multiplayerVehicles()) manager.PlayerPrefabs.push_back(v.playerTemplate);
-    o.dontDestroyOnLoad();
+    for (const MultiplayerVehicle& v : multiplayerVehicles()) {
+        manager.PlayerPrefabs.push_back(v.playerTemplate);
+        manager.spawnPrefabs.push_back(v.playerTemplate);
+    }
+    manager.spawnPrefabs.push_back(ZRK_NetworkManager::kRefusalTemplate);
+    // Every client, the host's own included, loads the town when the server orders it: that
+    // load is what sends the add-player request.
+    manager.onlineScene = kTownScene;
+    manager.offlineScene = kLobbyScene;
+    manager.maxConnections = kTownStartPositions;
+    manager.playerSpawnMethod = PlayerSpawnMethod::RoundRobin;
     return manager;
 }
 

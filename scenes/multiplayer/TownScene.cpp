@@ -6,6 +6,7 @@
 
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
+#include "platform/net/NetworkManager.h"
 #include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/City.h"
@@ -39,10 +40,13 @@ void buildTownScene(Engine& e) {
     for (int i = 0; i < kTownStartPositions; ++i) {
         int lane = i % kStartLanes, slot = i / kStartLanes;
         // Eastbound traffic keeps right: south of the centre line.
-        Vec3 p = boulevard->at(kFirstStartX + kStartSpacing * static_cast<float>(perLane - 1 - slot)) + Vec3{0, kStartHeight, -lanes[lane]};
+        // The outer lane's cars stand half a place back, so no two doors open onto each other.
+        float along = kFirstStartX + kStartSpacing * (static_cast<float>(perLane - 1 - slot) - 0.5f * static_cast<float>(lane));
+        Vec3 p = boulevard->at(along) + Vec3{0, kStartHeight, -lanes[lane]};
         GameObject& start = e.createObject("StartPosition" + std::to_string(i), &starts);
         start.transform().setPosition(p);
         start.transform().setRotation(Quat::angleAxis(kEastbound, Vec3::up()));
+        start.addComponent<NetworkStartPosition>();
     }
 
     GameObject& camera = e.createObject("SceneCamera");

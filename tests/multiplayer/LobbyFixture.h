@@ -10,12 +10,15 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/net/Network.h"
 #include "platform/store/PrefStore.h"
 #include "platform/ui/Ui.h"
 #include "scenes/Scenes.h"
 #include "tests/support/ScratchStore.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
@@ -34,6 +37,9 @@ protected:
         engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
         ui = &engine.addService(std::make_unique<ui::UiService>(engine));
         engine.addService(std::make_unique<ads::AdService>(engine));
+        NetworkSettings net;
+        net.gamePortOverride = static_cast<uint16_t>(20000 + (::getpid() * 7 + 17) % 30000);  // never the game's 7777
+        engine.addService(std::make_unique<NetworkService>(engine, net));
         registerScenes(engine);
     }
     ~LobbyTest() override {
@@ -57,7 +63,7 @@ protected:
         GameObject* hit = ui->click(object(name));
         return hit ? hit->path() : "";
     }
-    void typeInto(const std::string& field, const std::string& text) { ASSERT_TRUE(ui->type(object(field), text)); }
+    void type(const std::string& field, const std::string& text) { ASSERT_TRUE(ui->type(object(field), text)); }
     std::string label(const std::string& name) { return object(name).getComponent<ui::Label>()->text; }
     std::string field(const std::string& name) { return object(name).getComponent<ui::InputField>()->text(); }
     ZRK_MenuManager& menu() { return *object("ZRK_MenuManager").getComponent<ZRK_MenuManager>(); }

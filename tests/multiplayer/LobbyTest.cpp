@@ -30,21 +30,23 @@ TEST_F(LobbyTest, WithNoStoredNameTheLobbyPromptsAndHostAndJoinAreRefusedWithThe
         EXPECT_FALSE(object("LobbyMessageText").activeSelf()) << c.button;
         EXPECT_EQ(scene(), kLobbyScene);
     }
-    // The refusal comes before the port is touched.
-    EXPECT_EQ(manager().networkPort(), ZRK_NetworkManager{}.networkPort());
+    EXPECT_FALSE(manager().serverActive());
 }
 
 TEST_F(LobbyTest, AnyTextIsANameSpacesIncludedAndAClearedFieldStoresTheEmptyName) {
     open(kLobbyScene);
-    typeInto("PlayerNameInputField", "   ");
+    type("PlayerNameInputField", "   ");
     EXPECT_EQ(store->getString(keys::PlayerName), "   ");
     EXPECT_EQ(label("PlayerNameText"), "   ");
     engine.log().clear();
+    manager().networkPort = 1;
     tap("StartupHost");
     EXPECT_FALSE(engine.log().contains("no name is chosen"));
-    EXPECT_EQ(manager().networkPort(), 7777);
+    EXPECT_EQ(manager().getNetworkPort(), 7777);
+    EXPECT_TRUE(manager().serverActive());
+    manager().stopHost();
 
-    typeInto("PlayerNameInputField", "");
+    type("PlayerNameInputField", "");
     EXPECT_TRUE(store->hasKey(keys::PlayerName));
     EXPECT_EQ(store->getString(keys::PlayerName), "");
     EXPECT_EQ(label("PlayerNameText"), "");
@@ -55,11 +57,15 @@ TEST_F(LobbyTest, AnyTextIsANameSpacesIncludedAndAClearedFieldStoresTheEmptyName
     EXPECT_TRUE(engine.log().contains(LogLevel::Error, "Cant host a game when no name is chosen!"));
 
     // Until a name is entered again.
-    typeInto("PlayerNameInputField", "Ana");
+    type("PlayerNameInputField", "Ana");
     engine.log().clear();
+    type("IpAdressInputField", " 127.0.0.1 ");
     tap("JoinGame");
     EXPECT_FALSE(engine.log().contains("no name is chosen"));
-    EXPECT_EQ(manager().networkAddress(), "localhost");
+    EXPECT_EQ(manager().getNetworkAddress(), " 127.0.0.1 ");  // as typed: the layer judges it
+    run(0.1);
+    EXPECT_NE(label("LobbyMessageText").find("127.0.0.1"), std::string::npos);  // connecting, or why not
+    if (manager().isClientActive()) manager().stopClient();
 }
 
 TEST_F(LobbyTest, AStoredNameFillsTheLabelAndTheFieldWhenTheLobbyOpens) {
