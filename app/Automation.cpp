@@ -8,6 +8,7 @@
 #include "platform/ui/UiService.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/net/NetworkService.h"
 #include "platform/render/Renderer.h"
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
@@ -184,6 +185,8 @@ json Automation::step(const json& r) {
 
 void Automation::addBuiltins() {
     addCommand("step", [this](const json& r) { return step(r); });
+
+    addCommand("net", [this](const json&) { return NetworkService::of(engine_).describe(); });
 
     addCommand("state", [this](const json&) {
         json sky = nullptr;
@@ -390,12 +393,6 @@ void Automation::addBuiltins() {
         if (!ui->type(field, stringField(r, "text"))) throw AutomationError("'" + field.name() + "' is not an editable input field");
         return json::object();
     });
-
-    // Commands whose services are not in this build yet.
-    for (const char* later : {"net"}) {
-        std::string name = later;
-        addCommand(name, [name](const json&) -> json { throw AutomationError("'" + name + "' is not available yet"); });
-    }
 }
 
 }  // namespace ic

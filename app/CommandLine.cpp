@@ -6,13 +6,15 @@ namespace ic {
 
 const char* usageText() {
     return "usage: interceptor [--headless] [--drive] [--data-dir DIR] [--scene NAME] [--seed N]\n"
-           "                   [--frames N] [--size WIDTHxHEIGHT]\n"
+           "                   [--frames N] [--size WIDTHxHEIGHT] [--port N] [--server]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
            "  --data-dir   where the saved progress lives\n"
            "  --scene      start in this scene instead of the menu\n"
            "  --seed       seed of every random draw\n"
-           "  --frames     quit after this many frames\n";
+           "  --frames     quit after this many frames\n"
+           "  --port       the multiplayer game's port instead of 7777\n"
+           "  --server     a dedicated multiplayer server: the town, headless, no local player\n";
 }
 
 template <class T> static bool parseNumber(const std::string& s, T& out) {
@@ -57,6 +59,17 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.frames = n;
+        } else if (a == "--port") {
+            if (!value(v)) return std::nullopt;
+            unsigned n = 0;
+            if (!parseNumber(v, n) || n < 1 || n > 65535) {
+                error = "--port needs a port number from 1 to 65535, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.port = static_cast<uint16_t>(n);
+        } else if (a == "--server") {
+            cl.server = true;
+            cl.headless = true;
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');

@@ -17,6 +17,10 @@ struct CommandLine {
     std::optional<long> frames; // run this many frames, then quit
     int width = 1280, height = 720;
     bool help = false;
+    // Where the game asks for its port 7777 the network layer uses this one.
+    std::optional<uint16_t> port;
+    // A dedicated server: the multiplayer town, headless, no local player.
+    bool server = false;
 };
 
 // Parses argv; on a bad argument returns nothing and sets `error`.

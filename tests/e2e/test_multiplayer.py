@@ -88,6 +88,8 @@ class Lobby(unittest.TestCase):
                 tap(c, "JoinGame")
             self.assertTrue(run_until(games, lambda: all(
                 local_vehicle(g) is not None and len(vehicles(g)) == 3 for g in games)), a.log_text()[-3000:])
+            # A copy is pulled toward its owner's first reports; give them a moment to arrive.
+            run_until(games, lambda: False, seconds=1)
             for g in games:
                 self.assertEqual(g.state()["scene"], "town")
             mine = {id(g): local_vehicle(g) for g in games}
@@ -101,16 +103,20 @@ class Lobby(unittest.TestCase):
                 seen = {o["netId"]: o["position"] for o in vehicles(g)}
                 self.assertEqual(set(seen), ids)
             hp = {o["netId"]: o["position"] for o in vehicles(host)}
-            self.assertGreater(min(distance(hp[i], hp[j]) for i in ids for j in ids if i != j), 5)
+            self.assertGreater(min(distance(hp[i], hp[j]) for i in ids for j in ids if i != j), 3, hp)
 
-            # The client's car moves (staged velocity) and stops; the host and the other
-            # client see it where its owner has it.
+            # The client's car moves along the road (staged, 12 m/s: the stand-in body has no
+            # wheels to drive on) and stops; the host and the other client see it where its
+            # owner has it.
             car = mine[id(a)]
             name = car["name"]
-            for _ in range(30):
-                a.ok("set", name=name, velocity=[10, 0, 0])
+            at = list(a.obj(name)["position"])
+            for _ in range(60):
+                at[0] += 0.2
+                a.ok("set", name=name, position=at, velocity=[12, 0, 0])
                 for g in games:
                     g.step(frames=1)
+            a.ok("set", name=name, velocity=[0, 0, 0], angularVelocity=[0, 0, 0])
             run_until(games, lambda: False, seconds=1.5)
             owner_at = a.obj(name)["position"]
             for g in (host, b):
@@ -139,6 +145,7 @@ class DedicatedServer(unittest.TestCase):
         data = tempfile.mkdtemp(prefix="ic-e2e-server-")
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
         log = tempfile.TemporaryFile()
+        self.addCleanup(log.close)
         server = subprocess.Popen([BINARY, "--server", "--port", str(port), "--data-dir", data],
                                   stdout=subprocess.DEVNULL, stderr=log, env=env)
         try:

@@ -160,15 +160,20 @@ TEST_F(ReplicationTest, TheOwnersCopiesAreNeverPulledNeitherTheClientsNorTheHost
 }
 
 TEST_F(ReplicationTest, TheClientSeesTheHostsCarFollowAndTheHostSeesTheClientsCar) {
-    // Drive each owner's car by setting its velocity; the other world's copy follows.
+    // Each owner's car moves along the road (the stand-in body is pushed by hand) and stops;
+    // the other world's copy ends where the owner has it.
     for (auto [owner, viewer, car] : {std::tuple{&client, &host, owned()}, std::tuple{&host, &client, host.localVehicle()}}) {
         Rigidbody& body = on<Rigidbody>(car);
+        Vec3 from = car->transform().position();
         for (int i = 0; i < 60; ++i) {
-            body.setVelocity(car->transform().forward() * 10.0f);
+            car->transform().setPosition(car->transform().position() + car->transform().forward() * 0.2f);
+            body.setVelocity(car->transform().forward() * 12.0f);
             runFrames(both(), 1);
         }
         body.setVelocity({});
-        runFrames(both(), 60);
+        body.setAngularVelocity({});
+        runFrames(both(), 90);
+        EXPECT_GT(distance(car->transform().position(), from), 8.0f);
         NetworkIdentity* seen = viewer->vehicleWithNetId(car->netId());
         ASSERT_NE(seen, nullptr);
         EXPECT_LT(distance(seen->transform().position(), car->transform().position()), 0.3f);
