@@ -180,4 +180,46 @@ TEST_F(ReplicationTest, TheClientSeesTheHostsCarFollowAndTheHostSeesTheClientsCa
     }
 }
 
+// 10 % of the unreliable packets lost and 100 ms added each way: the replicated state still
+// brings the copy to the owner's place once it stops, and keeps it within a few metres while
+// it drives at 80 km/h.
+TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops) {
+    LinkConditions bad;
+    bad.loss = 0.1;
+    bad.latency = 0.1;
+    bad.seed = 7;
+    uint16_t port = testPort(12);
+    SessionWorld host("host", port, bad), client("client", port, bad);
+    host.openLobby("Host", 0);
+    client.openLobby("Cleo", 2);
+    host.tap("StartupHost");
+    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
+    client.type("IpAdressInputField", "127.0.0.1");
+    client.tap("JoinGame");
+    std::vector<SessionWorld*> both{&host, &client};
+    ASSERT_TRUE(runUntil(both, [&] { return client.localVehicle() && client.vehicles().size() == 2; }, 900));
+    runFrames(both, 60);
+
+    NetworkIdentity* car = client.localVehicle();
+    Rigidbody& body = *car->gameObject().getComponent<Rigidbody>();
+    // The stand-in has no wheels: it glides just over the road instead.
+    body.useGravity = false;
+    body.teleport(car->transform().position() + Vec3{0, 0.3f, 0}, car->transform().rotation());
+    const float speed = 80 / 3.6f;
+    float worstWhileDriving = 0;
+    for (int i = 0; i < 120; ++i) {
+        body.setVelocity(car->transform().forward() * speed);
+        body.setAngularVelocity({});
+        runFrames(both, 1);
+        if (i > 30) worstWhileDriving = std::max(worstWhileDriving, distance(host.vehicleWithNetId(car->netId())->transform().position(),
+                                                                            car->transform().position()));
+    }
+    body.setVelocity({});
+    body.setAngularVelocity({});
+    runFrames(both, 120);
+    EXPECT_GT(worstWhileDriving, 0.5f);  // it did lag behind on the way
+    EXPECT_LT(worstWhileDriving, 5.0f);
+    EXPECT_LT(distance(host.vehicleWithNetId(car->netId())->transform().position(), car->transform().position()), 0.3f);
+}
+
 }  // namespace

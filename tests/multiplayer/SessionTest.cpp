@@ -140,4 +140,22 @@ TEST(SessionTest, HostingWhileAClientRunsStopsThatClientFirst) {
     EXPECT_EQ(w.localVehicle()->templateName(), playerTemplate(2));
 }
 
+TEST(SessionTest, AServerSceneWithoutStartPositionsMakesNoVehicleAndTheHostIsBackInTheLobbyWithTheReason) {
+    SessionWorld w("host", testPort(6));
+    w.engine.registerScene("empty_town", 4, [](Engine& e) { e.createObject("nothing_to_start_on"); });
+    w.openLobby("Hana", 1);
+    w.manager().onlineScene = "empty_town";
+    w.tap("StartupHost");
+    ASSERT_TRUE(runUntil({&w}, [&] { return w.manager().refusedRequests() == 1; }));
+    EXPECT_TRUE(w.engine.log().contains(LogLevel::Error, "no start position"));
+    ASSERT_TRUE(runUntil({&w}, [&] { return w.scene() == kLobbyScene; }));
+    runFrames({&w}, 3);
+    EXPECT_TRUE(w.vehicles().empty());
+    EXPECT_NE(w.lobbyMessage().find("no place to start"), std::string::npos) << w.lobbyMessage();
+    // Hosting again with the town works.
+    w.manager().onlineScene = kTownScene;
+    w.tap("StartupHost");
+    ASSERT_TRUE(runUntil({&w}, [&] { return w.localVehicle() != nullptr; }));
+}
+
 }  // namespace

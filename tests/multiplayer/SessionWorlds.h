@@ -30,7 +30,7 @@ inline uint16_t testPort(int offset = 0) { return static_cast<uint16_t>(20000 + 
 
 class SessionWorld {
 public:
-    SessionWorld(const std::string& name, uint16_t port)
+    SessionWorld(const std::string& name, uint16_t port, LinkConditions conditions = {})
         : engine(EngineConfig{name, false, 1}),
           dir(std::filesystem::temp_directory_path() /
               ("ic-mp-" + name + "-" + std::to_string(::getpid()) + "-" +
@@ -43,6 +43,7 @@ public:
         ui = &engine.addService(std::make_unique<ui::UiService>(engine));
         NetworkSettings settings;
         settings.gamePortOverride = port;
+        settings.conditions = conditions;
         engine.addService(std::make_unique<NetworkService>(engine, settings));
         engine.registerScene(kLobbyScene, 2, buildLobbyScene);
         engine.registerScene(kTownScene, 3, buildTownScene);
