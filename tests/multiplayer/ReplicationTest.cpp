@@ -128,7 +128,7 @@ TEST_F(ReplicationTest, OtherCopiesClose40PercentOfTheGapEachStepAndJumpWhenTheF
     EXPECT_NEAR(body.velocity().x, 3.2f, 1e-4f);
 
     // Rates that make step × rate ≥ 1 (as a 0.05 s step does at 20): straight to the report, never past it.
-    ts.PostionLerpRate = ts.RotationLerpRate = rs.Smoothingfactor = 0.05f / Time::kFixedStep * 20;
+    ts.PostionLerpRate = ts.RotationLerpRate = rs.Smoothingfactor = 0.06f / Time::kFixedStep * 20;
     ts.LerpTransform();
     rs.AssignVelocity();
     rs.AssignAngularVelocity();

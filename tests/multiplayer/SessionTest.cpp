@@ -68,6 +68,10 @@ TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStart
         EXPECT_LT(nearest, 1.0f);
     }
     EXPECT_TRUE(host.engine.log().contains(LogLevel::Info, "connection"));
+    // One request per player, each answered: nothing went wrong anywhere (a request on connect
+    // as well as after the scene load would find the slot taken).
+    for (SessionWorld* w : all)
+        for (const LogLine& line : w->engine.log().lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
 TEST(SessionTest, WithNothingStoredTheSpawnedVehicleIsNumberZero) {
