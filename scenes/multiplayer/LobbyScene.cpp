@@ -126,7 +126,6 @@ void buildLobbyScene(Engine& e) {
     menu.PlayerNameText = &caption(c, "PlayerNameText", "", 24, Place::at(Anchor::TopLeft, {200, 86}, {292, 30}), kGold);
     menu.PlayerNameText->shrinkToFit = true;
     auto& nameField = ui::addInputField(c, "PlayerNameInputField", "Type your name", Place::at(Anchor::TopLeft, {28, 120}, {464, 60}));
-    nameField.maxLength = 24;
     menu.PlayerNameInputField = &nameField;
     uint64_t menuId = menuObject.id();
     Engine* engine = &e;
@@ -153,7 +152,6 @@ void buildLobbyScene(Engine& e) {
     caption(c, "address_caption", "HOST ADDRESS", 18, Place::at(Anchor::TopLeft, {28, 310}, {300, 26}));
     auto& address = ui::addInputField(c, "IpAdressInputField", "localhost", Place::at(Anchor::TopLeft, {28, 340}, {464, 60}));
     address.setText("localhost");
-    address.maxLength = 64;
     menu.IpAdressInputField = &address;
 
     button(c, "StartupHost", "HOST", Place::at(Anchor::TopLeft, {28, 424}, {226, 80}), kGreen, 34)

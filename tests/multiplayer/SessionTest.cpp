@@ -144,6 +144,24 @@ TEST(SessionTest, HostingWhileAClientRunsStopsThatClientFirst) {
     EXPECT_EQ(w.localVehicle()->templateName(), playerTemplate(2));
 }
 
+TEST(SessionTest, WhenTheHostGoesAwayTheClientIsBackInTheLobbySayingTheConnectionWasLost) {
+    uint16_t port = testPort(7);
+    SessionWorld host("host", port), c("client", port);
+    host.openLobby("Host", 0);
+    c.openLobby("Cleo", 1);
+    host.tap("StartupHost");
+    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
+    c.type("IpAdressInputField", "127.0.0.1");
+    c.tap("JoinGame");
+    ASSERT_TRUE(runUntil({&host, &c}, [&] { return c.localVehicle() != nullptr; }));
+    host.manager().stopHost();
+    ASSERT_TRUE(runUntil({&host, &c}, [&] { return c.scene() == kLobbyScene && host.scene() == kLobbyScene; }, 600));
+    runFrames({&host, &c}, 3);
+    EXPECT_EQ(c.lobbyMessage(), "The connection to the server was lost.");
+    EXPECT_EQ(host.lobbyMessage(), "");  // the host left on purpose
+    EXPECT_TRUE(c.vehicles().empty());
+}
+
 TEST(SessionTest, AServerSceneWithoutStartPositionsMakesNoVehicleAndTheHostIsBackInTheLobbyWithTheReason) {
     SessionWorld w("host", testPort(6));
     w.engine.registerScene("empty_town", 4, [](Engine& e) { e.createObject("nothing_to_start_on"); });
