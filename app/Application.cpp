@@ -59,6 +59,11 @@ void Application::installServices() {
     e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
     e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
     e.addService(std::make_unique<PhysicsWorld>(e));
+    NetworkSettings net;
+    net.gamePortOverride = cl_.port;
+    net.conditions = cl_.netSim;
+    net.conditions.seed = cl_.seed;
+    e.addService(std::make_unique<NetworkService>(e, net));
     AudioConfig audio;
     audio.forceLoopback = cl_.headless;  // headless runs are silent and never open the sound card
     // Clips ship beside the binary; a build tree has them there too.
@@ -70,9 +75,6 @@ void Application::installServices() {
     e.addService(std::make_unique<ui::UiService>(e));
     auto& adService = e.addService(std::make_unique<ads::AdService>(e));
     adService.setPresenter(std::make_unique<ads::UiAdPresenter>(e, adService));
-    NetworkSettings net;
-    net.gamePortOverride = cl_.port;
-    e.addService(std::make_unique<NetworkService>(e, net));
 }
 
 int Application::run() {

@@ -186,7 +186,12 @@ json Automation::step(const json& r) {
 void Automation::addBuiltins() {
     addCommand("step", [this](const json& r) { return step(r); });
 
-    addCommand("net", [this](const json&) { return NetworkService::of(engine_).describe(); });
+    addCommand("net", [this](const json&) {
+        if (auto* net = engine_.service<NetworkService>()) return net->describe();
+        return json{{"server", false},       {"client", false},          {"host", false},
+                    {"connected", false},    {"port", nullptr},          {"connections", json::array()},
+                    {"objects", json::array()}};
+    });
 
     addCommand("state", [this](const json&) {
         json sky = nullptr;

@@ -7,13 +7,15 @@ namespace ic {
 const char* usageText() {
     return "usage: interceptor [--headless] [--drive] [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                   [--frames N] [--size WIDTHxHEIGHT] [--port N] [--server]\n"
+           "                   [--net-sim loss=L,latency=S,jitter=S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
            "  --data-dir   where the saved progress lives\n"
            "  --scene      start in this scene instead of the menu\n"
            "  --seed       seed of every random draw\n"
            "  --frames     quit after this many frames\n"
-           "  --port       the multiplayer game's port instead of 7777\n"
+           "  --port       network port to use where the game asks for 7777\n"
+           "  --net-sim    drop (loss, a fraction) and delay (latency, jitter, seconds) network packets\n"
            "  --server     a dedicated multiplayer server: the town, headless, no local player\n";
 }
 
@@ -59,14 +61,6 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.frames = n;
-        } else if (a == "--port") {
-            if (!value(v)) return std::nullopt;
-            unsigned n = 0;
-            if (!parseNumber(v, n) || n < 1 || n > 65535) {
-                error = "--port needs a port number from 1 to 65535, not '" + v + "'";
-                return std::nullopt;
-            }
-            cl.port = static_cast<uint16_t>(n);
         } else if (a == "--server") {
             cl.server = true;
             cl.headless = true;
@@ -78,6 +72,23 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 error = "--size needs WIDTHxHEIGHT, not '" + v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--port") {
+            if (!value(v)) return std::nullopt;
+            unsigned n = 0;
+            if (!parseNumber(v, n) || n < 1 || n > 65535) {
+                error = "--port needs a port number from 1 to 65535, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.port = static_cast<uint16_t>(n);
+        } else if (a == "--net-sim") {
+            if (!value(v)) return std::nullopt;
+            std::string why;
+            auto c = LinkConditions::parse(v, why);
+            if (!c) {
+                error = "--net-sim: " + why;
+                return std::nullopt;
+            }
+            cl.netSim = *c;
         } else {
             error = "unknown argument '" + a + "'";
             return std::nullopt;

@@ -1,6 +1,8 @@
 #pragma once
 // The game's command line.
 
+#include "platform/net/Transport.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,9 +18,11 @@ struct CommandLine {
     uint64_t seed = 1;
     std::optional<long> frames; // run this many frames, then quit
     int width = 1280, height = 720;
-    bool help = false;
-    // Where the game asks for its port 7777 the network layer uses this one.
+    // Where the game asks for network port 7777 the layer uses this one.
     std::optional<uint16_t> port;
+    // Seeded loss and delay inside the network layer, for tests.
+    LinkConditions netSim;
+    bool help = false;
     // A dedicated server: the multiplayer town, headless, no local player.
     bool server = false;
 };

@@ -8,6 +8,7 @@
 #include "scenes/gameplay/GameplayScene.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/multiplayer/MultiplayerScenes.h"
+#include "scenes/nettest/NetTestScene.h"
 #include "scenes/testdrive/TestDrive.h"
 #include "scenes/testbed/TestProbe.h"
 #include "scenes/testbed/Testbed.h"
@@ -25,6 +26,7 @@ void registerScenes(Engine& engine) {
     engine.registerScene(kTownScene, kTownSceneIndex, buildTownScene);
     engine.registerScene("testdrive", kTestDriveSceneIndex, buildTestDrive);
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
+    registerNetTestScenes(engine);
     // The ad start-up and a panel that carries the top banners while it is shown.
     engine.registerScene("adtest", kAdTestSceneIndex, [](Engine& e) {
         e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();

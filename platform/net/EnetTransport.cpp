@@ -14,9 +14,12 @@ namespace ic {
 namespace {
 
 constexpr enet_uint32 kTimeoutMinimumMs = 1000;
+// A silent peer is noticed once a reliable packet to it goes unanswered for the timeout; frequent
+// pings make sure one is always on its way, so the timeout starts soon after the silence does.
+constexpr enet_uint32 kPingIntervalMs = 200;
 // ENet refuses to assemble anything bigger, which bounds what a stranger can make us buffer.
 constexpr size_t kMaxEnetPacket = 64 * 1024;
-constexpr enet_uint32 kTimeoutMaximumMs = static_cast<enet_uint32>(kPeerTimeoutSeconds * 1000);
+constexpr enet_uint32 kTimeoutMaximumMs = static_cast<enet_uint32>(kPeerTimeoutSeconds * 1000) - kPingIntervalMs;
 
 class EnetTransport final : public Transport {
 public:
@@ -72,6 +75,7 @@ public:
             return false;
         }
         enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+        enet_peer_ping_interval(peer, kPingIntervalMs);
         attach(peer);
         return true;
     }
@@ -102,6 +106,7 @@ public:
             switch (ev.type) {
                 case ENET_EVENT_TYPE_CONNECT:
                     enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+                    enet_peer_ping_interval(ev.peer, kPingIntervalMs);
                     out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}};
                     return true;
                 case ENET_EVENT_TYPE_DISCONNECT: {

@@ -216,6 +216,19 @@ void NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSlot, 
 
 void NetworkManager::onServerDisconnect(NetworkConnection& conn) { destroyPlayersForConnection(conn); }
 
+const Operations* NetworkManager::operations() const {
+    // Button handlers return nothing; what happened shows in the log and the `net` answer.
+    static const Operations ops = Operations::of<NetworkManager>({
+        {"startHost", &NetworkManager::startHostOperation},
+        {"startServer", &NetworkManager::startServerOperation},
+        {"startClient", &NetworkManager::startClientOperation},
+        {"stopHost", &NetworkManager::stopHost},
+        {"stopServer", &NetworkManager::stopServer},
+        {"stopClient", &NetworkManager::stopClient},
+    });
+    return &ops;
+}
+
 const Fields* NetworkManager::fields() const {
     static const Fields f = Fields::of<NetworkManager>()
                                 .field("networkAddress", &NetworkManager::networkAddress)

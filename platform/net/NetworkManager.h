@@ -164,11 +164,16 @@ public:
     void awake() override;
     void onDestroy() override;
     const Fields* fields() const override;
+    // startHost, startServer, startClient, stopHost, stopServer, stopClient, for buttons and tests.
+    const Operations* operations() const override;
 
     NetworkWorld& world();
 
 private:
     bool addPlayerWithData(int playerSlot, const NetWriter* data);
+    void startHostOperation() { startHost(); }
+    void startServerOperation() { startServer(); }
+    void startClientOperation() { startClient(); }
     NetworkWorld* world_ = nullptr;  // owned by the engine's NetworkService
     size_t nextStart_ = 0;
 };

@@ -115,6 +115,7 @@ bool NetworkWorld::startClient(const std::string& address, uint16_t port, double
     connected_ = false;
     clientStopping_ = false;
     serverAddress_ = address + ":" + std::to_string(port);
+    serverPort_ = port;
     clientConn_ = NetworkConnection();
     clientConn_.address_ = serverAddress_;
     clientOut_ = Outbox();
@@ -1016,7 +1017,13 @@ nlohmann::json NetworkWorld::describe() const {
     out["client"] = clientActive_;
     out["host"] = local_;
     out["connected"] = clientActive_ && (local_ || connected_);
-    out["port"] = server_ ? json(server_->boundPort()) : json(nullptr);
+    if (server_)
+        out["port"] = server_->boundPort();
+    else if (clientActive_ && !local_)
+        out["port"] = serverPort_;
+    else
+        out["port"] = nullptr;
+    out["address"] = clientActive_ && !local_ ? json(serverAddress_) : json(nullptr);
     json conns = json::array();
     for (auto& [cid, c] : conns_) {
         json players = json::array();

@@ -164,6 +164,7 @@ private:
     bool connected_ = false;
     double connectDeadline_ = 0;
     std::string serverAddress_;
+    uint16_t serverPort_ = 0;
     PeerId serverPeer_ = 0;
     NetworkConnection clientConn_;
     Outbox clientOut_;

@@ -160,14 +160,16 @@ TEST_F(ReplicationTest, TheOwnersCopiesAreNeverPulledNeitherTheClientsNorTheHost
 }
 
 TEST_F(ReplicationTest, TheClientSeesTheHostsCarFollowAndTheHostSeesTheClientsCar) {
-    // Each owner's car moves along the road (the stand-in body is pushed by hand) and stops;
-    // the other world's copy ends where the owner has it.
+    // Each owner's car drives off along the road and stops (the stand-in has no wheels: it
+    // glides just over the road); the other world's copy ends where the owner has it.
     for (auto [owner, viewer, car] : {std::tuple{&client, &host, owned()}, std::tuple{&host, &client, host.localVehicle()}}) {
         Rigidbody& body = on<Rigidbody>(car);
+        body.useGravity = false;
+        body.teleport(car->transform().position() + Vec3{0, 0.3f, 0}, car->transform().rotation());
         Vec3 from = car->transform().position();
         for (int i = 0; i < 60; ++i) {
-            car->transform().setPosition(car->transform().position() + car->transform().forward() * 0.2f);
             body.setVelocity(car->transform().forward() * 12.0f);
+            body.setAngularVelocity({});
             runFrames(both(), 1);
         }
         body.setVelocity({});
