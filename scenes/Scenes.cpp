@@ -7,7 +7,9 @@
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/GameplayScene.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/multiplayer/CarTestScene.h"
 #include "scenes/multiplayer/MultiplayerScenes.h"
+#include "scenes/multiplayer/VehicleTemplates.h"
 #include "scenes/nettest/NetTestScene.h"
 #include "scenes/testdrive/TestDrive.h"
 #include "scenes/testbed/TestProbe.h"
@@ -16,6 +18,8 @@
 namespace ic {
 
 void registerScenes(Engine& engine) {
+    // The network layer makes every process's copy of a vehicle from the same name.
+    registerVehicleTemplates(engine);
     engine.registerScene(kMenuScene, kMenuSceneIndex, [](Engine& e) {
         buildMenuScene(e);
         // The ad start-up lives in the first scene, with the build's identifiers as its settings.
@@ -27,6 +31,7 @@ void registerScenes(Engine& engine) {
     engine.registerScene("testdrive", kTestDriveSceneIndex, buildTestDrive);
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
     registerNetTestScenes(engine);
+    registerCarTestScenes(engine);
     // The ad start-up and a panel that carries the top banners while it is shown.
     engine.registerScene("adtest", kAdTestSceneIndex, [](Engine& e) {
         e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();

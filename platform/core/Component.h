@@ -113,6 +113,7 @@ private:
     bool started_ = false;
     bool enableNotified_ = false;  // onEnable has run without a matching onDisable
     bool destroyed_ = false;
+    bool removed_ = false;  // taken off its object by Engine::destroy(Component&)
     uint32_t routines_ = 0;  // live routines owned by this component
     size_t slot_ = 0;        // index in the engine's component list
 };

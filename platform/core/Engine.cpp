@@ -1,5 +1,7 @@
 #include "platform/core/Engine.h"
 
+#include <utility>
+
 #include <algorithm>
 
 namespace ic {
@@ -86,6 +88,7 @@ void Engine::unloadScene(Scene& scene) {
     for (auto* o : all) {
         for (auto& c : o->components_) {
             Component& comp = *c;
+            if (comp.destroyed_) continue;
             stopRoutines(comp);
             if (comp.enableNotified_) {
                 comp.enableNotified_ = false;
@@ -223,7 +226,34 @@ void Engine::destroyImmediate(GameObject& object) {
     destroyTree(object);
 }
 
+void Engine::destroy(Component& c) {
+    if (c.destroyed_ || c.object_->destroyed_) return;
+    stopRoutines(c);
+    if (c.enableNotified_) {
+        c.enableNotified_ = false;
+        c.onDisable();
+    }
+    if (c.awoken_) c.onDestroy();
+    c.destroyed_ = true;
+    c.removed_ = true;
+    if (c.slot_ < components_.size() && components_[c.slot_] == &c) {
+        components_[c.slot_] = nullptr;
+        ++deadComponents_;
+    }
+    std::erase(pendingWake_, &c);
+    std::erase(pendingStart_, &c);
+    pendingComponentFree_.emplace_back(c.object_->id_, &c);
+    if (!inFrame_ && buildDepth_ == 0) processDestroys();
+}
+
 void Engine::processDestroys() {
+    // Components removed on their own; one whose object went meanwhile was freed with it.
+    for (auto [objectId, comp] : std::exchange(pendingComponentFree_, {})) {
+        auto it = objectsById_.find(objectId);
+        if (it == objectsById_.end()) continue;
+        auto& list = it->second->components_;
+        std::erase_if(list, [comp](const std::unique_ptr<Component>& p) { return p.get() == comp; });
+    }
     if (!delayedDestroy_.empty()) {
         std::vector<uint64_t> due;
         std::erase_if(delayedDestroy_, [&](const DelayedDestroy& d) {

@@ -86,6 +86,9 @@ public:
     void destroy(GameObject& object, double delay = 0);
     // Destroys at once; only outside of a frame (tests, tools).
     void destroyImmediate(GameObject& object);
+    // Removes one component from its object: its disable and destroy callbacks run at once and
+    // lookups no longer find it; the memory goes at the end of the frame.
+    void destroy(Component& component);
     // Lets a builder create many objects before any of their components wakes up.
     void beginBuild() { ++buildDepth_; }
     void endBuild();
@@ -178,6 +181,7 @@ private:
     std::vector<Component*> pendingWake_;
     std::vector<Component*> pendingStart_;
     std::vector<GameObject*> pendingDestroy_;
+    std::vector<std::pair<uint64_t, Component*>> pendingComponentFree_;  // (object id, component)
     std::vector<DelayedDestroy> delayedDestroy_;
     int buildDepth_ = 0;
     bool inFrame_ = false;

@@ -98,9 +98,11 @@ std::string GameObject::path() const {
     return p;
 }
 
+bool GameObject::removed(const Component& c) { return c.removed_; }
+
 Component* GameObject::getComponentByName(std::string_view typeName) const {
     for (auto& c : components_)
-        if (c->typeName() == typeName) return c.get();
+        if (c->typeName() == typeName && !c->removed_) return c.get();
     return nullptr;
 }
 

@@ -54,13 +54,13 @@ public:
     }
     template <class T> T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !removed(*c)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !removed(*c)) out.push_back(t);
         return out;
     }
     template <class T> T* getComponentInChildren(bool includeInactive = false) const {
@@ -93,11 +93,13 @@ private:
     friend class Scene;
     void attach(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
+    // A component removed through Engine::destroy(Component&), waiting to be freed.
+    static bool removed(const Component& c);
     void moveToScene(Scene& to);
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !removed(*c)) out.push_back(t);
         for (auto* ch : children_) ch->collectInChildren<T>(out, includeInactive);
     }
 

@@ -71,6 +71,8 @@ public:
     Quat worldRotation() const;
     void worldPose(Vec3& position, Quat& rotation) const;
     const WheelContact& contact() const { return contact_; }
+    // Tests: the contact the wheel reports until its next physics step works out its own.
+    void stageContact(const WheelContact& contact) { contact_ = contact; }
     bool isGrounded() const { return contact_.grounded; }
     float compression() const { return compression_; }  // 0 (extended) .. suspensionDistance
     Rigidbody* attachedRigidbody() const;

@@ -1,4 +1,5 @@
-// The multiplayer vehicles' templates and the network manager that lists them.
+// The multiplayer vehicles as the session uses them: the drivable templates with their motion
+// replication, the lobby's display copies, and the network manager that lists them.
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
@@ -6,45 +7,33 @@
 #include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_VehicleRefusal.h"
 #include "multiplayer/ZRK_NetworkManager.h"
-#include "platform/net/Network.h"
 #include "platform/core/Engine.h"
+#include "platform/net/Network.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/kit/Kit.h"
+#include "scenes/multiplayer/VehicleTemplates.h"
+
+#include <string>
 
 namespace ic {
 
 namespace {
 
-// TODO: stand-in drivable bodies until the multiplayer car's templates join the build: a kit
-// police car on a plain rigid body, enough to carry the session flow and motion replication.
-constexpr kit::CarModel kModels[4] = {kit::CarModel::PoliceSedan, kit::CarModel::PoliceInterceptor, kit::CarModel::PoliceSports,
-                                      kit::CarModel::Muscle};
+constexpr const char* kCaptions[4] = {"PATROL", "SUV", "SPORTS", "MUSCLE"};
 
-void buildStandInVehicle(GameObject& root, kit::CarModel model) {
-    Engine& e = root.engine();
-    const kit::CarDimensions& d = kit::dimensions(model);
-    GameObject& car = kit::isPolice(model) ? kit::spawnPoliceCar(e, static_cast<int>(model), &root)
-                                           : kit::spawnCar(e, model, Color::hex(0x1d3b8f), &root);
-    car.setName("body_kit");
-    root.setTag("Player");
-    auto& box = root.addComponent<BoxCollider>();
-    box.size = {d.width, d.height * 0.8f, d.length};
-    box.center = {0, d.height * 0.45f, 0};
-    auto& body = root.addComponent<Rigidbody>();
-    body.mass = 1600;
-    body.drag = 0.05f;
-    root.addComponent<NetworkIdentity>();
+// The car as the vehicle code builds it, with the two components that share its motion.
+void buildPlayerVehicle(GameObject& root, const VehicleTemplate& spec) {
+    buildVehicle(root, spec);
     root.addComponent<Client_Transform_Sync>().CarTransform = &root;
-    root.addComponent<Client_Rigidbody_Sync>().CarRigidbody = &body;
+    root.addComponent<Client_Rigidbody_Sync>().CarRigidbody = root.getComponent<Rigidbody>();
 }
 
-void buildPreview(GameObject& root, kit::CarModel model) {
-    Engine& e = root.engine();
-    GameObject& car = kit::isPolice(model) ? kit::spawnPoliceCar(e, static_cast<int>(model), &root)
-                                           : kit::spawnCar(e, model, Color::hex(0x1d3b8f), &root);
-    car.setName("body_kit");
+// A display copy: the same model and paint, lit, and nothing that drives or talks to the network.
+void buildPreview(GameObject& root, const VehicleTemplate& spec) {
+    GameObject& car = kit::spawnCar(root.engine(), spec.model, spec.paint, &root);
+    car.setName("Model");
     kit::setHeadlights(car, true);
-    if (kit::isPolice(model)) {
+    if (kit::isPolice(spec.model)) {
         kit::setLightBar(car, true, true);
         car.addComponent<kit::LightBarFlasher>().period = 0.8f;
     }
@@ -53,23 +42,28 @@ void buildPreview(GameObject& root, kit::CarModel model) {
 }  // namespace
 
 const std::array<MultiplayerVehicle, 4>& multiplayerVehicles() {
-    static const std::array<MultiplayerVehicle, 4> list{{
-        {"PATROL", "StandIn_PatrolCar", "Preview_PatrolCar"},
-        {"SUV", "StandIn_PatrolSuv", "Preview_PatrolSuv"},
-        {"SPORTS", "StandIn_PatrolSports", "Preview_PatrolSports"},
-        {"MUSCLE", "StandIn_UnmarkedMuscle", "Preview_UnmarkedMuscle"},
-    }};
+    static const std::array<std::string, 4> previews = [] {
+        std::array<std::string, 4> out;
+        for (size_t i = 0; i < out.size(); ++i) out[i] = "Preview_" + vehicleTemplates()[i].name;
+        return out;
+    }();
+    static const std::array<MultiplayerVehicle, 4> list = [] {
+        std::array<MultiplayerVehicle, 4> out{};
+        for (size_t i = 0; i < out.size(); ++i) out[i] = {kCaptions[i], vehicleTemplates()[i].name.c_str(), previews[i].c_str()};
+        return out;
+    }();
     return list;
 }
 
 void registerMultiplayerTemplates(Engine& engine) {
     const auto& list = multiplayerVehicles();
     for (size_t i = 0; i < list.size(); ++i) {
-        kit::CarModel model = kModels[i];
-        if (!engine.hasTemplate(list[i].playerTemplate))
-            engine.registerTemplate(list[i].playerTemplate, [model](GameObject& root) { buildStandInVehicle(root, model); });
+        const VehicleTemplate& spec = vehicleTemplates()[i];
+        // Over the vehicle code's own registration of the same name, so every process builds
+        // the same car with its replication.
+        engine.registerTemplate(list[i].playerTemplate, [spec](GameObject& root) { buildPlayerVehicle(root, spec); });
         if (!engine.hasTemplate(list[i].previewTemplate))
-            engine.registerTemplate(list[i].previewTemplate, [model](GameObject& root) { buildPreview(root, model); });
+            engine.registerTemplate(list[i].previewTemplate, [spec](GameObject& root) { buildPreview(root, spec); });
     }
     if (!engine.hasTemplate(ZRK_NetworkManager::kRefusalTemplate))
         engine.registerTemplate(ZRK_NetworkManager::kRefusalTemplate, [](GameObject& root) {
@@ -79,6 +73,7 @@ void registerMultiplayerTemplates(Engine& engine) {
 }
 
 ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
+    registerVehicleTemplates(engine);  // their skid trails
     registerMultiplayerTemplates(engine);
     if (GameObject* o = engine.find(ZRK_NetworkManager::kObjectName))
         if (auto* m = o->getComponent<ZRK_NetworkManager>()) return *m;

@@ -163,6 +163,45 @@ TEST_F(ObjectModel, DestroyAtTheEndOfTheFrameOrAfterADelay) {
     EXPECT_EQ(engine.find("later"), nullptr);
 }
 
+struct RemovesSibling : Component {
+    IC_COMPONENT(RemovesSibling)
+public:
+    Component* sibling = nullptr;
+    bool goneAtOnce = false;
+    void update() override {
+        if (!sibling) return;
+        engine().destroy(*sibling);
+        goneAtOnce = gameObject().getComponents<Recorder>().size() == 1;
+        sibling = nullptr;
+    }
+};
+
+TEST_F(ObjectModel, AComponentCanBeRemovedOnItsOwn) {
+    auto& o = engine.createObject("o");
+    auto& rec = o.addComponent<Recorder>(journal, "r");
+    auto& keep = o.addComponent<Recorder>(journal, "k");
+    auto& remover = o.addComponent<RemovesSibling>();
+    remover.sibling = &rec;
+    frame();
+    EXPECT_TRUE(remover.goneAtOnce);
+    EXPECT_EQ(journal.count("r:disable"), 1);
+    EXPECT_EQ(journal.count("r:destroy"), 1);
+    EXPECT_EQ(o.getComponent<Recorder>(), &keep);
+    EXPECT_EQ(o.getComponents<Recorder>().size(), 1u);
+    EXPECT_EQ(o.components().size(), 2u);  // freed at the end of the frame
+    frame();
+    EXPECT_EQ(journal.count("r:update"), 1);  // no callbacks after its removal
+    // Removed, then its object goes in the same frame: callbacks once, nothing freed twice.
+    auto& second = o.addComponent<Recorder>(journal, "s");
+    engine.beginBuild();
+    engine.destroy(second);
+    engine.destroy(o);
+    engine.endBuild();
+    frame();
+    EXPECT_EQ(journal.count("s:destroy"), 1);
+    EXPECT_EQ(journal.count("k:destroy"), 1);
+}
+
 TEST_F(ObjectModel, ReparentingKeepsTheWorldPoseAndRefreshesActivation) {
     auto& a = engine.createObject("a");
     a.transform().setPosition({5, 0, 0});

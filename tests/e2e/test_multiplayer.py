@@ -93,8 +93,8 @@ class Lobby(unittest.TestCase):
             for g in games:
                 self.assertEqual(g.state()["scene"], "town")
             mine = {id(g): local_vehicle(g) for g in games}
-            self.assertIn("PatrolSuv", mine[id(host)]["template"])
-            self.assertIn("PatrolSports", mine[id(a)]["template"])
+            self.assertEqual(mine[id(host)]["template"], "MP_PoliceInterceptor")
+            self.assertEqual(mine[id(a)]["template"], "MP_PoliceSports")
             self.assertEqual(mine[id(a)]["template"], mine[id(b)]["template"])
             ids = {m["netId"] for m in mine.values()}
             self.assertEqual(len(ids), 3)
@@ -157,7 +157,7 @@ class DedicatedServer(unittest.TestCase):
                 tap(c, "JoinGame")
                 self.assertTrue(run_until([c], lambda: local_vehicle(c) is not None), c.log_text()[-3000:])
                 self.assertEqual(len(vehicles(c)), 1)  # no car for the server itself
-                self.assertIn("StandIn_PatrolCar", local_vehicle(c)["template"])
+                self.assertEqual(local_vehicle(c)["template"], "MP_PoliceSedan")
         finally:
             server.terminate()
             server.wait(timeout=30)
