@@ -8,23 +8,33 @@
 #include "platform/ui/Ui.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
-#include "platform/net/NetworkService.h"
+#include "platform/net/Network.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
+#include "multiplayer/ZRK_NetworkManager.h"
 #include "scenes/Scenes.h"
+#include "scenes/multiplayer/MultiplayerScenes.h"
 
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
+#include <thread>
 
 namespace ic {
+
+namespace {
+volatile std::sig_atomic_t gStopServer = 0;
+extern "C" void onServerStopSignal(int) { gStopServer = 1; }
+bool stopRequested() { return gStopServer != 0; }
+}  // namespace
 
 std::filesystem::path Application::defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "interceptor";
@@ -78,6 +88,7 @@ void Application::installServices() {
 
 int Application::run() {
     Engine& e = *engine_;
+    if (cl_.server) return runServer();
     std::string first = cl_.scene.empty() ? kMenuScene : cl_.scene;
     if (!e.hasScene(first)) {
         std::cerr << "interceptor: no scene named '" << first << "'\n";
@@ -95,6 +106,42 @@ int Application::run() {
         return automation.serve(std::cin, std::cout);
     }
     return runLoop();
+}
+
+int Application::runServer() {
+    Engine& e = *engine_;
+    // The manager loads the town on itself when the server starts, and orders it on every client.
+    ZRK_NetworkManager& manager = ensureNetworkManager(e);
+    e.loadSceneNow(kTownScene);
+    if (!manager.startServer()) {
+        std::cerr << "interceptor: could not start the server on port " << manager.effectivePort() << "\n";
+        return 1;
+    }
+    e.log().info("Dedicated server on port {}", manager.effectivePort());
+    // A terminated server says goodbye to its clients instead of vanishing.
+    std::signal(SIGTERM, onServerStopSignal);
+    std::signal(SIGINT, onServerStopSignal);
+    if (cl_.drive) {
+        Automation automation(e, kFixedFrameTime);
+        return automation.serve(std::cin, std::cout);
+    }
+    // Paced in real time: clients drive in real time, and the game's clock must keep up with theirs.
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    long frames = 0;
+    while (!e.quitRequested() && !stopRequested()) {
+        if (cl_.frames && frames >= *cl_.frames) break;
+        auto due = last + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(kFixedFrameTime));
+        std::this_thread::sleep_until(due);
+        auto now = clock::now();
+        double dt = std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+        last = now;
+        e.frame(dt, false);
+        ++frames;
+    }
+    e.log().info("Server stopped after {} frames", frames);
+    manager.stopServer();
+    return 0;
 }
 
 int Application::runLoop() {

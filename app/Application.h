@@ -28,6 +28,7 @@ public:
 private:
     void installServices();
     int runLoop();
+    int runServer();
 
     CommandLine cl_;
     std::unique_ptr<Engine> engine_;

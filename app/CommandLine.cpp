@@ -7,7 +7,7 @@ namespace ic {
 
 const char* usageText() {
     return "usage: interceptor [--headless] [--drive] [--data-dir DIR] [--scene NAME] [--seed N]\n"
-           "                   [--frames N] [--size WIDTHxHEIGHT] [--port N]\n"
+           "                   [--frames N] [--size WIDTHxHEIGHT] [--port N] [--server]\n"
            "                   [--net-sim loss=L,latency=S,jitter=S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
@@ -16,7 +16,8 @@ const char* usageText() {
            "  --seed       seed of every random draw\n"
            "  --frames     quit after this many frames\n"
            "  --port       network port to use where the game asks for 7777\n"
-           "  --net-sim    drop (loss, a fraction) and delay (latency, jitter, seconds) network packets\n";
+           "  --net-sim    drop (loss, a fraction) and delay (latency, jitter, seconds) network packets\n"
+           "  --server     a dedicated multiplayer server: the town, headless, no local player\n";
 }
 
 // The smallest window the HUD can lay itself out in.
@@ -69,6 +70,9 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.frames = n;
+        } else if (a == "--server") {
+            cl.server = true;
+            cl.headless = true;
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');

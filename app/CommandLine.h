@@ -23,6 +23,8 @@ struct CommandLine {
     // Seeded loss and delay inside the network layer, for tests.
     LinkConditions netSim;
     bool help = false;
+    // A dedicated server: the multiplayer town, headless, no local player.
+    bool server = false;
 };
 
 // Parses argv; on a bad argument returns nothing and sets `error`.

@@ -70,5 +70,8 @@ inline constexpr const char* all[] = {coins, cars, carss, levels, levelss, level
 // Scene names shared by the menu and the gameplay scene.
 inline constexpr const char* kMenuScene = "mainmanu";
 inline constexpr const char* kGameplayScene = "gameplay";
+// The multiplayer mode's lobby (the network manager's offline scene) and town (its online scene).
+inline constexpr const char* kLobbyScene = "lobby";
+inline constexpr const char* kTownScene = "town";
 
 }  // namespace ic

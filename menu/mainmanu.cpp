@@ -43,6 +43,7 @@ const Operations* mainmanu::operations() const {
         {"maintoexit", &mainmanu::maintoexit},
         {"exittomain", &mainmanu::exittomain},
         {"quitgame", &mainmanu::quitgame},
+        {"multiplayer", &mainmanu::multiplayer},
         {"modetopursuit", &mainmanu::modetopursuit},
         {"modetocheckpoint", &mainmanu::modetocheckpoint},
         {"modetoparking", &mainmanu::modetoparking},
@@ -310,6 +311,11 @@ void mainmanu::quitgame() {
         input->quit();
     else
         engine().requestQuit();
+}
+
+void mainmanu::multiplayer() {
+    click();
+    engine().loadScene(kLobbyScene);
 }
 
 // ---- modes ----------------------------------------------------------------------------------

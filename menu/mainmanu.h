@@ -112,6 +112,7 @@ public:
     void maintoexit();
     void exittomain();
     void quitgame();
+    void multiplayer();  // into the multiplayer lobby
 
     // ---- modes --------------------------------------------------------------------------------
     void modetopursuit();

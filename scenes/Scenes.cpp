@@ -8,6 +8,7 @@
 #include "scenes/gameplay/GameplayScene.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/multiplayer/CarTestScene.h"
+#include "scenes/multiplayer/MultiplayerScenes.h"
 #include "scenes/multiplayer/VehicleTemplates.h"
 #include "scenes/nettest/NetTestScene.h"
 #include "scenes/testdrive/TestDrive.h"
@@ -25,6 +26,8 @@ void registerScenes(Engine& engine) {
         e.createObject("InitializeAdsManager").addComponent<InitializeAdsManager>();
     });
     engine.registerScene(kGameplayScene, kGameplaySceneIndex, buildGameplayScene);
+    engine.registerScene(kLobbyScene, kLobbySceneIndex, buildLobbyScene);
+    engine.registerScene(kTownScene, kTownSceneIndex, buildTownScene);
     engine.registerScene("testdrive", kTestDriveSceneIndex, buildTestDrive);
     engine.registerScene("testbed", kTestbedSceneIndex, buildTestbed);
     registerNetTestScenes(engine);

@@ -256,6 +256,8 @@ GameObject& buildMainPanel(GameObject& canvas, GameObject& menu, mainmanu& m) {
     button(panel, "RateUs", "RATE", Place::at(Anchor::TopLeft, {255, y}, {185, 64}), menu, "RateUs", kBlue, 24);
     button(panel, "MoreGames", "MORE GAMES", Place::at(Anchor::TopLeft, {60, y + 76}, {185, 64}), menu, "MoreGames", kBlue, 22);
     button(panel, "PrivecyPolicy", "PRIVACY", Place::at(Anchor::TopLeft, {255, y + 76}, {185, 64}), menu, "PrivecyPolicy", kBlue, 22);
+    button(panel, "multiplayer", "MULTIPLAYER", Place::at(Anchor::TopLeft, {60, y + 152}, {380, 64}), menu, "multiplayer",
+           UiColor::hex(0xD4A017), 26);
     button(panel, "addd", "WATCH A VIDEO", Place::at(Anchor::BottomRight, {-40, -130}, {250, 70}), menu, "addd",
            UiColor::hex(0x8E44AD), 24);
     button(panel, "maintoexit", "EXIT", Place::at(Anchor::BottomRight, {-40, -40}, {250, 70}), menu, "maintoexit", kRed, 26);

@@ -1,0 +1,68 @@
+#pragma once
+// The lobby's menu: the player's name, the vehicle choice with its preview on the display spot,
+// and the host, join and quit buttons. Everything it remembers lives in the store; the network
+// manager is found again by name every time the menu starts.
+
+#include "platform/core/Component.h"
+
+#include <string>
+#include <vector>
+
+namespace ic {
+
+class ZRK_NetworkManager;
+namespace ui {
+class InputField;
+class Label;
+}  // namespace ui
+
+class ZRK_MenuManager : public Component {
+    IC_COMPONENT(ZRK_MenuManager)
+public:
+    static constexpr int kGamePort = 7777;
+    static constexpr const char* kNoNameLabel = "Name not set!";
+    static constexpr const char* kNoNameField = "Set a name!";
+    static constexpr const char* kNoNameHostError = "Cant host a game when no name is chosen!";
+    static constexpr const char* kNoNameJoinError = "Cant join a game when no name is chosen!";
+
+    ZRK_NetworkManager* NetworkManager = nullptr;  // set at menu start
+    ui::InputField* IpAdressInputField = nullptr;
+    ui::InputField* PlayerNameInputField = nullptr;
+    ui::Label* PlayerNameText = nullptr;
+    std::vector<std::string> Preview_Prefabs;  // template names, in the order of the manager's PlayerPrefabs
+    GameObject* Preview_SpawnPoint = nullptr;
+    GameObject* Current_PreviewPrefab = nullptr;
+    // What the network is doing for this lobby: connecting, or why the last game ended.
+    ui::Label* LobbyMessageText = nullptr;
+    // The scene the back button returns to.
+    std::string MenuScene = "mainmanu";
+
+    void onEnable() override;
+    void update() override;
+    const Operations* operations() const override;
+    const Fields* fields() const override;
+
+    void ReferenceChecks();
+    void OnMenuLoaded();
+    void AssignplayerName();
+    void OnNameEntered(ui::InputField& Input);
+    void SelectVehicle(int Selected);
+    void InstatiatePreviewPrefab(int SelectedPreview);
+    void StartupHost();
+    void JoinGame();
+    void SetIPAddress();
+    void SetPort();
+    void QuitGame();
+    void backtomenu();
+
+    int previewIndex() const { return previewIndex_; }
+
+private:
+    std::string storedName() const;
+    int storedVehicle() const;
+    void showLobbyMessage();
+
+    int previewIndex_ = -1;
+};
+
+}  // namespace ic

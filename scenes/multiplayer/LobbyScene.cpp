@@ -1,0 +1,180 @@
+// The lobby: a lit display spot in a night yard for the chosen vehicle's copy, and the menu
+// over it (name, vehicles, address, host, join, back, quit, and the network's message).
+
+#include "scenes/multiplayer/MultiplayerScenes.h"
+
+#include "multiplayer/ZRK_MenuManager.h"
+#include "multiplayer/ZRK_NetworkManager.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Render.h"
+#include "platform/render/kit/Kit.h"
+#include "platform/ui/Ui.h"
+
+#include <string>
+
+namespace ic {
+
+namespace {
+
+using ui::Anchor;
+using ui::Place;
+using UiColor = ui::Color;
+
+constexpr UiColor kCard = UiColor::hex(0x16223A, 0.92f);
+constexpr UiColor kBlue = UiColor::hex(0x2F80ED);
+constexpr UiColor kRed = UiColor::hex(0xE5383B);
+constexpr UiColor kGreen = UiColor::hex(0x27AE60);
+constexpr UiColor kGrey = UiColor::hex(0x5B6578);
+constexpr UiColor kMuted = UiColor::hex(0x9FB0CC);
+constexpr UiColor kGold = UiColor::hex(0xF2C94C);
+
+// The display spot, and the camera that frames it right of the menu card.
+const Vec3 kDisplaySpot{0, 0.14f, 0};
+constexpr float kDisplayYaw = 150;
+const Vec3 kCameraAt{-3.6f, 2.4f, -8.6f};
+const Vec3 kCameraLook{-2.6f, 0.8f, 0};
+
+void buildDisplaySet(Engine& e, GameObject*& spawnPoint) {
+    if (auto* r = e.service<Renderer>()) {
+        Sky sky = Sky::night();
+        sky.fogStart = 60;
+        sky.fogEnd = 220;
+        r->setSky(sky);
+        r->setShadowDistance(40);
+    }
+    GameObject& set = e.createObject("display_set");
+    for (int x = -3; x <= 3; ++x)
+        for (int z = -2; z <= 2; ++z) {
+            GameObject& tile = e.createObject("ground", &set);
+            tile.transform().setPosition({20.0f * x, -0.02f, 20.0f * z});
+            kit::addMesh(tile, kit::groundMesh({20, 20}, kit::palette::asphaltDark), false);
+        }
+    GameObject& disc = e.createObject("display_disc", &set);
+    kit::addMesh(disc, MeshBuilder("display_disc").color(Color::hex(0x474e5c)).cylinder({0, 0.07f, 0}, Vec3::up(), 3.4f, 0.14f, 40).build());
+    for (int i = 0; i < 5; ++i) kit::spawnStreetLight(e, {-16.0f + 8.0f * i, 0, 9}, 180, true, &set);
+
+    // The spot above the display and a fill from the camera's side.
+    GameObject& spot = e.createObject("display_light", &set);
+    spot.transform().setPosition(kDisplaySpot + Vec3{0, 7.5f, -2.5f});
+    spot.transform().setRotation(Quat::lookRotation(Vec3{0, -7.5f, 2.5f}.normalized()));
+    auto& light = spot.addComponent<Light>();
+    light.type = LightType::Spot;
+    light.color = Color::hex(0xf4f6ff);
+    light.intensity = 1.8f;
+    light.range = 16;
+    light.spotAngle = 70;
+    light.spotSoftness = 0.5f;
+    GameObject& fill = e.createObject("display_fill_light", &set);
+    fill.transform().setPosition(kDisplaySpot + Vec3{-1.5f, 3.2f, -5.5f});
+    auto& fillLight = fill.addComponent<Light>();
+    fillLight.color = Color::hex(0xc8d8ff);
+    fillLight.intensity = 1.1f;
+    fillLight.range = 11;
+
+    GameObject& point = e.createObject("Preview_SpawnPoint");
+    point.transform().setPosition(kDisplaySpot + Vec3{0, 0.14f, 0});
+    point.transform().setRotation(Quat::angleAxis(kDisplayYaw, Vec3::up()));
+    spawnPoint = &point;
+
+    GameObject& cam = e.createObject("lobby_camera");
+    cam.transform().setPosition(kCameraAt);
+    cam.transform().setRotation(Quat::lookRotation(kCameraLook - kCameraAt));
+    auto& camera = cam.addComponent<Camera>();
+    camera.fieldOfView = 48;
+    camera.farClip = 300;
+}
+
+ui::Label& caption(GameObject& parent, std::string name, std::string s, float size, Place place, UiColor color = kMuted) {
+    auto& l = ui::addLabel(parent, std::move(name), std::move(s), size, place);
+    l.color = color;
+    l.hAlign = ui::HAlign::Left;
+    l.raycastTarget = false;
+    return l;
+}
+
+ui::Button& button(GameObject& parent, std::string name, std::string text, Place place, UiColor color, float fontSize = 28) {
+    auto& b = ui::addButton(parent, std::move(name), std::move(text), place, fontSize);
+    b.normalColor = color;
+    b.pressedColor = color.lighter(-0.25f);
+    return b;
+}
+
+}  // namespace
+
+void buildLobbyScene(Engine& e) {
+    ensureNetworkManager(e);
+    GameObject* spawnPoint = nullptr;
+    buildDisplaySet(e, spawnPoint);
+
+    // The menu's object stays inactive while its references are filled, so that its start
+    // (which reads them) runs with the scene complete.
+    GameObject& menuObject = e.createObject("ZRK_MenuManager");
+    menuObject.setActive(false);
+    auto& menu = menuObject.addComponent<ZRK_MenuManager>();
+    for (const MultiplayerVehicle& v : multiplayerVehicles()) menu.Preview_Prefabs.push_back(v.previewTemplate);
+    menu.Preview_SpawnPoint = spawnPoint;
+
+    GameObject& canvas = ui::addCanvas(e, "lobby_canvas");
+    auto& card = ui::addImage(canvas, "lobby_card", kCard, Place::at(Anchor::Left, {36, 0}, {520, 660}));
+    card.cornerRadius = 18;
+    card.shadowSize = 16;
+    GameObject& c = card.gameObject();
+    auto& title = caption(c, "title", "MULTIPLAYER", 44, Place::at(Anchor::TopLeft, {28, 18}, {460, 60}), UiColor::white());
+    title.font = ui::FontStyle::Bold;
+
+    caption(c, "name_caption", "YOUR NAME", 18, Place::at(Anchor::TopLeft, {28, 88}, {200, 26}));
+    menu.PlayerNameText = &caption(c, "PlayerNameText", "", 24, Place::at(Anchor::TopLeft, {200, 86}, {292, 30}), kGold);
+    menu.PlayerNameText->shrinkToFit = true;
+    auto& nameField = ui::addInputField(c, "PlayerNameInputField", "Type your name", Place::at(Anchor::TopLeft, {28, 120}, {464, 60}));
+    menu.PlayerNameInputField = &nameField;
+    uint64_t menuId = menuObject.id();
+    Engine* engine = &e;
+    nameField.onEndEdit = [engine, menuId, &nameField](const std::string&) {
+        if (GameObject* o = engine->findById(menuId))
+            if (auto* m = o->getComponent<ZRK_MenuManager>()) m->OnNameEntered(nameField);
+    };
+
+    caption(c, "vehicle_caption", "VEHICLE", 18, Place::at(Anchor::TopLeft, {28, 196}, {200, 26}));
+    const auto& vehicles = multiplayerVehicles();
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        int index = static_cast<int>(i);
+        auto& b = button(c, "SelectVehicle" + std::to_string(i), vehicles[i].caption,
+                         Place::at(Anchor::TopLeft, {28.0f + 118.0f * static_cast<float>(i), 226}, {110, 64}), UiColor::hex(0x1B2A47, 0.95f),
+                         22);
+        b.outlineWidth = 2;
+        b.outlineColor = kBlue;
+        b.onClick = [engine, menuId, index] {
+            if (GameObject* o = engine->findById(menuId))
+                if (auto* m = o->getComponent<ZRK_MenuManager>()) m->SelectVehicle(index);
+        };
+    }
+
+    caption(c, "address_caption", "HOST ADDRESS", 18, Place::at(Anchor::TopLeft, {28, 310}, {300, 26}));
+    auto& address = ui::addInputField(c, "IpAdressInputField", "localhost", Place::at(Anchor::TopLeft, {28, 340}, {464, 60}));
+    address.setText("localhost");
+    menu.IpAdressInputField = &address;
+
+    button(c, "StartupHost", "HOST", Place::at(Anchor::TopLeft, {28, 424}, {226, 80}), kGreen, 34)
+        .bind(menuObject, "ZRK_MenuManager", "StartupHost");
+    button(c, "JoinGame", "JOIN", Place::at(Anchor::TopLeft, {266, 424}, {226, 80}), kBlue, 34)
+        .bind(menuObject, "ZRK_MenuManager", "JoinGame");
+    button(c, "backtomenu", "BACK", Place::at(Anchor::BottomLeft, {28, -28}, {226, 70}), kGrey)
+        .bind(menuObject, "ZRK_MenuManager", "backtomenu");
+    button(c, "QuitGame", "QUIT", Place::at(Anchor::BottomLeft, {266, -28}, {226, 70}), kRed)
+        .bind(menuObject, "ZRK_MenuManager", "QuitGame");
+
+    // The network's word for the player: connecting, or why the last try or game ended.
+    auto& message = ui::addLabel(canvas, "LobbyMessageText", "", 28, Place::at(Anchor::Top, {290, 28}, {640, 60}));
+    message.color = kGold;
+    message.font = ui::FontStyle::Bold;
+    message.shadowColor = UiColor::hex(0x000000, 0.8f);
+    message.shrinkToFit = true;
+    message.wrap = true;
+    message.raycastTarget = false;
+    menu.LobbyMessageText = &message;
+    message.gameObject().setActive(false);
+
+    menuObject.setActive(true);
+}
+
+}  // namespace ic

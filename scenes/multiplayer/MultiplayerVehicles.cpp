@@ -1,0 +1,96 @@
+// The multiplayer vehicles as the session uses them: the drivable templates with their motion
+// replication, the lobby's display copies, and the network manager that lists them.
+
+#include "scenes/multiplayer/MultiplayerScenes.h"
+
+#include "multiplayer/Client_Rigidbody_Sync.h"
+#include "multiplayer/Client_Transform_Sync.h"
+#include "multiplayer/Client_VehicleRefusal.h"
+#include "multiplayer/ZRK_NetworkManager.h"
+#include "platform/core/Engine.h"
+#include "platform/net/Network.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/kit/Kit.h"
+#include "scenes/multiplayer/VehicleTemplates.h"
+
+#include <string>
+
+namespace ic {
+
+namespace {
+
+constexpr const char* kCaptions[4] = {"PATROL", "SUV", "SPORTS", "MUSCLE"};
+
+// The car as the vehicle code builds it, with the two components that share its motion.
+void buildPlayerVehicle(GameObject& root, const VehicleTemplate& spec) {
+    buildVehicle(root, spec);
+    root.addComponent<Client_Transform_Sync>().CarTransform = &root;
+    root.addComponent<Client_Rigidbody_Sync>().CarRigidbody = root.getComponent<Rigidbody>();
+}
+
+// A display copy: the same model and paint, lit, and nothing that drives or talks to the network.
+void buildPreview(GameObject& root, const VehicleTemplate& spec) {
+    GameObject& car = kit::spawnCar(root.engine(), spec.model, spec.paint, &root);
+    car.setName("Model");
+    kit::setHeadlights(car, true);
+    if (kit::isPolice(spec.model)) {
+        kit::setLightBar(car, true, true);
+        car.addComponent<kit::LightBarFlasher>().period = 0.8f;
+    }
+}
+
+}  // namespace
+
+const std::array<MultiplayerVehicle, 4>& multiplayerVehicles() {
+    static const std::array<std::string, 4> previews = [] {
+        std::array<std::string, 4> out;
+        for (size_t i = 0; i < out.size(); ++i) out[i] = "Preview_" + vehicleTemplates()[i].name;
+        return out;
+    }();
+    static const std::array<MultiplayerVehicle, 4> list = [] {
+        std::array<MultiplayerVehicle, 4> out{};
+        for (size_t i = 0; i < out.size(); ++i) out[i] = {kCaptions[i], vehicleTemplates()[i].name.c_str(), previews[i].c_str()};
+        return out;
+    }();
+    return list;
+}
+
+void registerMultiplayerTemplates(Engine& engine) {
+    const auto& list = multiplayerVehicles();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const VehicleTemplate& spec = vehicleTemplates()[i];
+        // Over the vehicle code's own registration of the same name, so every process builds
+        // the same car with its replication.
+        engine.registerTemplate(list[i].playerTemplate, [spec](GameObject& root) { buildPlayerVehicle(root, spec); });
+        if (!engine.hasTemplate(list[i].previewTemplate))
+            engine.registerTemplate(list[i].previewTemplate, [spec](GameObject& root) { buildPreview(root, spec); });
+    }
+    if (!engine.hasTemplate(ZRK_NetworkManager::kRefusalTemplate))
+        engine.registerTemplate(ZRK_NetworkManager::kRefusalTemplate, [](GameObject& root) {
+            root.addComponent<NetworkIdentity>();
+            root.addComponent<Client_VehicleRefusal>();
+        });
+}
+
+ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
+    registerVehicleTemplates(engine);  // their skid trails
+    registerMultiplayerTemplates(engine);
+    if (GameObject* o = engine.find(ZRK_NetworkManager::kObjectName))
+        if (auto* m = o->getComponent<ZRK_NetworkManager>()) return *m;
+    GameObject& o = engine.createObject(ZRK_NetworkManager::kObjectName);
+    auto& manager = o.addComponent<ZRK_NetworkManager>();
+    for (const MultiplayerVehicle& v : multiplayerVehicles()) {
+        manager.PlayerPrefabs.push_back(v.playerTemplate);
+        manager.spawnPrefabs.push_back(v.playerTemplate);
+    }
+    manager.spawnPrefabs.push_back(ZRK_NetworkManager::kRefusalTemplate);
+    // Every client, the host's own included, loads the town when the server orders it: that
+    // load is what sends the add-player request.
+    manager.onlineScene = kTownScene;
+    manager.offlineScene = kLobbyScene;
+    manager.maxConnections = kTownStartPositions;
+    manager.playerSpawnMethod = PlayerSpawnMethod::RoundRobin;
+    return manager;
+}
+
+}  // namespace ic

@@ -1,0 +1,171 @@
+"""The multiplayer mode between real processes: from fresh stores through the main menu's
+multiplayer button into the lobby, names typed, vehicles chosen, host and join by the
+buttons; each player's chosen car at its own start position in every process; a client's
+car followed by the host; a dedicated server; a join where nobody hosts."""
+
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from driver import Game  # noqa: E402
+
+BINARY = os.environ["IC_BINARY"]
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def tap(g, name):
+    return g.ok("click", name=name)["hit"]
+
+
+def net(g):
+    return g.ok("net")
+
+
+def vehicles(g):
+    return [o for o in net(g)["objects"] if o["template"] != "VehicleRefusal"]
+
+
+def local_vehicle(g):
+    for o in vehicles(g):
+        if o["localPlayer"]:
+            return o
+    return None
+
+
+def lobby_message(g):
+    o = g.obj("LobbyMessageText")
+    return o["text"] if o.get("activeSelf") else ""
+
+
+def run_until(games, done, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        if done():
+            return True
+        for g in games:
+            g.step(frames=2)
+        time.sleep(0.005)
+    return done()
+
+
+def distance(a, b):
+    return sum((x - y) ** 2 for x, y in zip(a, b)) ** 0.5
+
+
+def into_lobby(g, name, vehicle):
+    g.step()
+    assert tap(g, "multiplayer").endswith("multiplayer")
+    g.step(frames=2)
+    assert g.state()["scene"] == "lobby"
+    g.ok("type", name="PlayerNameInputField", text=name)
+    tap(g, "SelectVehicle%d" % vehicle)
+
+
+class Lobby(unittest.TestCase):
+    def test_host_and_two_clients_get_their_cars_and_follow_each_other(self):
+        port = free_port()
+        args = ["--port", str(port)]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as a, \
+                Game(BINARY, extra_args=args) as b:
+            games = [host, a, b]
+            into_lobby(host, "Hana", 1)
+            into_lobby(a, "Ann", 2)
+            into_lobby(b, "Bob", 2)
+            tap(host, "StartupHost")
+            self.assertTrue(run_until([host], lambda: local_vehicle(host) is not None), host.log_text()[-3000:])
+            for c in (a, b):
+                c.ok("type", name="IpAdressInputField", text="127.0.0.1")
+                tap(c, "JoinGame")
+            self.assertTrue(run_until(games, lambda: all(
+                local_vehicle(g) is not None and len(vehicles(g)) == 3 for g in games)), a.log_text()[-3000:])
+            # A copy is pulled toward its owner's first reports; give them a moment to arrive.
+            run_until(games, lambda: False, seconds=1)
+            for g in games:
+                self.assertEqual(g.state()["scene"], "town")
+            mine = {id(g): local_vehicle(g) for g in games}
+            self.assertEqual(mine[id(host)]["template"], "MP_PoliceInterceptor")
+            self.assertEqual(mine[id(a)]["template"], "MP_PoliceSports")
+            self.assertEqual(mine[id(a)]["template"], mine[id(b)]["template"])
+            ids = {m["netId"] for m in mine.values()}
+            self.assertEqual(len(ids), 3)
+            # Everyone sees everyone at the same place, each at a start of its own.
+            for g in games:
+                seen = {o["netId"]: o["position"] for o in vehicles(g)}
+                self.assertEqual(set(seen), ids)
+            hp = {o["netId"]: o["position"] for o in vehicles(host)}
+            self.assertGreater(min(distance(hp[i], hp[j]) for i in ids for j in ids if i != j), 3, hp)
+
+            # The client's car moves along the road (staged, 12 m/s: the stand-in body has no
+            # wheels to drive on) and stops; the host and the other client see it where its
+            # owner has it.
+            car = mine[id(a)]
+            name = car["name"]
+            at = list(a.obj(name)["position"])
+            for _ in range(60):
+                at[0] += 0.2
+                a.ok("set", name=name, position=at, velocity=[12, 0, 0])
+                for g in games:
+                    g.step(frames=1)
+            a.ok("set", name=name, velocity=[0, 0, 0], angularVelocity=[0, 0, 0])
+            run_until(games, lambda: False, seconds=1.5)
+            owner_at = a.obj(name)["position"]
+            for g in (host, b):
+                self.assertLess(distance(g.obj(name)["position"], owner_at), 0.3)
+            self.assertGreater(distance(owner_at, car["position"]), 3)
+
+    def test_a_join_where_nobody_hosts_fails_visibly_and_the_lobby_works(self):
+        with Game(BINARY, extra_args=["--port", str(free_port())]) as g:
+            into_lobby(g, "Cleo", 1)
+            g.ok("type", name="IpAdressInputField", text="127.0.0.1")
+            tap(g, "JoinGame")
+            g.step(frames=2)
+            self.assertIn("Connecting", lobby_message(g))
+            self.assertTrue(run_until([g], lambda: "Could not connect" in lobby_message(g), seconds=30))
+            self.assertEqual(g.state()["scene"], "lobby")
+            tap(g, "SelectVehicle3")
+            self.assertEqual(g.ok("pref", key="ChosenVehicle")["value"], 3)
+            tap(g, "backtomenu")
+            g.step(frames=2)
+            self.assertEqual(g.state()["scene"], "mainmanu")
+
+
+class DedicatedServer(unittest.TestCase):
+    def test_clients_join_a_dedicated_server_that_logs_them(self):
+        port = free_port()
+        data = tempfile.mkdtemp(prefix="ic-e2e-server-")
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+        log = tempfile.TemporaryFile()
+        self.addCleanup(log.close)
+        server = subprocess.Popen([BINARY, "--server", "--port", str(port), "--data-dir", data],
+                                  stdout=subprocess.DEVNULL, stderr=log, env=env)
+        try:
+            time.sleep(1.0)
+            self.assertIsNone(server.poll())
+            with Game(BINARY, extra_args=["--port", str(port)]) as c:
+                into_lobby(c, "Dee", 0)
+                c.ok("type", name="IpAdressInputField", text="127.0.0.1")
+                tap(c, "JoinGame")
+                self.assertTrue(run_until([c], lambda: local_vehicle(c) is not None), c.log_text()[-3000:])
+                self.assertEqual(len(vehicles(c)), 1)  # no car for the server itself
+                self.assertEqual(local_vehicle(c)["template"], "MP_PoliceSedan")
+        finally:
+            server.terminate()
+            server.wait(timeout=30)
+        log.seek(0)
+        text = log.read().decode(errors="replace")
+        self.assertIn("connection", text)
+        self.assertIn("town", text)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,227 @@
+// Motion replication between a host and a client over real sockets: what the owner reports
+// and when, how the other copies follow, and that the host's own car is never pulled.
+
+#include "SessionWorlds.h"
+
+#include "multiplayer/Client_Rigidbody_Sync.h"
+#include "multiplayer/Client_Transform_Sync.h"
+#include "platform/physics/Rigidbody.h"
+
+using namespace ic;
+using namespace ic::test;
+
+namespace {
+
+class ReplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.openLobby("Host", 0);
+        client.openLobby("Cleo", 1);
+        host.tap("StartupHost");
+        ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
+        client.type("IpAdressInputField", "127.0.0.1");
+        client.tap("JoinGame");
+        ASSERT_TRUE(runUntil(both(), [&] { return client.localVehicle() && host.vehicles().size() == 2 && client.vehicles().size() == 2; }));
+        // Let the cars settle on the road.
+        runFrames(both(), 90);
+    }
+    std::vector<SessionWorld*> both() { return {&host, &client}; }
+    template <class T> T& on(NetworkIdentity* v) { return *v->gameObject().getComponent<T>(); }
+    // The client's car: its own copy, and the server's copy of it.
+    NetworkIdentity* owned() { return client.localVehicle(); }
+    NetworkIdentity* serverCopy() { return host.vehicleWithNetId(owned()->netId()); }
+    // Runs exactly one physics step in one world.
+    void step(SessionWorld& w) { w.engine.frame(Time::kFixedStep, false); }
+
+    uint16_t port = testPort(11);
+    SessionWorld host{"host", port};
+    SessionWorld client{"client", port};
+};
+
+TEST_F(ReplicationTest, AStandingCarSendsNoPositionOrRotationButItsVelocityEveryStep) {
+    auto& ts = on<Client_Transform_Sync>(owned());
+    auto& rs = on<Client_Rigidbody_Sync>(owned());
+    auto& body = on<Rigidbody>(owned());
+    body.setVelocity({});
+    body.setAngularVelocity({});
+    body.setKinematic(true);  // stands exactly still
+    runFrames(both(), 3);
+    int positions = ts.positionsSent(), rotations = ts.rotationsSent(), velocities = rs.velocitiesSent();
+    for (int i = 0; i < 20; ++i) step(client);
+    EXPECT_EQ(ts.positionsSent(), positions);
+    EXPECT_EQ(ts.rotationsSent(), rotations);
+    EXPECT_EQ(rs.velocitiesSent(), velocities + 20);
+    // Every one of them reaches the server (commands travel on the reliable channel).
+    auto& received = on<Client_Rigidbody_Sync>(serverCopy());
+    ASSERT_TRUE(runUntil(both(), [&] { return received.velocitiesReceived() == rs.velocitiesSent(); }, 30));
+    EXPECT_EQ(on<Client_Transform_Sync>(serverCopy()).positionsReceived(), ts.positionsSent());
+}
+
+TEST_F(ReplicationTest, ASlowCreepIsSentOnceItsTotalSinceTheLastReportPassesTheThreshold) {
+    auto& ts = on<Client_Transform_Sync>(owned());
+    on<Rigidbody>(owned()).setEnabled(false);  // only this test moves the car
+    Transform& t = owned()->transform();
+    // As though the car had just been reported where it stands.
+    ts.lastpos = t.position();
+    step(client);
+    int sent = ts.positionsSent();
+    Vec3 reported = ts.lastpos;
+    // 0.02 a step: 0.02, 0.04 stay under 0.05; the third step's 0.06 goes out.
+    for (int i = 1; i <= 3; ++i) {
+        t.setPosition(t.position() + Vec3{0.02f, 0, 0});
+        step(client);
+        EXPECT_EQ(ts.positionsSent(), sent + (i == 3 ? 1 : 0)) << "after step " << i;
+    }
+    EXPECT_NEAR(distance(ts.lastpos, reported), 0.06f, 1e-4f);
+    // The server's copy has the report.
+    ASSERT_TRUE(runUntil(both(), [&] { return distance(on<Client_Transform_Sync>(serverCopy()).syncPos.get(), ts.lastpos) < 1e-5f; }, 60));
+}
+
+TEST_F(ReplicationTest, TheOwnersFirstStepSendsRotationAndPositionAndTinyTurnsMeasureZero) {
+    // A fresh sync on the owner, as a respawned car starts: all-zero last values.
+    auto& ts = on<Client_Transform_Sync>(owned());
+    ts.lastpos = {};
+    ts.lastrot = Quat{0, 0, 0, 0};
+    int positions = ts.positionsSent(), rotations = ts.rotationsSent();
+    step(client);
+    EXPECT_EQ(ts.rotationsSent(), rotations + 1);  // the zero start measures 180 degrees
+    EXPECT_EQ(ts.positionsSent(), positions + 1);  // far from the world origin
+    EXPECT_FLOAT_EQ(Client_Transform_Sync::RotationAngle(Quat::identity(), Quat{0, 0, 0, 0}), 180.0f);
+
+    struct Case {
+        float degrees;
+        bool measured;
+    };
+    for (Case c : {Case{0.1f, false}, Case{0.15f, false}, Case{0.2f, true}, Case{5, true}}) {
+        float a = Client_Transform_Sync::RotationAngle(Quat::identity(), Quat::angleAxis(c.degrees, Vec3::up()));
+        if (c.measured)
+            EXPECT_NEAR(a, c.degrees, 0.02f) << c.degrees;
+        else
+            EXPECT_EQ(a, 0.0f) << c.degrees;
+    }
+}
+
+TEST_F(ReplicationTest, OtherCopiesClose40PercentOfTheGapEachStepAndJumpWhenTheFractionReachesOne) {
+    // The host's copy of the client's car, pulled toward a report 10 m off.
+    NetworkIdentity* copy = serverCopy();
+    auto& ts = on<Client_Transform_Sync>(copy);
+    auto& rs = on<Client_Rigidbody_Sync>(copy);
+    auto& body = on<Rigidbody>(copy);
+    Vec3 from = copy->transform().position();
+    Vec3 target = from + Vec3{10, 0, 0};
+    ts.syncPos = target;
+    ts.syncRot = Quat::angleAxis(90, Vec3::up()) * copy->transform().rotation();
+    rs.syncVelocity = Vec3{5, 0, 0};
+    rs.syncAngularVelocity = Vec3{0, 1, 0};
+    body.setVelocity({});
+    body.setAngularVelocity({});
+
+    ts.LerpTransform();
+    rs.AssignVelocity();
+    rs.AssignAngularVelocity();
+    EXPECT_NEAR(copy->transform().position().x - from.x, 4.0f, 1e-3f);
+    EXPECT_NEAR(body.velocity().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(body.angularVelocity().y, 0.4f, 1e-4f);
+    ts.LerpTransform();
+    rs.AssignVelocity();
+    EXPECT_NEAR(copy->transform().position().x - from.x, 6.4f, 1e-3f);
+    EXPECT_NEAR(body.velocity().x, 3.2f, 1e-4f);
+
+    // Rates that make step × rate ≥ 1 (as a 0.05 s step does at 20): straight to the report, never past it.
+    ts.PostionLerpRate = ts.RotationLerpRate = rs.Smoothingfactor = 0.06f / Time::kFixedStep * 20;
+    ts.LerpTransform();
+    rs.AssignVelocity();
+    rs.AssignAngularVelocity();
+    EXPECT_LT(distance(copy->transform().position(), target), 1e-3f);
+    EXPECT_LT(Client_Transform_Sync::RotationAngle(copy->transform().rotation(), ts.syncRot.get()), 0.2f);
+    EXPECT_NEAR(body.velocity().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(body.angularVelocity().y, 1.0f, 1e-4f);
+}
+
+TEST_F(ReplicationTest, TheOwnersCopiesAreNeverPulledNeitherTheClientsNorTheHostsOwn) {
+    for (auto [world, car] : {std::pair{&client, owned()}, std::pair{&host, host.localVehicle()}}) {
+        auto& ts = on<Client_Transform_Sync>(car);
+        auto& rs = on<Client_Rigidbody_Sync>(car);
+        on<Rigidbody>(car).setKinematic(true);
+        Vec3 at = car->transform().position();
+        ts.syncPos = at + Vec3{50, 0, 0};
+        rs.syncVelocity = Vec3{30, 0, 0};
+        for (int i = 0; i < 5; ++i) step(*world);
+        EXPECT_LT(distance(car->transform().position(), at), 0.01f);
+        EXPECT_LT(on<Rigidbody>(car).velocity().length(), 0.01f);
+    }
+    // The host's own reports land in its replicated values directly, with no message.
+    NetworkIdentity* mine = host.localVehicle();
+    auto& ts = on<Client_Transform_Sync>(mine);
+    mine->transform().setPosition(mine->transform().position() + Vec3{1, 0, 0});
+    step(host);
+    EXPECT_LT(distance(ts.syncPos.get(), mine->transform().position()), 1e-4f);
+    EXPECT_GT(ts.positionsReceived(), 0);
+}
+
+TEST_F(ReplicationTest, TheClientSeesTheHostsCarFollowAndTheHostSeesTheClientsCar) {
+    // Each owner's car drives off along the road and stops (the stand-in has no wheels: it
+    // glides just over the road); the other world's copy ends where the owner has it.
+    for (auto [owner, viewer, car] : {std::tuple{&client, &host, owned()}, std::tuple{&host, &client, host.localVehicle()}}) {
+        Rigidbody& body = on<Rigidbody>(car);
+        body.useGravity = false;
+        body.teleport(car->transform().position() + Vec3{0, 0.3f, 0}, car->transform().rotation());
+        Vec3 from = car->transform().position();
+        for (int i = 0; i < 60; ++i) {
+            body.setVelocity(car->transform().forward() * 12.0f);
+            body.setAngularVelocity({});
+            runFrames(both(), 1);
+        }
+        body.setVelocity({});
+        body.setAngularVelocity({});
+        runFrames(both(), 90);
+        EXPECT_GT(distance(car->transform().position(), from), 8.0f);
+        NetworkIdentity* seen = viewer->vehicleWithNetId(car->netId());
+        ASSERT_NE(seen, nullptr);
+        EXPECT_LT(distance(seen->transform().position(), car->transform().position()), 0.3f);
+    }
+}
+
+// 10 % of the unreliable packets lost and 100 ms added each way: the replicated state still
+// brings the copy to the owner's place once it stops, and keeps it within a few metres while
+// it drives at 80 km/h.
+TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops) {
+    LinkConditions bad;
+    bad.loss = 0.1;
+    bad.latency = 0.1;
+    bad.seed = 7;
+    uint16_t port = testPort(12);
+    SessionWorld host("host", port, bad), client("client", port, bad);
+    host.openLobby("Host", 0);
+    client.openLobby("Cleo", 2);
+    host.tap("StartupHost");
+    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
+    client.type("IpAdressInputField", "127.0.0.1");
+    client.tap("JoinGame");
+    std::vector<SessionWorld*> both{&host, &client};
+    ASSERT_TRUE(runUntil(both, [&] { return client.localVehicle() && client.vehicles().size() == 2; }, 900));
+    runFrames(both, 60);
+
+    NetworkIdentity* car = client.localVehicle();
+    Rigidbody& body = *car->gameObject().getComponent<Rigidbody>();
+    // The stand-in has no wheels: it glides just over the road instead.
+    body.useGravity = false;
+    body.teleport(car->transform().position() + Vec3{0, 0.3f, 0}, car->transform().rotation());
+    const float speed = 80 / 3.6f;
+    float worstWhileDriving = 0;
+    for (int i = 0; i < 120; ++i) {
+        body.setVelocity(car->transform().forward() * speed);
+        body.setAngularVelocity({});
+        runFrames(both, 1);
+        if (i > 30) worstWhileDriving = std::max(worstWhileDriving, distance(host.vehicleWithNetId(car->netId())->transform().position(),
+                                                                            car->transform().position()));
+    }
+    body.setVelocity({});
+    body.setAngularVelocity({});
+    runFrames(both, 120);
+    EXPECT_GT(worstWhileDriving, 0.5f);  // it did lag behind on the way
+    EXPECT_LT(worstWhileDriving, 5.0f);
+    EXPECT_LT(distance(host.vehicleWithNetId(car->netId())->transform().position(), car->transform().position()), 0.3f);
+}
+
+}  // namespace
