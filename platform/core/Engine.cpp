@@ -501,6 +501,7 @@ void Engine::frame(double unscaledDt, bool draw) {
     int steps = time_.takeFixedSteps();
     for (int i = 0; i < steps; ++i) {
         time_.inFixedStep_ = true;
+        ++time_.fixedTicks_;
         runPendingStarts();
         runHook(0, &Component::fixedUpdate);
         for (auto& s : serviceList_) s->fixedStep(Time::kFixedStep);
