@@ -390,6 +390,7 @@ int AudioService::startVoice(AudioSource& s, std::shared_ptr<AudioClip> clip, bo
     v.oneShot = oneShot;
     v.volumeScale = std::max(volumeScale, 0.0f);
     v.seq = ++voiceSeq_;
+    v.accounted = false;
     if (v.al) {
         alSourceStop(v.al);
         alSourcei(v.al, AL_BUFFER, 0);
@@ -413,6 +414,7 @@ int AudioService::startVoice(AudioSource& s, std::shared_ptr<AudioClip> clip, bo
 void AudioService::stopVoice(int id) {
     if (id < 0 || id >= static_cast<int>(voices_.size()) || !voices_[id].used) return;
     Voice& v = voices_[id];
+    v.accounted = false;
     if (v.al) {
         makeCurrent();
         alSourceStop(v.al);
@@ -443,6 +445,7 @@ void AudioService::stopSource(AudioSource& s) {
 void AudioService::pauseVoice(int id, bool paused) {
     if (id < 0 || id >= static_cast<int>(voices_.size()) || !voices_[id].used) return;
     Voice& v = voices_[id];
+    syncVoice(v);
     VoiceState now = voiceState(id);
     if (paused && now == VoiceState::Playing) {
         if (v.al) {
@@ -462,7 +465,7 @@ void AudioService::pauseVoice(int id, bool paused) {
 AudioService::VoiceState AudioService::voiceState(int id) const {
     if (id < 0 || id >= static_cast<int>(voices_.size()) || !voices_[id].used) return VoiceState::Stopped;
     const Voice& v = voices_[id];
-    if (!v.al) return v.state;
+    if (!v.al || v.accounted) return v.state;
     makeCurrent();
     ALint st = AL_STOPPED;
     alGetSourcei(v.al, AL_SOURCE_STATE, &st);
@@ -472,7 +475,7 @@ AudioService::VoiceState AudioService::voiceState(int id) const {
 double AudioService::voiceTime(int id) const {
     if (id < 0 || id >= static_cast<int>(voices_.size()) || !voices_[id].used) return 0;
     const Voice& v = voices_[id];
-    if (!v.al) return v.clock;
+    if (!v.al || v.accounted) return v.clock;
     makeCurrent();
     ALfloat t = 0;
     alGetSourcef(v.al, AL_SEC_OFFSET, &t);
@@ -482,6 +485,7 @@ double AudioService::voiceTime(int id) const {
 void AudioService::setVoiceTime(int id, double seconds) {
     if (id < 0 || id >= static_cast<int>(voices_.size()) || !voices_[id].used) return;
     Voice& v = voices_[id];
+    syncVoice(v);
     double length = v.clip ? v.clip->length() : 0;
     v.clock = std::clamp(seconds, 0.0, std::max(length - 1e-6, 0.0));
     if (v.al) {
@@ -536,12 +540,19 @@ void AudioService::apply(Voice& v, const Hearing& h) {
     makeCurrent();
     bool mono = v.clip && v.clip->channels() == 1;
     bool positional = h.positional && mono;
-    alSourcef(v.al, AL_GAIN, gain);
-    alSourcef(v.al, AL_PITCH, pitch);
-    alSourcei(v.al, AL_LOOPING, !v.oneShot && v.owner && v.owner->loop ? AL_TRUE : AL_FALSE);
+    // Each change costs the mixer an update, so only changes are sent.
+    Voice::Applied& a = v.applied;
+    if (a.gain != gain) alSourcef(v.al, AL_GAIN, a.gain = gain);
+    if (a.pitch != pitch) alSourcef(v.al, AL_PITCH, a.pitch = pitch);
+    int looping = !v.oneShot && v.owner && v.owner->loop ? AL_TRUE : AL_FALSE;
+    if (a.looping != looping) alSourcei(v.al, AL_LOOPING, a.looping = looping);
     Vec3 p = positional ? h.direction : Vec3{0, 0, -1};
-    alSource3f(v.al, AL_POSITION, p.x, p.y, p.z);
-    if (canUnspatialize_) alSourcei(v.al, AL_SOURCE_SPATIALIZE_SOFT, positional ? AL_TRUE : AL_FALSE);
+    if (a.position.x != p.x || a.position.y != p.y || a.position.z != p.z) {
+        a.position = p;
+        alSource3f(v.al, AL_POSITION, p.x, p.y, p.z);
+    }
+    int spatialize = positional ? AL_TRUE : AL_FALSE;
+    if (canUnspatialize_ && a.spatialize != spatialize) alSourcei(v.al, AL_SOURCE_SPATIALIZE_SOFT, a.spatialize = spatialize);
 }
 
 void AudioService::refresh(double dt) {
@@ -570,6 +581,7 @@ void AudioService::refresh(double dt) {
 void AudioService::render(size_t frames, bool keep, std::vector<float>* out) {
     if (backend_ != AudioBackend::Loopback || frames == 0) return;
     makeCurrent();
+    for (Voice& v : voices_) syncVoice(v);
     auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(renderSamples_);
     constexpr size_t kChunk = 4096;
     while (frames > 0) {
@@ -585,11 +597,48 @@ void AudioService::frameEnd() {
     double dt = engine_.time().unscaledDeltaTime();
     refresh(dt);
     if (backend_ == AudioBackend::Loopback && dt > 0) {
+        if (!capture_) {
+            // Nobody hears a headless run: move every play position on as the mix would, and
+            // mix only when something asks for the sound (a capture, renderLoopback).
+            advanceUnheard(dt);
+            return;
+        }
         pendingFrames_ += dt * config_.loopbackRate;
         auto frames = static_cast<size_t>(pendingFrames_);
         pendingFrames_ -= static_cast<double>(frames);
         render(frames, capture_, &captured_);
     }
+}
+
+void AudioService::advanceUnheard(double dt) {
+    for (Voice& v : voices_) {
+        if (!v.used || !v.al) continue;
+        if (!v.accounted) {
+            v.state = voiceState(static_cast<int>(&v - voices_.data()));
+            v.clock = voiceTime(static_cast<int>(&v - voices_.data()));
+            v.accounted = true;
+        }
+        if (v.state != VoiceState::Playing) continue;
+        // As the mixer would: at the pitch it was given, a loop wraps, anything else ends.
+        v.clock += dt * v.applied.pitch;
+        double length = v.clip ? v.clip->length() : 0;
+        if (v.clock >= length) {
+            bool loops = v.applied.looping == AL_TRUE && length > 0;
+            v.clock = loops ? std::fmod(v.clock, length) : 0;
+            if (!loops) v.state = VoiceState::Stopped;
+        }
+    }
+}
+
+void AudioService::syncVoice(Voice& v) {
+    if (!v.accounted) return;
+    v.accounted = false;
+    if (!v.al) return;
+    makeCurrent();
+    if (v.state == VoiceState::Stopped)
+        alSourceStop(v.al);
+    else
+        alSourcef(v.al, AL_SEC_OFFSET, static_cast<ALfloat>(v.clock));
 }
 
 std::vector<float> AudioService::renderLoopback(double seconds) {

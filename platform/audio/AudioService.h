@@ -31,7 +31,8 @@ struct PcmData;
 
 enum class AudioBackend {
     Device,    // a sound card, mixed in real time by the library's own thread
-    Loopback,  // mixed offline, one frame's unscaled time per frame, in frameEnd
+    Loopback,  // mixed offline when asked (a capture, renderLoopback); play positions follow
+               // unscaled time frame by frame
     Silent,    // no mixer: play positions are counted, nothing is heard
 };
 const char* audioBackendName(AudioBackend b);
@@ -113,9 +114,17 @@ private:
         float volumeScale = 1;
         uint64_t seq = 0;
         unsigned int al = 0;  // mixer source; 0 when none (silent backend, or none left)
-        // The silent backend's own account of the play position.
+        // The silent backend's own account of the play position; on the loopback it is also the
+        // account while frames go unmixed (accounted), and the mixer catches up before it mixes.
         VoiceState state = VoiceState::Stopped;
         double clock = 0;
+        bool accounted = false;
+        // What the mixer source was last given, so that unchanged values are not sent again.
+        struct Applied {
+            float gain = -1, pitch = -1;
+            int looping = -1, spatialize = -1;
+            Vec3 position{1e30f, 0, 0};
+        } applied;
     };
     // How a source is heard this frame.
     struct Hearing {
@@ -149,6 +158,10 @@ private:
     Hearing hear(const AudioSource& s) const;
     void apply(Voice& v, const Hearing& h);
     void render(size_t frames, bool keep, std::vector<float>* out);
+    // The loopback's play positions moved on by dt without mixing.
+    void advanceUnheard(double dt);
+    // Hands an unmixed voice's account back to its mixer source.
+    void syncVoice(Voice& v);
 
     Engine& engine_;
     AudioConfig config_;

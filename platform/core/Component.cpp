@@ -31,10 +31,12 @@ void Component::setEnabled(bool on) {
     if (destroyed_ || !object_->activeInHierarchy() || !awoken_) return;
     if (on && !enableNotified_) {
         enableNotified_ = true;
+        if (started_) engine().enlist(*this);
         onEnable();
         if (!started_) engine().pendingStart_.push_back(this);
     } else if (!on && enableNotified_) {
         enableNotified_ = false;
+        engine().delist(*this);
         onDisable();
     }
 }

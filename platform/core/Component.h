@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -46,11 +48,33 @@ private:
     std::vector<std::pair<std::string, Fn>> entries_;
 };
 
-#define IC_COMPONENT(ClassName)                                          \
-public:                                                                  \
-    static constexpr std::string_view kTypeName = #ClassName;            \
-    std::string_view typeName() const override { return kTypeName; }     \
-                                                                         \
+// Which per-frame hooks a component class overrides, so that the engine only walks the
+// components that have something to do at each point of the frame.
+enum ComponentHook : uint32_t {
+    kHookFixedUpdate = 1u << 0,
+    kHookUpdate = 1u << 1,
+    kHookLateUpdate = 1u << 2,
+    kAllHooks = kHookFixedUpdate | kHookUpdate | kHookLateUpdate,
+};
+
+namespace detail {
+// A hook the class inherits untouched still has the base class's member type.
+template <class Member> constexpr uint32_t hookIf(uint32_t bit) {
+    return std::is_same_v<Member, void (Component::*)()> ? 0u : bit;
+}
+}  // namespace detail
+
+#define IC_COMPONENT(ClassName)                                                         \
+public:                                                                                 \
+    static constexpr std::string_view kTypeName = #ClassName;                           \
+    std::string_view typeName() const override { return kTypeName; }                    \
+    uint32_t hookMask() const override {                                                \
+        return ::ic::detail::hookIf<decltype(&ClassName::fixedUpdate)>(::ic::kHookFixedUpdate) | \
+               ::ic::detail::hookIf<decltype(&ClassName::update)>(::ic::kHookUpdate) |   \
+               ::ic::detail::hookIf<decltype(&ClassName::lateUpdate)>(::ic::kHookLateUpdate); \
+    }                                                                                   \
+    const std::type_info& declaredType() const override { return typeid(ClassName); }   \
+                                                                                        \
 private:
 
 class Component {
@@ -60,6 +84,11 @@ public:
     Component& operator=(const Component&) = delete;
 
     virtual std::string_view typeName() const = 0;
+    // The per-frame hooks this class overrides (IC_COMPONENT works it out); a class that
+    // declares its type by hand is called at every hook.
+    virtual uint32_t hookMask() const { return kAllHooks; }
+    // The class that hookMask() speaks for; a subclass without its own IC_COMPONENT is not it.
+    virtual const std::type_info& declaredType() const { return typeid(Component); }
 
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const;
@@ -117,7 +146,10 @@ private:
     bool destroyed_ = false;
     bool removed_ = false;  // taken off its object by Engine::destroy(Component&)
     uint32_t routines_ = 0;  // live routines owned by this component
-    size_t slot_ = 0;        // index in the engine's component list
+    uint32_t hooks_ = 0;     // hookMask(), taken when attached
+    uint64_t seq_ = 0;       // creation order, which is the order of every hook's calls
+    size_t typeSlot_ = 0;    // place in the engine's list of its class
+    bool indexed_ = false;
 };
 
 }  // namespace ic

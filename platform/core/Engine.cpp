@@ -94,14 +94,13 @@ void Engine::unloadScene(Scene& scene) {
             stopRoutines(comp);
             if (comp.enableNotified_) {
                 comp.enableNotified_ = false;
+                delist(comp);
                 comp.onDisable();
             }
             if (comp.awoken_) comp.onDestroy();
             comp.destroyed_ = true;
-            if (comp.slot_ < components_.size() && components_[comp.slot_] == &comp) {
-                components_[comp.slot_] = nullptr;
-                ++deadComponents_;
-            }
+            delist(comp);
+            unindexComponent(comp);
         }
     }
     for (auto* o : all) objectsById_.erase(o->id_);
@@ -160,8 +159,9 @@ void Engine::endBuild() {
 }
 
 void Engine::componentAttached(Component& c) {
-    c.slot_ = components_.size();
-    components_.push_back(&c);
+    c.seq_ = nextComponentSeq_++;
+    c.hooks_ = typeid(c) == c.declaredType() ? c.hookMask() & kAllHooks : kAllHooks;
+    indexComponent(c);
     if (buildDepth_ > 0)
         pendingWake_.push_back(&c);
     else if (c.object_->activeInHierarchy())
@@ -190,6 +190,7 @@ void Engine::activationChanged(GameObject& o, bool nowActive) {
                 if (buildDepth_ == 0) wake(c);
             } else if (c.enabled_ && !c.enableNotified_) {
                 c.enableNotified_ = true;
+                if (c.started_) enlist(c);
                 c.onEnable();
                 if (!c.started_) pendingStart_.push_back(&c);
             }
@@ -197,6 +198,7 @@ void Engine::activationChanged(GameObject& o, bool nowActive) {
             stopRoutines(c);
             if (c.enableNotified_) {
                 c.enableNotified_ = false;
+                delist(c);
                 c.onDisable();
             }
         }
@@ -288,14 +290,13 @@ void Engine::destroyTree(GameObject& root) {
             stopRoutines(c);
             if (c.enableNotified_) {
                 c.enableNotified_ = false;
+                delist(c);
                 c.onDisable();
             }
             if (c.awoken_) c.onDestroy();
             c.destroyed_ = true;
-            if (c.slot_ < components_.size() && components_[c.slot_] == &c) {
-                components_[c.slot_] = nullptr;
-                ++deadComponents_;
-            }
+            delist(c);
+            unindexComponent(c);
         }
     }
     // Callbacks above may have moved the root; detach it from wherever it is now.
@@ -394,11 +395,63 @@ std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     return out;
 }
 
+void Engine::indexComponent(Component& c) {
+    auto& list = byType_[c.typeName()];
+    c.typeSlot_ = list.size();
+    c.indexed_ = true;
+    list.push_back(&c);
+}
+
+void Engine::unindexComponent(Component& c) {
+    if (!c.indexed_) return;
+    c.indexed_ = false;
+    auto it = byType_.find(c.typeName());
+    if (it == byType_.end()) return;
+    auto& list = it->second;
+    if (c.typeSlot_ >= list.size() || list[c.typeSlot_] != &c) return;
+    list[c.typeSlot_] = list.back();
+    list[c.typeSlot_]->typeSlot_ = c.typeSlot_;
+    list.pop_back();
+}
+
+namespace {
+// Where an object comes in a walk of the scenes: its scene, then its place among its siblings
+// at every level from the root down.
+std::vector<size_t> walkOrder(const GameObject& o, const Scene& active) {
+    std::vector<size_t> key;
+    const GameObject* cur = &o;
+    for (; cur->parent(); cur = cur->parent()) {
+        auto& sib = cur->parent()->children();
+        key.push_back(static_cast<size_t>(std::find(sib.begin(), sib.end(), cur) - sib.begin()));
+    }
+    auto& roots = cur->scene().roots();
+    key.push_back(static_cast<size_t>(std::find(roots.begin(), roots.end(), cur) - roots.begin()));
+    key.push_back(&cur->scene() == &active ? 0 : 1);
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+}  // namespace
+
 std::vector<GameObject*> Engine::findAllWithComponent(std::string_view typeName) const {
     std::vector<GameObject*> out;
-    forEachObject([&](GameObject& o) {
-        if (o.getComponentByName(typeName)) out.push_back(&o);
-    });
+    auto it = byType_.find(typeName);
+    if (it == byType_.end() || it->second.empty()) return out;
+    constexpr size_t kSortAtMost = 256;  // beyond this a walk of the scenes is cheaper
+    if (it->second.size() > kSortAtMost) {
+        forEachObject([&](GameObject& o) {
+            if (o.getComponentByName(typeName)) out.push_back(&o);
+        });
+        return out;
+    }
+    std::vector<std::pair<std::vector<size_t>, GameObject*>> found;
+    for (Component* c : it->second) {
+        GameObject& o = c->gameObject();
+        if (o.destroyed_ || (o.scene_ != activeScene_.get() && o.scene_ != persistentScene_.get())) continue;
+        if (std::any_of(found.begin(), found.end(), [&](auto& f) { return f.second == &o; })) continue;
+        found.emplace_back(walkOrder(o, *activeScene_), &o);
+    }
+    std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& f : found) out.push_back(f.second);
     return out;
 }
 
@@ -411,16 +464,59 @@ void Engine::runPendingStarts() {
     for (auto* c : batch) {
         if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        if (c->enableNotified_) enlist(*c);
         c->start();
     }
 }
 
-void Engine::forEachLiveComponent(void (Component::*hook)()) {
-    // Components added during the pass wait for their start, next frame.
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+void Engine::enlist(Component& c) {
+    for (int h = 0; h < kHookCount; ++h) {
+        if (!(c.hooks_ & (1u << h))) continue;
+        HookList& list = hooks_[h];
+        auto it = std::lower_bound(list.entries.begin(), list.entries.end(), c.seq_,
+                                   [](const HookEntry& e, uint64_t seq) { return e.seq < seq; });
+        if (it != list.entries.end() && it->seq == c.seq_) {
+            if (!it->c) {
+                it->c = &c;
+                --list.holes;
+            }
+            continue;
+        }
+        size_t at = static_cast<size_t>(it - list.entries.begin());
+        list.entries.insert(it, HookEntry{c.seq_, &c});
+        // One that comes before the running component waits for the next pass.
+        if (list.passing && at <= list.cursor) ++list.cursor;
+    }
+}
+
+void Engine::delist(Component& c) {
+    for (int h = 0; h < kHookCount; ++h) {
+        if (!(c.hooks_ & (1u << h))) continue;
+        HookList& list = hooks_[h];
+        auto it = std::lower_bound(list.entries.begin(), list.entries.end(), c.seq_,
+                                   [](const HookEntry& e, uint64_t seq) { return e.seq < seq; });
+        if (it == list.entries.end() || it->seq != c.seq_ || !it->c) continue;
+        if (list.passing) {
+            it->c = nullptr;
+            ++list.holes;
+        } else {
+            list.entries.erase(it);
+        }
+    }
+}
+
+void Engine::runHook(int index, void (Component::*hook)()) {
+    HookList& list = hooks_[index];
+    if (list.passing) return;  // hooks do not nest
+    list.passing = true;
+    for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
+        Component* c = list.entries[list.cursor].c;
         if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->object_->activeInHierarchy()) (c->*hook)();
+    }
+    list.passing = false;
+    if (list.holes) {
+        std::erase_if(list.entries, [](const HookEntry& e) { return e.c == nullptr; });
+        list.holes = 0;
     }
 }
 
@@ -437,16 +533,17 @@ void Engine::frame(double unscaledDt, bool draw) {
     int steps = time_.takeFixedSteps();
     for (int i = 0; i < steps; ++i) {
         time_.inFixedStep_ = true;
+        ++time_.fixedTicks_;
         runPendingStarts();
-        forEachLiveComponent(&Component::fixedUpdate);
+        runHook(0, &Component::fixedUpdate);
         for (auto& s : serviceList_) s->fixedStep(Time::kFixedStep);
         time_.inFixedStep_ = false;
     }
 
     runPendingStarts();
-    forEachLiveComponent(&Component::update);
+    runHook(1, &Component::update);
     for (auto& s : serviceList_) s->afterUpdate();
-    forEachLiveComponent(&Component::lateUpdate);
+    runHook(2, &Component::lateUpdate);
     for (auto& s : serviceList_) s->afterLateUpdate();
 
     resumeRoutines();
@@ -457,11 +554,6 @@ void Engine::frame(double unscaledDt, bool draw) {
         for (auto& s : serviceList_) s->render();
     for (auto& s : serviceList_) s->frameEnd();
 
-    if (deadComponents_ > 256 && deadComponents_ * 2 > components_.size()) {
-        std::erase(components_, nullptr);
-        for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
-        deadComponents_ = 0;
-    }
     inFrame_ = false;
 }
 

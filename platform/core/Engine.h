@@ -147,7 +147,24 @@ private:
     void wake(Component& c);
     void activationChanged(GameObject& o, bool nowActive);
     void runPendingStarts();
-    void forEachLiveComponent(void (Component::*hook)());
+    // The components of each per-frame hook: those whose class overrides it, that have started
+    // and are enabled on an active object, in creation order. A pass checks each again as it
+    // reaches it, so one switched off earlier in the pass is skipped and one switched on
+    // further on is called, as a walk over every component would do.
+    struct HookEntry {
+        uint64_t seq;
+        Component* c;  // null while a pass runs over a component that left
+    };
+    struct HookList {
+        std::vector<HookEntry> entries;
+        size_t cursor = 0;   // the entry being called while a pass runs
+        bool passing = false;
+        size_t holes = 0;
+    };
+    static constexpr int kHookCount = 3;
+    void enlist(Component& c);
+    void delist(Component& c);
+    void runHook(int index, void (Component::*hook)());
     void resumeRoutines();
     void resumeEntry(size_t index);
     void processDestroys();
@@ -180,8 +197,13 @@ private:
 
     uint64_t nextObjectId_ = 1;
     std::unordered_map<uint64_t, GameObject*> objectsById_;
-    std::vector<Component*> components_;  // creation order; null where destroyed
-    size_t deadComponents_ = 0;
+    uint64_t nextComponentSeq_ = 1;
+    // Every live component by class name, so that a search for a rare class does not walk
+    // the whole city.
+    std::unordered_map<std::string_view, std::vector<Component*>> byType_;
+    void indexComponent(Component& c);
+    void unindexComponent(Component& c);
+    HookList hooks_[kHookCount];
     std::vector<Component*> pendingWake_;
     std::vector<Component*> pendingStart_;
     std::vector<GameObject*> pendingDestroy_;

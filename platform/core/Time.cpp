@@ -1,6 +1,7 @@
 #include "platform/core/Time.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ic {
 
@@ -11,6 +12,11 @@ void Time::beginFrame(double unscaledDt) {
     deltaTime_ = unscaledDt * timeScale_;
     time_ += deltaTime_;
     accumulator_ += deltaTime_;
+}
+
+uint64_t Time::secondsToTicks(double seconds) {
+    if (!(seconds > 0)) return 0;
+    return static_cast<uint64_t>(std::llround(seconds / kFixedStep));
 }
 
 int Time::takeFixedSteps() {

@@ -22,6 +22,16 @@ public:
     uint64_t frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
 
+    // Game time counted in whole physics steps, which every world of a session agrees on
+    // exactly where seconds in floating point would drift: the steps begun so far (inside a
+    // fixedUpdate, the number of the step being run, the first being 1).
+    uint64_t fixedTicks() const { return fixedTicks_; }
+    // The physics clock: fixedTicks() steps of kFixedStep.
+    double fixedTime() const { return ticksToSeconds(fixedTicks_); }
+    static constexpr double ticksToSeconds(uint64_t ticks) { return static_cast<double>(ticks) * kFixedStep; }
+    // The nearest whole number of steps (never below 0).
+    static uint64_t secondsToTicks(double seconds);
+
 private:
     friend class Engine;
     void beginFrame(double unscaledDt);
@@ -33,6 +43,7 @@ private:
     double accumulator_ = 0;
     float timeScale_ = 1;
     uint64_t frameCount_ = 0;
+    uint64_t fixedTicks_ = 0;
     bool inFixedStep_ = false;
 };
 

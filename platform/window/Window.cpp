@@ -2,10 +2,13 @@
 
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/window/EventPump.h"
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <stb/stb_image_write.h>
+
+#include <utility>
 
 namespace ic {
 
@@ -20,6 +23,8 @@ Window::Window(Engine& engine, WindowConfig config) : engine_(engine), config_(s
         engine_.log().error("SDL video could not start: {}", SDL_GetError());
         return;
     }
+    sdlStarted_ = true;
+    subscribe();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -32,6 +37,7 @@ Window::Window(Engine& engine, WindowConfig config) : engine_(engine), config_(s
         engine_.log().error("Window could not be created: {}", SDL_GetError());
         return;
     }
+    subscribe();  // again, now under the window's own id
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
         engine_.log().error("OpenGL ES 3.0 context could not be created: {}", SDL_GetError());
@@ -45,15 +51,23 @@ Window::Window(Engine& engine, WindowConfig config) : engine_(engine), config_(s
 }
 
 Window::~Window() {
+    if (pumpToken_) EventPump::process().unsubscribe(pumpToken_);
     if (gl_) SDL_GL_DeleteContext(gl_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+}
+
+void Window::subscribe() {
+    EventPump& pump = EventPump::process();
+    if (pumpToken_) pump.unsubscribe(pumpToken_);
+    pumpToken_ = pump.subscribe(window_ ? SDL_GetWindowID(window_) : 0, [this](const SDL_Event& e) { inbox_.push_back(e); });
 }
 
 void Window::frameBegin() {
     Input* input = engine_.service<Input>();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    EventPump::process().pump();
+    auto events = std::exchange(inbox_, {});
+    for (const SDL_Event& e : events) {
         if (e.type == SDL_QUIT) engine_.requestQuit();
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_)
             SDL_GL_GetDrawableSize(window_, &width_, &height_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace ic {
 
@@ -50,6 +51,7 @@ public:
     void setClearColor(float r, float g, float b) { clear_[0] = r, clear_[1] = g, clear_[2] = b; }
 
 private:
+    void subscribe();
     Engine& engine_;
     WindowConfig config_;
     SDL_Window* window_ = nullptr;
@@ -57,6 +59,10 @@ private:
     int width_ = 0, height_ = 0;
     float clear_[3] = {0.35f, 0.55f, 0.8f};
     bool drewThisFrame_ = false;
+    // This window's events from the process's pump, handled at the start of our own frame.
+    std::vector<SDL_Event> inbox_;
+    int pumpToken_ = 0;
+    bool sdlStarted_ = false;
 };
 
 }  // namespace ic

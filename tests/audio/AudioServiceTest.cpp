@@ -26,6 +26,26 @@ TEST_F(Lifecycle, NonLoopingClipEndsOnTimeAndPositionAdvancesLikeRealTime) {
     EXPECT_LT(rms(runFrames(6)), 1e-6);
 }
 
+// Frames that nobody captures are not mixed, yet every play position moves on as if they were:
+// a clip still ends on time, a loop wraps at its pitch, and a mix asked for later starts there.
+TEST_F(Lifecycle, UnheardFramesMovePlayPositionsOnWithoutMixing) {
+    auto& bell = makeSource("bell", {}, false);
+    auto& fast = makeSource("fast", {}, true);
+    fast.pitch = 2;
+    bell.play();
+    fast.play();
+    for (int i = 0; i < 18; ++i) engine.frame(1.0 / 60);  // 0.3 s
+    EXPECT_NEAR(bell.time(), 0.3, 0.02);
+    EXPECT_NEAR(fast.time(), 0.6, 0.03);
+    for (int i = 0; i < 48; ++i) engine.frame(1.0 / 60);  // 1.1 s in all
+    EXPECT_FALSE(bell.isPlaying());
+    EXPECT_TRUE(fast.isPlaying());
+    EXPECT_NEAR(fast.time(), 0.2, 0.04) << "the loop wrapped after 0.5 s of its clip";
+    ASSERT_EQ(audio.playing().size(), 1u);
+    EXPECT_EQ(audio.playing()[0].object, "fast");
+    EXPECT_GT(rms(audio.renderLoopback(0.1)), 0.05) << "asked for, the mix is there";
+}
+
 TEST_F(Lifecycle, PlayFromASetTimeAndSeekWhilePlaying) {
     auto& s = makeSource("bell", {}, false);
     s.setTime(0.75);

@@ -104,4 +104,33 @@ TEST(Time, FixedStepsFollowScaledTimeWithACatchUpLimit) {
     EXPECT_NEAR(engine.time().time(), 0 + 1.0 + 0.5 + 10, 1e-9);
 }
 
+// Reads the step counter from inside the physics steps.
+struct TickReader : Component {
+    IC_COMPONENT(TickReader)
+public:
+    std::vector<uint64_t> seen;
+    void fixedUpdate() override { seen.push_back(engine().time().fixedTicks()); }
+};
+
+TEST(Time, PhysicsStepsAreCountedInWholeTicks) {
+    Engine engine{quietConfig()};
+    auto& reader = engine.createObject("r").addComponent<TickReader>();
+    engine.frame(0);
+    for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);  // a second of frames: 50 steps
+    EXPECT_EQ(engine.time().fixedTicks(), 50u);
+    EXPECT_EQ(reader.seen.size(), 50u);
+    for (size_t i = 0; i < reader.seen.size(); ++i) ASSERT_EQ(reader.seen[i], i + 1) << "step " << i;
+    engine.time().setTimeScale(0.5f);
+    for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);
+    EXPECT_EQ(engine.time().fixedTicks(), 75u);
+    EXPECT_DOUBLE_EQ(engine.time().fixedTime(), 1.5);
+    engine.time().setTimeScale(1);
+    engine.frame(10);  // a stall: only the steps run are counted
+    EXPECT_EQ(engine.time().fixedTicks(), 75u + Time::kMaxStepsPerFrame);
+
+    struct { double seconds; uint64_t ticks; } conversions[] = {{0, 0}, {0.02, 1}, {1, 50}, {0.029, 1}, {0.031, 2}, {-1, 0}, {3600, 180000}};
+    for (auto c : conversions) EXPECT_EQ(Time::secondsToTicks(c.seconds), c.ticks) << c.seconds;
+    EXPECT_DOUBLE_EQ(Time::ticksToSeconds(180000), 3600);
+}
+
 }  // namespace
