@@ -57,6 +57,9 @@ private:
     int width_ = 0, height_ = 0;
     float clear_[3] = {0.35f, 0.55f, 0.8f};
     bool drewThisFrame_ = false;
+    // Headless: the swap never waits for the software rasteriser, so each frame's work queues
+    // behind the last without bound. A fence per swap keeps at most one frame in flight.
+    void* lastFrameFence_ = nullptr;
 };
 
 }  // namespace ic
