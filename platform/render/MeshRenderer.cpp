@@ -19,6 +19,7 @@ void MeshRenderer::inspect(nlohmann::json& out) const {
     out["mesh"] = mesh ? mesh->name() : "";
     out["material"] = material ? material->name : "";
     out["castShadows"] = castShadows;
+    out["isStatic"] = isStatic;
 }
 
 }  // namespace ic

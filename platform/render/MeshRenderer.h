@@ -19,6 +19,11 @@ public:
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Material> material;  // none: the renderer's plain white material
     bool castShadows = true;
+    // Never moves or changes while enabled (the city's streets, buildings, trees): its sun
+    // shadow goes into a cached map that is redrawn only when the lit area shifts, so only
+    // what moves is drawn into the shadows each frame. One that moves anyway is noticed, at the
+    // cost of a redraw of the cached map.
+    bool isStatic = false;
     uint32_t layer = 1;  // a bit that cameras' culling masks select
 
     // Level of detail: beyond `farDistance` from the camera `farMesh` is drawn instead (when

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace ic {
@@ -25,7 +26,7 @@ constexpr GLint kShadowUnit = 2;
 
 struct LitUniforms {
     GLint viewProj, shadowMatrix, shadowNormalOffset, cameraPos, baseColor, emissive, surface, receive, texture,
-        shadowMap, shadowParams, sunDir, sunColor, ambientSky, ambientGround, glow, fog, fogParams, lightCount, lightPos,
+        shadowMap, shadowParams, shadowBox, sunDir, sunColor, ambientSky, ambientGround, glow, fog, fogParams, lightCount, lightPos,
         lightColor, lightDir;
 };
 
@@ -62,6 +63,7 @@ struct LitProgram {
         u.texture = p.uniform("uTexture");
         u.shadowMap = p.uniform("uShadowMap");
         u.shadowParams = p.uniform("uShadowParams");
+        u.shadowBox = p.uniform("uShadowBox");
         u.sunDir = p.uniform("uSunDir");
         u.sunColor = p.uniform("uSunColor");
         u.ambientSky = p.uniform("uAmbientSky");
@@ -82,6 +84,16 @@ struct LitProgram {
 };
 
 constexpr int kLitVariants = 24;
+
+// The cached shadow box moves in steps of this many texels; each map has this much margin
+// beyond a step, so that the shadowed area (which follows the camera texel by texel) always
+// lies inside it.
+constexpr int kShadowSnapTexels = 128;
+constexpr int kShadowMarginTexels = 2;
+
+struct TexelRect {
+    int x0, y0, x1, y1;
+};
 
 }  // namespace render_detail
 
@@ -109,6 +121,13 @@ Mat4 worldMatrixOf(const GameObject& o) {
     const Transform& t = o.transform();
     Mat4 local = Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
     return o.parent() ? worldMatrixOf(*o.parent()) * local : local;
+}
+
+// Turned about the vertical only, with no flip: its faces that look up still look up.
+bool upright(const Mat4& m) {
+    Vec3 s = m.columnScale();
+    return m.m[5] > 0 && std::fabs(m.m[1]) <= 1e-4f * s.x && std::fabs(m.m[9]) <= 1e-4f * s.z && std::fabs(m.m[4]) <= 1e-4f * s.y &&
+           std::fabs(m.m[6]) <= 1e-4f * s.y;
 }
 
 Mat4 translation(Vec3 t) {
@@ -140,6 +159,7 @@ struct Renderer::Item {
     Mat4 world;
     Vec3 centre;
     float radius;
+    bool isStatic;
 };
 
 struct Renderer::View {
@@ -159,14 +179,33 @@ struct Renderer::View {
 struct Renderer::Gpu {
     GpuCache cache;
     LitProgram lit[kLitVariants];  // built when first needed
-    GlProgram depth, sky, sprite;
-    GLint depthViewProj = -1;
+    GlProgram depth, depthCopy, sky, sprite;
+    GLint depthViewProj = -1, depthCopySource = -1;
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1,
           skySunDisc = -1, skyFog = -1, skyStars = -1;
     GLint spriteViewProj = -1, spriteCameraPos = -1, spriteRound = -1, spriteFog = -1, spriteFogParams = -1;
     GLuint instanceVbo = 0, spriteVbo = 0, spriteVao = 0, emptyVao = 0, whiteTexture = 0;
+    // The sun's depth: the static casters' map, redrawn only when its box moves, and the map
+    // the lit shaders read: a copy of it with what moves drawn over.
+    GLuint staticShadowFbo = 0, staticShadowTexture = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
-    int shadowSize = 0;
+    int shadowSize = 0;      // texels per side of both maps
+    int shadowFineSize = 0;  // texels across the shadowed area itself
+    struct StaticShadow {
+        bool valid = false;
+        float x = 0, y = 0, z = 0;  // the cached box's centre in light space
+        Vec3 toSun;
+        float radius = 0;
+        uint64_t casters = 0;  // hash of the static casters it holds
+    } staticShadow;
+    std::vector<TexelRect> dirty;  // where moving casters were drawn over the copy last frame
+    // Meshes as a camera looking straight down sees them: only the faces that look up.
+    struct TopFaces {
+        std::weak_ptr<Mesh> source;
+        uint32_t version = ~0u;
+        std::shared_ptr<Mesh> mesh;
+    };
+    std::unordered_map<const Mesh*, TopFaces> topFaces;
     std::vector<float> instanceData;
     std::vector<uint32_t> visible;
     std::vector<const std::shared_ptr<Mesh>*> chosen;  // the level of detail picked for each visible item
@@ -178,9 +217,10 @@ struct Renderer::Gpu {
         glDeleteBuffers(2, buffers);
         GLuint vaos[] = {spriteVao, emptyVao};
         glDeleteVertexArrays(2, vaos);
-        GLuint textures[] = {whiteTexture, shadowTexture};
-        glDeleteTextures(2, textures);
-        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        GLuint textures[] = {whiteTexture, shadowTexture, staticShadowTexture};
+        glDeleteTextures(3, textures);
+        GLuint fbos[] = {shadowFbo, staticShadowFbo};
+        glDeleteFramebuffers(2, fbos);
     }
 };
 
@@ -241,6 +281,7 @@ bool Renderer::initGl() {
     if (!gpu->lit[LitProgram::key(1, false, true, false)].build(LitProgram::key(1, false, true, false), log) ||
         !gpu->lit[LitProgram::key(1, true, true, false)].build(LitProgram::key(1, true, true, false), log) ||
         !gpu->depth.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, log) ||
+        !gpu->depthCopy.build("depth copy", shaders::kDepthCopyVertex, shaders::kDepthCopyFragment, log) ||
         !gpu->sky.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, log) ||
         !gpu->sprite.build("sprite", shaders::kSpriteVertex, shaders::kSpriteFragment, log)) {
         glFailed_ = true;
@@ -248,6 +289,7 @@ bool Renderer::initGl() {
         return false;
     }
     gpu->depthViewProj = gpu->depth.uniform("uViewProj");
+    gpu->depthCopySource = gpu->depthCopy.uniform("uDepth");
     const GlProgram& s = gpu->sky;
     gpu->skyInvViewProj = s.uniform("uInvViewProj");
     gpu->skyCameraPos = s.uniform("uCameraPos");
@@ -288,25 +330,35 @@ bool Renderer::initGl() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    // The sun's depth map, read with hardware depth comparison and bilinear filtering (2×2 PCF per tap).
-    gpu->shadowSize = std::clamp(config_.shadowMapSize, 256, 4096);
-    glGenTextures(1, &gpu->shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, gpu->shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gpu->shadowSize, gpu->shadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &gpu->shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, gpu->shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gpu->shadowTexture, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // The sun's depth maps. The one the shaders read is compared in hardware with bilinear
+    // filtering (2×2 PCF per tap); the cached one of the static casters is only copied from.
+    // Both hold a margin round the shadowed area, so that the cached box can stay put while
+    // the camera moves inside a snapping step.
+    gpu->shadowFineSize = std::clamp(config_.shadowMapSize, 256, 4096);
+    gpu->shadowSize = gpu->shadowFineSize + kShadowSnapTexels + 2 * kShadowMarginTexels;
+    auto makeDepthTarget = [&](GLuint& texture, GLuint& fbo, bool compared) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gpu->shadowSize, gpu->shadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, compared ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, compared ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (compared) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    if (!makeDepthTarget(gpu->shadowTexture, gpu->shadowFbo, true) ||
+        !makeDepthTarget(gpu->staticShadowTexture, gpu->staticShadowFbo, false)) {
         log.warning("Renderer: shadow map framebuffer incomplete, shadows off");
         config_.shadows = false;
     }
@@ -334,7 +386,10 @@ void Renderer::render() {
     int winW = window->width(), winH = window->height();
     if (winW <= 0 || winH <= 0) return;
     ++frame_;
-    if (frame_ % 300 == 0) gpu_->cache.sweep();
+    if (frame_ % 300 == 0) {
+        gpu_->cache.sweep();
+        std::erase_if(gpu_->topFaces, [](const auto& entry) { return entry.second.source.expired(); });
+    }
 
     gatherItems();
     std::vector<Camera*> order;
@@ -353,6 +408,9 @@ void Renderer::render() {
 void Renderer::gatherItems() {
     items_.clear();
     items_.reserve(meshRenderers_.size());
+    // What the cached shadow map holds: every static caster, where it stands and what it draws.
+    uint64_t casters = 1469598103934665603ull;
+    auto mix = [&casters](uint64_t v) { casters = (casters ^ v) * 1099511628211ull; };
     for (MeshRenderer* r : meshRenderers_) {
         Mesh* mesh = r->mesh.get();
         if (!mesh || mesh->indices().empty()) continue;
@@ -364,8 +422,19 @@ void Renderer::gatherItems() {
         it.centre = it.world.transformPoint(mesh->bounds().centre());
         Vec3 s = it.world.columnScale();
         it.radius = mesh->boundingRadius() * std::max({s.x, s.y, s.z});
+        it.isStatic = r->isStatic;
+        if (it.isStatic && r->castShadows) {
+            mix(reinterpret_cast<uintptr_t>(r));
+            mix(reinterpret_cast<uintptr_t>(mesh) ^ (static_cast<uint64_t>(mesh->version()) << 48));
+            mix(reinterpret_cast<uintptr_t>(r->farMesh.get()));
+            mix(reinterpret_cast<uintptr_t>(it.material) ^ (it.material && it.material->transparent ? 1u : 0u));
+            uint32_t words[16];
+            std::memcpy(words, it.world.m, sizeof words);
+            for (int k = 0; k < 16; k += 2) mix(words[k] | static_cast<uint64_t>(words[k + 1]) << 32);
+        }
         items_.push_back(it);
     }
+    staticCasters_ = casters;
 }
 
 void Renderer::renderShadowMap(const Camera& main) {
@@ -380,20 +449,77 @@ void Renderer::renderShadowMap(const Camera& main) {
     Vec3 centre = eye + fwd * (radius * 0.8f);
     Mat4 view0 = Mat4::view({}, rot);
     Vec3 c = view0.transformPoint(centre);
-    // Snapping the box to whole texels keeps shadow edges from crawling as the camera moves.
-    float texel = 2 * radius / static_cast<float>(g.shadowSize);
-    c.x = std::floor(c.x / texel) * texel;
-    c.y = std::floor(c.y / texel) * texel;
     const float depthRange = 250;
-    Mat4 lightView = translation({-c.x, -c.y, -(c.z - depthRange)}) * view0;
-    Mat4 viewProj = Mat4::orthographic(radius, radius, 0, 2 * depthRange) * lightView;
-    Frustum frustum = Frustum::fromMatrix(viewProj);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-    glViewport(0, 0, g.shadowSize, g.shadowSize);
+    // The shadowed area follows the camera: snapping it to whole texels keeps shadow edges from
+    // crawling as the camera moves.
+    float texel = 2 * radius / static_cast<float>(g.shadowFineSize);
+    float fx = std::floor(c.x / texel) * texel, fy = std::floor(c.y / texel) * texel;
+    Mat4 fineView = translation({-fx, -fy, -(c.z - depthRange)}) * view0;
+    receiveFrustum_ = Frustum::fromMatrix(Mat4::orthographic(radius, radius, 0, 2 * depthRange) * fineView);
+
+    // The maps' box moves in whole steps of the same texel grid and holds the shadowed area
+    // wherever it lies inside a step, so the static casters are drawn again only after a step.
+    float step = texel * static_cast<float>(kShadowSnapTexels);
+    float ox = std::floor(c.x / step) * step + step * 0.5f, oy = std::floor(c.y / step) * step + step * 0.5f;
+    float oz = std::floor(c.z / step) * step + step * 0.5f;
+    float half = texel * static_cast<float>(g.shadowSize) * 0.5f;
+    float outerDepth = depthRange + step;
+    Mat4 viewProj = Mat4::orthographic(half, half, 0, 2 * outerDepth) * translation({-ox, -oy, -(oz - outerDepth)}) * view0;
+    Frustum frustum = Frustum::fromMatrix(viewProj);
+    float size = 2 * half;
+    shadowBox_[0] = (fx - radius - (ox - half)) / size;
+    shadowBox_[1] = (fy - radius - (oy - half)) / size;
+    shadowBox_[2] = (fx + radius - (ox - half)) / size;
+    shadowBox_[3] = (fy + radius - (oy - half)) / size;
+    shadowDepthScale_ = depthRange / outerDepth;
+
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    Gpu::StaticShadow& cached = g.staticShadow;
+    bool fresh = !cached.valid || cached.x != ox || cached.y != oy || cached.z != oz || cached.radius != radius ||
+                 cached.toSun.x != toSun.x || cached.toSun.y != toSun.y || cached.toSun.z != toSun.z ||
+                 cached.casters != staticCasters_;
+    if (fresh) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.staticShadowFbo);
+        glViewport(0, 0, g.shadowSize, g.shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawCasters(viewProj, frustum, eye, true, texel, nullptr);
+        cached = {true, ox, oy, oz, toSun, radius, staticCasters_};
+        g.dirty.assign(1, {0, 0, g.shadowSize, g.shadowSize});
+        ++stats_.staticShadowRedraws;
+    }
+    // Put back the static depth where moving casters were drawn last frame, then draw them again.
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glViewport(0, 0, g.shadowSize, g.shadowSize);
+    if (!g.dirty.empty()) {
+        glUseProgram(g.depthCopy.id());
+        glActiveTexture(GL_TEXTURE0 + kTextureUnit);
+        glBindTexture(GL_TEXTURE_2D, g.staticShadowTexture);
+        glUniform1i(g.depthCopySource, kTextureUnit);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindVertexArray(g.emptyVao);
+        glEnable(GL_SCISSOR_TEST);
+        for (const TexelRect& r : g.dirty) {
+            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    g.dirty.clear();
+    drawCasters(viewProj, frustum, eye, false, texel, &g.dirty);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowMatrix_ = viewProj;
+    shadowValid_ = true;
+}
+
+void Renderer::drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 eye, bool statics, float texelWorld,
+                           std::vector<render_detail::TexelRect>* drawn) {
+    Gpu& g = *gpu_;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     // Back faces into the map: the lit side is then never compared against its own depth.
@@ -407,14 +533,31 @@ void Renderer::renderShadowMap(const Camera& main) {
     // Casters grouped by mesh only: the depth pass ignores materials.
     g.visible.clear();
     g.chosen.clear();
+    const float texels = static_cast<float>(g.shadowSize);
     for (uint32_t i = 0; i < items_.size(); ++i) {
         const Item& it = items_[i];
-        if (!it.renderer->castShadows || (it.material && it.material->transparent)) continue;
+        if (!it.renderer->castShadows || it.isStatic != statics || (it.material && it.material->transparent)) continue;
         if (!frustum.intersectsSphere(it.centre, it.radius)) continue;
         const std::shared_ptr<Mesh>* mesh = it.renderer->meshAt(distance(eye, it.centre));
         if (!mesh || !*mesh) continue;
         g.visible.push_back(i);
         g.chosen.push_back(mesh);
+        if (drawn) {
+            // The caster's square in the map, from its bounding sphere, with a texel to spare.
+            Vec3 p = viewProj.transformPoint(it.centre);
+            float r = it.radius / texelWorld + 2;
+            float x = (p.x * 0.5f + 0.5f) * texels, y = (p.y * 0.5f + 0.5f) * texels;
+            auto clampTo = [&](float v) { return static_cast<int>(std::clamp(v, 0.0f, texels)); };
+            TexelRect rect{clampTo(std::floor(x - r)), clampTo(std::floor(y - r)), clampTo(std::ceil(x + r)), clampTo(std::ceil(y + r))};
+            if (rect.x1 > rect.x0 && rect.y1 > rect.y0) drawn->push_back(rect);
+        }
+    }
+    if (drawn && drawn->size() > 48) {
+        // Many small copies cost more than one large one.
+        TexelRect all = drawn->front();
+        for (const TexelRect& r : *drawn)
+            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+        drawn->assign(1, all);
     }
     std::unordered_map<const Mesh*, uint32_t> batchOf;
     std::vector<std::vector<uint32_t>> batches;
@@ -430,48 +573,14 @@ void Renderer::renderShadowMap(const Camera& main) {
     g.instanceData.clear();
     for (auto& b : batches)
         for (uint32_t i : b) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
-    if (config_.instancing && !g.instanceData.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceData.size() * sizeof(float)),
-                     g.instanceData.data(), GL_STREAM_DRAW);
-    }
+    uploadInstances();
     size_t first = 0;
     for (size_t bi = 0; bi < batches.size(); ++bi) {
-        const auto& b = batches[bi];
-        const GpuMesh* gm = g.cache.mesh(*batchMesh[bi]);
-        if (!gm) {
-            first += b.size();
-            continue;
-        }
-        glBindVertexArray(gm->vao);
-        if (config_.instancing) {
-            glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-            for (GLuint k = 0; k < 4; ++k) {
-                glEnableVertexAttribArray(kAttrModel0 + k);
-                glVertexAttribPointer(kAttrModel0 + k, 4, GL_FLOAT, GL_FALSE, 64,
-                                      reinterpret_cast<const void*>(first * 64 + k * 16));
-                glVertexAttribDivisor(kAttrModel0 + k, 1);
-            }
-            glDrawElementsInstanced(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(b.size()));
-            ++stats_.drawCalls;
-        } else {
-            for (GLuint k = 0; k < 4; ++k) glDisableVertexAttribArray(kAttrModel0 + k);
-            for (size_t j = 0; j < b.size(); ++j) {
-                const float* m = &g.instanceData[(first + j) * 16];
-                for (GLuint k = 0; k < 4; ++k) glVertexAttrib4fv(kAttrModel0 + k, m + k * 4);
-                glDrawElements(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr);
-                ++stats_.drawCalls;
-            }
-        }
-        stats_.objectsDrawn += static_cast<int>(b.size());
-        stats_.triangles += static_cast<int>(b.size()) * gm->indexCount / 3;
-        first += b.size();
+        if (const GpuMesh* gm = g.cache.mesh(*batchMesh[bi])) drawInstances(*gm, first, batches[bi].size());
+        first += batches[bi].size();
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    shadowMatrix_ = viewProj;
-    shadowValid_ = true;
+    glCullFace(GL_BACK);
 }
 
 void Renderer::renderCamera(Camera& cam, int winW, int winH) {
@@ -561,15 +670,17 @@ void Renderer::beginLitPass() {
 
 void Renderer::uploadFrameUniforms(const LitUniforms& u, const View& view) {
     Gpu& g = *gpu_;
-    float texelWorld = config_.shadowDistance / static_cast<float>(g.shadowSize);
+    float texelWorld = config_.shadowDistance / static_cast<float>(g.shadowFineSize);
     Vec3 sun = sky_.sunDirection.normalized();
     float si = sun.y > 0 ? sky_.sunIntensity : 0;
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, view.viewProj.m);
     glUniform3f(u.cameraPos, view.eye.x, view.eye.y, view.eye.z);
     glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
     glUniform1f(u.shadowNormalOffset, texelWorld * 1.5f);
-    glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f,
+    // The bias stays the same distance in the world although the cached box is deeper.
+    glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f * shadowDepthScale_,
                 shadowValid_ ? 1.0f : 0.0f);
+    glUniform4fv(u.shadowBox, 1, shadowBox_);
     glUniform3f(u.sunDir, sun.x, sun.y, sun.z);
     glUniform3f(u.sunColor, sky_.sunColor.r * si, sky_.sunColor.g * si, sky_.sunColor.b * si);
     glUniform3f(u.ambientSky, sky_.ambientSky.r, sky_.ambientSky.g, sky_.ambientSky.b);
@@ -579,11 +690,11 @@ void Renderer::uploadFrameUniforms(const LitUniforms& u, const View& view) {
     glUniform3f(u.fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity);
 }
 
-const LitUniforms& Renderer::useLitProgram(const View& view, const Material* material, uint32_t lightMask) {
+const LitUniforms& Renderer::useLitProgram(const View& view, const Material* material, uint32_t lightMask, bool shadowed) {
     Gpu& g = *gpu_;
     int fog = !view.fog ? 0 : (sky_.fog == FogMode::Linear ? 1 : 2);
     bool specular = material && material->specular > 0 && !material->unlit;
-    int which = LitProgram::key(fog, specular, shadowValid_, lightMask != 0);
+    int which = LitProgram::key(fog, specular, shadowValid_ && shadowed, lightMask != 0);
     LitProgram* lp = &g.lit[which];
     if (!lp->tried) lp->build(which, engine_.log());
     if (!lp->program.id()) {
@@ -618,6 +729,40 @@ const LitUniforms& Renderer::useLitProgram(const View& view, const Material* mat
         currentLights_ = lightMask;
     }
     return lp->u;
+}
+
+bool Renderer::receivesShadow(const Item& it) const {
+    // Outside the shadowed area the map reads as lit, and an unlit or unshadowed surface ignores
+    // it: those pixels are shaded by the variant that reads no map at all, with the same result.
+    if (!shadowValid_ || (it.material && (!it.material->receiveShadows || it.material->unlit))) return false;
+    return receiveFrustum_.intersectsSphere(it.centre, it.radius);
+}
+
+const std::shared_ptr<Mesh>* Renderer::topFacesOf(const std::shared_ptr<Mesh>& mesh) {
+    Gpu& g = *gpu_;
+    Gpu::TopFaces& t = g.topFaces[mesh.get()];
+    if (t.mesh && t.version == mesh->version() && !t.source.expired() && t.source.lock() == mesh) return &t.mesh;
+    auto top = std::make_shared<Mesh>(mesh->name() + "/top");
+    const auto& v = mesh->vertices();
+    const auto& idx = mesh->indices();
+    std::vector<uint32_t> remap(v.size(), ~0u);
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        // Flat facets: a face's corners carry its normal. Walls are edge-on from straight above
+        // and faces that look down are back faces: neither covers a pixel.
+        float up = v[idx[i]].normal.y + v[idx[i + 1]].normal.y + v[idx[i + 2]].normal.y;
+        if (up <= 3e-4f) continue;
+        for (size_t k = 0; k < 3; ++k) {
+            uint32_t& to = remap[idx[i + k]];
+            if (to == ~0u) {
+                to = static_cast<uint32_t>(top->vertices().size());
+                top->vertices().push_back(v[idx[i + k]]);
+            }
+            top->indices().push_back(to);
+        }
+    }
+    top->markChanged();
+    t = {mesh, mesh->version(), std::move(top)};
+    return &t.mesh;
 }
 
 bool Renderer::lostInFog(const View& view, const Item& it) const {
@@ -690,6 +835,8 @@ void Renderer::uploadInstances() {
 void Renderer::drawOpaque(const View& view) {
     Gpu& g = *gpu_;
     uint32_t cullMask = view.camera->cullingMask;
+    // A map camera looking straight down sees only the tops of what stands upright.
+    const bool topDown = view.camera->orthographic && (view.rotation * Vec3::forward()).y < -0.9999f;
     g.visible.clear();
     g.chosen.clear();
     for (uint32_t i = 0; i < items_.size(); ++i) {
@@ -700,6 +847,8 @@ void Renderer::drawOpaque(const View& view) {
             ++stats_.objectsCulled;
             continue;
         }
+        if (topDown && it.isStatic && !(it.material && it.material->doubleSided) && upright(it.world))
+            mesh = topFacesOf(*mesh);
         g.visible.push_back(i);
         g.chosen.push_back(mesh);
     }
@@ -710,6 +859,7 @@ void Renderer::drawOpaque(const View& view) {
         const std::shared_ptr<Mesh>* mesh;
         const Material* material;
         uint32_t lights;
+        bool shadowed;
         float nearest;
         std::vector<uint32_t> items;
     };
@@ -717,11 +867,13 @@ void Renderer::drawOpaque(const View& view) {
         const Mesh* mesh;
         const Material* material;
         uint32_t lights;
+        bool shadowed;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         size_t operator()(const Key& k) const {
-            return (std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material)) * 31u + k.lights;
+            return ((std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material)) * 31u + k.lights) * 2u +
+                   (k.shadowed ? 1u : 0u);
         }
     };
     std::unordered_map<Key, uint32_t, KeyHash> batchOf;
@@ -731,9 +883,10 @@ void Renderer::drawOpaque(const View& view) {
         const Item& it = items_[i];
         const bool lit = !(it.material && it.material->unlit);
         uint32_t lights = view.lightCount > 0 && lit ? lightMaskOf(view, it.centre, it.radius) : 0;
-        auto [pos, fresh] =
-            batchOf.try_emplace(Key{g.chosen[k]->get(), it.material, lights}, static_cast<uint32_t>(batches.size()));
-        if (fresh) batches.push_back({g.chosen[k], it.material, lights, 1e30f, {}});
+        bool shadowed = receivesShadow(it);
+        auto [pos, fresh] = batchOf.try_emplace(Key{g.chosen[k]->get(), it.material, lights, shadowed},
+                                                static_cast<uint32_t>(batches.size()));
+        if (fresh) batches.push_back({g.chosen[k], it.material, lights, shadowed, 1e30f, {}});
         Batch& b = batches[pos->second];
         b.items.push_back(i);
         // By centre distance, not the sphere's near side: a ground plane under everything would
@@ -757,7 +910,7 @@ void Renderer::drawOpaque(const View& view) {
     size_t first = 0;
     for (const Batch& b : batches) {
         if (const GpuMesh* gm = g.cache.mesh(*b.mesh)) {
-            const LitUniforms& u = useLitProgram(view, b.material, b.lights);
+            const LitUniforms& u = useLitProgram(view, b.material, b.lights, b.shadowed);
             bindMaterial(u, b.material, true);
             drawInstances(*gm, first, b.items.size());
             ++stats_.batches;
@@ -796,7 +949,7 @@ void Renderer::drawTransparent(const View& view) {
         const GpuMesh* gm = g.cache.mesh(*it.renderer->meshAt(order[k].first));
         if (!gm) continue;
         uint32_t lights = view.lightCount > 0 && !it.material->unlit ? lightMaskOf(view, it.centre, it.radius) : 0;
-        const LitUniforms& u = useLitProgram(view, it.material, lights);
+        const LitUniforms& u = useLitProgram(view, it.material, lights, receivesShadow(it));
         bindMaterial(u, it.material, false);
         drawInstances(*gm, k, 1);
     }

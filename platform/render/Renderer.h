@@ -18,6 +18,7 @@ namespace ic {
 class Camera;
 class Engine;
 class Light;
+class Mesh;
 class MeshRenderer;
 class ParticleSystem;
 class TrailRenderer;
@@ -25,6 +26,7 @@ struct GpuMesh;
 struct Material;
 namespace render_detail {
 struct LitUniforms;
+struct TexelRect;
 }
 
 struct RendererConfig {
@@ -45,6 +47,7 @@ struct RenderStats {
     int lights = 0;  // point and spot lights used by the main camera
     int particles = 0;
     int trailPoints = 0;
+    int staticShadowRedraws = 0;  // 1 when the cached shadow map of the static casters was drawn again
 };
 
 class Renderer : public Service {
@@ -101,6 +104,9 @@ private:
     bool initGl();
     void gatherItems();
     void renderShadowMap(const Camera& main);
+    void drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 eye, bool statics, float texelWorld,
+                     std::vector<render_detail::TexelRect>* drawn);
+    const std::shared_ptr<Mesh>* topFacesOf(const std::shared_ptr<Mesh>& mesh);
     void renderCamera(Camera& cam, int winW, int winH);
     void drawOpaque(const View& view);
     void drawTransparent(const View& view);
@@ -109,7 +115,9 @@ private:
     void buildTrailSprites();
     void buildParticleSprites(const View& view);
     void beginLitPass();
-    const render_detail::LitUniforms& useLitProgram(const View& view, const Material* material, uint32_t lightMask);
+    const render_detail::LitUniforms& useLitProgram(const View& view, const Material* material, uint32_t lightMask,
+                                                    bool shadowed);
+    bool receivesShadow(const Item& it) const;
     void uploadFrameUniforms(const render_detail::LitUniforms& u, const View& view);
     uint32_t lightMaskOf(const View& view, Vec3 centre, float radius) const;
     bool lostInFog(const View& view, const Item& it) const;
@@ -134,6 +142,11 @@ private:
     std::vector<Item> items_;  // this frame's drawable mesh renderers
     Mat4 shadowMatrix_;
     bool shadowValid_ = false;
+    Frustum receiveFrustum_{};     // the shadowed area: what lies wholly outside reads no shadow map
+    float shadowBox_[4] = {0, 0, 1, 1};  // the shadowed area in the map's texture coordinates
+    float shadowDepthScale_ = 1;   // the cached box's depth range is deeper than the shadowed area's
+    uint64_t staticCasters_ = 0;
+    unsigned pingTex_ = 0;   // hash of this frame's static shadow casters
     uint64_t viewStamp_ = 0;        // counts views drawn, so programs know when their uniforms are stale
     int currentProgram_ = -1;       // lit program in use while drawing a view
     uint32_t currentLights_ = ~0u;  // light set uploaded to it

@@ -109,6 +109,7 @@ uniform vec3 uReceive;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowParams;  // x strength, y texel size, z bias, w enabled
+uniform vec4 uShadowBox;     // the shadowed area in the map: min xy, max xy
 uniform vec4 uFog;
 #ifdef POINT_LIGHTS
 uniform int uLightCount;
@@ -121,12 +122,13 @@ out vec4 fragColor;
 #ifdef SHADOWS
 float sunShadow() {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    vec2 lo = uShadowBox.xy, hi = uShadowBox.zw;
+    if (p.x <= lo.x || p.x >= hi.x || p.y <= lo.y || p.y >= hi.y || p.z >= 1.0) return 1.0;
     p.z -= uShadowParams.z;
     // One bilinear comparison (2×2 PCF in the sampler).
     float s = texture(uShadowMap, p);
     // Fade out toward the edge of the shadowed area instead of stopping at a line.
-    vec2 e = min(p.xy, 1.0 - p.xy);
+    vec2 e = min(p.xy - lo, hi - p.xy) / (hi - lo);
     return mix(1.0, s, clamp(min(e.x, e.y) * 12.0, 0.0, 1.0));
 }
 #endif
@@ -183,6 +185,24 @@ void main() {
 const char* const kDepthFragment = R"(#version 300 es
 precision mediump float;
 void main() {}
+)";
+
+// Copies depth texel for texel from a depth texture into the bound depth buffer (where the
+// scissor lets it): a draw, so the copy waits in the rasteriser's queue rather than stalling
+// the thread that issues it, as a buffer copy would.
+const char* const kDepthCopyVertex = R"(#version 300 es
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kDepthCopyFragment = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D uDepth;
+void main() {
+    gl_FragDepth = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r;
+}
 )";
 
 const char* const kSkyVertex = R"(#version 300 es

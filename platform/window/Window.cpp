@@ -52,6 +52,10 @@ Window::Window(Engine& engine, WindowConfig config) : engine_(engine), config_(s
 
 Window::~Window() {
     if (pumpToken_) EventPump::process().unsubscribe(pumpToken_);
+    if (gl_ && lastFrameFence_) {
+        SDL_GL_MakeCurrent(window_, gl_);
+        glDeleteSync(static_cast<GLsync>(lastFrameFence_));
+    }
     if (gl_) SDL_GL_DeleteContext(gl_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
@@ -90,6 +94,17 @@ void Window::frameEnd() {
     if (gl_ && drewThisFrame_) {
         SDL_GL_MakeCurrent(window_, gl_);
         SDL_GL_SwapWindow(window_);
+        if (config_.headless) {
+            // Wait for the frame before this one, then mark this one: the rasteriser finishes a
+            // frame while the game works out the next, and memory stays flat.
+            if (lastFrameFence_) {
+                auto fence = static_cast<GLsync>(lastFrameFence_);
+                glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 10'000'000'000ull);
+                glDeleteSync(fence);
+            }
+            lastFrameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            glFlush();
+        }
     }
     drewThisFrame_ = false;
 }

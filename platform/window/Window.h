@@ -63,6 +63,9 @@ private:
     std::vector<SDL_Event> inbox_;
     int pumpToken_ = 0;
     bool sdlStarted_ = false;
+    // Headless: the swap never waits for the software rasteriser, so each frame's work queues
+    // behind the last without bound. A fence per swap keeps at most one frame in flight.
+    void* lastFrameFence_ = nullptr;
 };
 
 }  // namespace ic

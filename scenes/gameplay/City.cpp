@@ -386,7 +386,7 @@ void buildGround(Engine& e, GameObject& root, const CityLayout& L) {
     ground.transform().setPosition({L.landEast - size * 0.5f, -kGroundDrop, (L.landNorth + L.landSouth) * 0.5f});
     GameObject& grass = e.createObject("grass", &ground);
     grass.transform().setLocalPosition({0, kGroundDrop - kGrassSink, 0});
-    kit::addMesh(grass, mesh, false);
+    kit::addMeshInPieces(grass, mesh, nullptr, 150);
     auto& solid = ground.addComponent<MeshCollider>();
     solid.tyreGrip = 0.8f;
     for (const Vertex& v : mesh->vertices()) solid.vertices.push_back(v.position);
@@ -461,6 +461,9 @@ GameObject& buildCity(Engine& e, const CityLayout& L) {
         box.isTrigger = true;
         box.size = z.box.size;
     }
+
+    // Nothing of the city moves: its shadows are drawn once per step of the camera, not per frame.
+    kit::markStatic(root);
 
     GameObject& routes = e.createObject("routes", &root);
     for (const CityRoute& r : L.routes) {

@@ -15,6 +15,7 @@
 #include "platform/vehicle/VehicleSettings.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -231,10 +232,15 @@ AudioSource& sound(Engine& e, const char* name, const char* clip, float volume =
 
 GameObject& buildMainPanel(GameObject& canvas, GameObject& menu, mainmanu& m) {
     GameObject& panel = ui::addElement(canvas, "mainmnau_panel");
-    // Three overlapping veils fade the view out towards the text.
-    for (int i = 0; i < 3; ++i)
-        deco(ui::addImage(panel, numbered("shade", i + 1), UiColor::hex(0x050a14, 0.28f),
-                          Place::at(Anchor::Left, {0, 0}, {500.0f + 70.0f * i, 720})));
+    // Veils in three steps fade the view out towards the text: side by side, each as dark as
+    // one, two or three layers of a 0.28 veil, so every pixel is blended once.
+    const float veil = 0.28f;
+    for (int i = 0; i < 3; ++i) {
+        float layers = static_cast<float>(3 - i);
+        float x = i == 0 ? 0.0f : 430.0f + 70.0f * static_cast<float>(i), width = i == 0 ? 500.0f : 70.0f;
+        deco(ui::addImage(panel, numbered("shade", i + 1), UiColor::hex(0x050a14, 1 - std::pow(1 - veil, layers)),
+                          Place::at(Anchor::Left, {x, 0}, {width, 720})));
+    }
     text(panel, "title", "INTERCEPTOR", 84, Place::at(Anchor::TopLeft, {60, 120}, {620, 110}), UiColor::white(), ui::FontStyle::Bold)
         .hAlign = ui::HAlign::Left;
     auto& bar = deco(ui::addImage(panel, "title_bar", kBlue, Place::at(Anchor::TopLeft, {64, 226}, {200, 8})));

@@ -1,6 +1,7 @@
 // The renderer drawn for real under the offscreen GL driver, checked by reading pixels back.
 
 #include "RenderFixture.h"
+#include "platform/render/kit/Kit.h"
 
 using namespace ic;
 using namespace ic::test;
@@ -282,4 +283,63 @@ TEST_F(RenderTest, ReloadingASceneKeepsOneSetOfGpuMeshes) {
     }
     EXPECT_GE(counts.front(), 5u);
     for (size_t n : counts) EXPECT_EQ(n, counts.front());
+}
+
+// Static renderers take their sun shadows from a cached map and a camera looking straight down
+// draws only their upward faces: neither may change a pixel, and a static caster that moves
+// after all still moves its shadow.
+TEST_F(SceneTest, StaticRenderersDrawTheSamePictureFromAnyCamera) {
+    GameObject& wall = addBox({-3, 1.5f, 3}, {1, 3, 4}, Color::hex(0xc8b89a), "wall");
+    wall.transform().setRotation(Quat::angleAxis(30, Vec3::up()));
+    struct View {
+        const char* name;
+        bool topDown;
+    };
+    for (const View& v : {View{"perspective", false}, View{"top-down map", true}}) {
+        SCOPED_TRACE(v.name);
+        if (v.topDown) {
+            camera->orthographic = true;
+            camera->orthographicSize = 8;
+            camera->transform().setPosition({0, 40, 0});
+            camera->transform().setRotation(Quat::lookRotation({0, -1, 0}, {0, 0, 1}));
+        }
+        auto markAll = [&](bool on) {
+            engine.forEachObject([&](GameObject& o) {
+                if (auto* r = o.getComponent<MeshRenderer>()) r->isStatic = on;
+            });
+        };
+        markAll(false);
+        frame();
+        Image moving = capture();
+        markAll(true);
+        frame();
+        Image still = capture();
+        EXPECT_EQ(still.differingPixels(moving, 0), 0);
+        // A static caster that moves anyway: the picture is the one an unmarked box gives there.
+        box->transform().setPosition({1.5f, 1, -1});
+        frame();
+        Image moved = capture();
+        EXPECT_GT(moved.differingPixels(still, 8), 100);
+        markAll(false);
+        frame();
+        EXPECT_EQ(capture().differingPixels(moved, 0), 0);
+        box->transform().setPosition({0, 1, 0});
+    }
+}
+
+// A large mesh drawn in pieces is the same surface.
+TEST_F(SceneTest, AMeshInPiecesDrawsTheSamePicture) {
+    auto mesh = kit::terrainMesh(60, 30, 1.5f, 3);
+    auto material = Material::make("hills", Color::hex(0x6fa050));
+    GameObject& whole = engine.createObject("whole");
+    whole.transform().setPosition({0, 0.05f, 8});
+    whole.addComponent<MeshRenderer>(mesh, material);
+    frame();
+    Image one = capture();
+    whole.getComponent<MeshRenderer>()->setEnabled(false);
+    GameObject& split = engine.createObject("split");
+    split.transform().setPosition({0, 0.05f, 8});
+    EXPECT_GT(kit::addMeshInPieces(split, mesh, material, 12, true), 4);
+    frame();
+    EXPECT_EQ(capture().differingPixels(one, 0), 0);
 }

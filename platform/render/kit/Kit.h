@@ -182,6 +182,15 @@ GameObject& spawnGround(Engine& engine, Vec2 size, Vec3 position, GameObject* pa
 
 // Attaches a mesh renderer with a shared plain material (vertex colours only).
 MeshRenderer& addMesh(GameObject& object, std::shared_ptr<Mesh> mesh, bool castShadows = true);
+// Draws a large mesh (grass, water) as pieces of about `cell` metres square, children of
+// `object` named "<object>_piece", so that what is out of view or lost in fog is not drawn
+// and what lies beyond the sun's shadowed area reads no shadow map. The surface is the same.
+// No material: the shared plain one. Returns the number of pieces (1: the mesh on `object`).
+int addMeshInPieces(GameObject& object, const std::shared_ptr<Mesh>& mesh, std::shared_ptr<Material> material, float cell,
+                    bool castShadows = false);
+// Marks every mesh renderer under `root` (itself included, inactive ones too) as standing
+// still for good: see MeshRenderer::isStatic.
+void markStatic(GameObject& root);
 // A material of this engine shared by name, made once.
 std::shared_ptr<Material> sharedMaterial(Engine& engine, const std::string& key, Color base);
 

@@ -305,8 +305,7 @@ GameObject& spawnWater(Engine& engine, Vec2 size, Vec3 position, GameObject* par
     mat->specular = 0.9f;
     mat->shininess = 80;
     std::string key = fmt::format("kit/water/{}/{}", size.x, size.y);
-    auto& r = o.addComponent<MeshRenderer>(detail::cachedMesh(engine, key, [size] { return waterMesh(size); }), mat);
-    r.castShadows = false;
+    addMeshInPieces(o, detail::cachedMesh(engine, key, [size] { return waterMesh(size); }), mat, 60);
     return o;
 }
 
