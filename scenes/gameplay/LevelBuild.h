@@ -38,9 +38,10 @@ std::string numbered(const char* stem, size_t index, const char* tail = "");
 // screen with a dim backdrop, so the HUD's buttons under it take no taps while it shows, and
 // holds a card in its middle. Put the dialog's labels and buttons straight under it (so that
 // "name/button" finds them), placed with inCard(). The dialog starts active.
-GameObject& dialog(GameObject& canvas, const std::string& name, Vec2 cardSize);
+// `shiftX` moves the card off the middle, `dim` is the backdrop's opacity.
+GameObject& dialog(GameObject& canvas, const std::string& name, Vec2 cardSize, float shiftX = 0, float dim = 0.45f);
 // Where an element `top` reference units below the top of a dialog's card goes.
-ui::Place inCard(Vec2 cardSize, float top, Vec2 size);
+ui::Place inCard(Vec2 cardSize, float top, Vec2 size, float shiftX = 0);
 
 struct PanelButton {
     const char* operation;  // of `gameplay` on the chosen car; the button is named after it
@@ -50,6 +51,12 @@ struct PanelButton {
 // An outcome panel: a dialog with a title and a column of buttons bound to the chosen car's
 // controller. Returns the dialog; it starts inactive.
 GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
+// A level-complete panel: as outcomePanel, with what the win earned under the title ("+500
+// COINS", the level it opened), its card to the left so the player's car shows beside it.
+GameObject& completePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
+// The two lines of what a win of the session's level earns.
+std::string rewardCoinsText();
+std::string rewardLevelText();
 
 // The displays, crash lights, sound and panels of the level outcomes that every mode shares.
 void buildOutcomes(LevelBuild& b);
