@@ -77,6 +77,8 @@ struct Course {
 // into a bay's column on kRadius (a police car's tightest is about 4 m), straight by kTurnZ,
 // well before the nose reaches the back row.
 constexpr float kRadius = 6, kTurnZ = 18, kBehindZ = kTurnZ + kRadius;
+// A quarter turn from the back aisle down a column sweeps the back row's bays beside the column.
+constexpr float kQuarterRadius = 5.5f, kAisleZ = 15.05f;
 
 namespace detail {
 
@@ -183,6 +185,13 @@ public:
         arc(x0 + side * kRadius, kTurnZ, kRadius, -90 * side, 0);
         arc(x - side * kRadius, kTurnZ, kRadius, 0, 90 * side);
     }
+    // From the spawn in the back aisle (along z), driving along it, a quarter turn on
+    // kQuarterRadius down into column x: turning left when the spawn lies east of the column.
+    void quarterTurn(float x, float z, bool left) {
+        float side = left ? 1.0f : -1.0f;  // where the turn's centre lies from the column
+        via({{x + side * kQuarterRadius, z}});
+        arc(x + side * kQuarterRadius, z - kQuarterRadius, kQuarterRadius, 0, -90 * side);
+    }
     // From the street: in by the access road, up the middle aisle, round behind the lot and
     // down column x into its bay.
     void fromTheStreetRoundTheBack(float x) {
@@ -248,15 +257,17 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 2, "Cone lane: keep between the cones all the way into the bay");
-        m.target(1, 4);
-        m.spawn(m.X(4), 15.55f, 180);
+        CourseMaker m(layout, 2, "Quarter turn: left off the back aisle, down a lane of cones into the bay");
+        float x = m.X(5);
+        m.target(1, 5);
+        m.spawn(x + kQuarterRadius + 8, kAisleZ, 270);
+        m.quarterTurn(x, kAisleZ, true);
         m.intoBay();
-        m.arrowAt(m.X(4), 8.5f, 180);
-        m.cones(m.X(4) - 2.3f, 13.5f, m.X(4) - 2.3f, 1.5f, 2.4f);
-        m.cones(m.X(4) + 2.3f, 13.5f, m.X(4) + 2.3f, 1.5f, 2.4f);
-        m.cars(1, {1, 8});
-        m.cars(2, {9, 10});
+        m.arrowsAt({1, 4, 7});
+        m.cones(x - 2.3f, 6.0f, x - 2.3f, 0.8f, 1.8f);
+        m.cones(x + 2.3f, 6.0f, x + 2.3f, 0.8f, 1.8f);
+        m.cars(1, {1, 10});
+        m.cars(2, {0, 12});
         m.cars(0, {3});
         add(m);
     }
@@ -276,27 +287,28 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 4, "Neighbours: a parked car on either side of the bay");
+        CourseMaker m(layout, 4, "Neighbours: round from the east into the back row, a car on either side");
         float x = m.X(5);
-        m.target(1, 5);
+        m.target(2, 5);
         m.spawn(x + 12, 15.05f, 0);
         m.uTurn(x, false);
         m.intoBay();
         m.arrowsAt({1, 4, 7, 10});
-        m.cars(1, {4, 6, 10, 11});
-        m.cars(2, {0, 1, 12, 13});
+        m.cars(2, {4, 6, 10, 11});
+        m.cars(1, {0, 1, 5, 12, 13});
         add(m);
     }
     {
-        CourseMaker m(layout, 5, "The gap: through a gap in the back row, then into the bay");
-        float x = m.X(8);
-        m.target(1, 8);
-        m.spawn(x - 12, 15.05f, 0);
-        m.uTurn(x, true);
+        CourseMaker m(layout, 5, "The gap: a right turn off the back aisle, through the middle row's gap to the front row");
+        float x = m.X(10);
+        m.target(0, 10);
+        m.spawn(x - kQuarterRadius - 8, kAisleZ, 90);
+        m.quarterTurn(x, kAisleZ, false);
         m.intoBay();
-        m.arrowsAt({1, 4, 7, 10});
-        m.cars(2, {6, 7, 9, 10});
-        m.cars(1, {7, 9, 2});
+        m.arrowsAt({1, 4, 7});
+        m.cars(2, {5, 6, 13});
+        m.cars(1, {9, 11, 2});
+        m.cars(0, {9, 11});
         add(m);
     }
     {
@@ -390,19 +402,20 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 12, "Vans: a slalom, then a bay between two vans at the far end");
-        float x = m.X(1);
-        m.target(2, 1);
-        m.spawn(17, 15.05f, 270);
-        m.via({{14, 15.8f}, {11, 16.6f}, {7, 15.2f}, {3, 13.9f}, {-1, 15.5f}, {-5, 20.5f}, {x + kRadius, kBehindZ}});
-        m.arc(x + kRadius, kTurnZ, kRadius, 0, -90);
+        CourseMaker m(layout, 12, "Vans: along the back aisle past the bay, then back in between two vans");
+        float x = m.X(3);
+        m.target(2, 3, true);
+        m.spawn(x + 12, 16.8f, 270);
+        m.via({{x - 9, 16.8f}});
+        m.reverse();
+        m.via({{x - 5, 16.8f}});
+        m.arc(x - 5, 11.8f, 5, 0, 90);
         m.intoBay();
-        m.arrowsAt({2, 4, 6, 10});
-        m.cones(11, 12.3f, 11, 13.8f, 0.75f);
-        m.cones(3, 16.4f, 3, 18.2f, 0.9f);
-        m.carOf(2, 0, kit::CarModel::Van);
-        m.carOf(2, 2, kit::CarModel::Van, false);
-        m.cars(2, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+        m.arrowsAt({0, 3, 6});
+        m.carOf(2, 2, kit::CarModel::Van);
+        m.carOf(2, 4, kit::CarModel::Van, false);
+        m.cars(2, {5, 6, 7, 8, 9, 10, 11, 12, 13});
+        m.cars(1, {2, 3, 4, 9});
         add(m);
     }
     {
