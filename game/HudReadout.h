@@ -25,7 +25,7 @@ class HudReadout : public Component {
     IC_COMPONENT(HudReadout)
 public:
     static constexpr float kFlashSeconds = 0.6f;  // unscaled, so a frozen clock cannot hold it
-    static constexpr float kFlashAlpha = 0.7f;
+    static constexpr float kFlashAlpha = 0.55f;
 
     std::array<GameObject*, 3> car{};                   // the player cars; the active one is read
     std::array<CarController*, kCriminalCars> speed{};  // the criminal cars (index 0 is car 1)

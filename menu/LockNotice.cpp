@@ -8,7 +8,7 @@ namespace ic {
 
 std::string LockNotice::levelText(int level) { return "Win level " + std::to_string(level - 1) + " to open"; }
 
-std::string LockNotice::carText(const std::string& price) { return "Locked: buy it for " + price + " coins to drive it"; }
+std::string LockNotice::carText() { return "Locked: buy this car to drive it"; }
 
 void LockNotice::say(const std::string& why) {
     if (error_sound) error_sound->play();

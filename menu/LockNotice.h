@@ -26,7 +26,8 @@ public:
 
     // The words of a closed level's lock: the level before it opens it.
     static std::string levelText(int level);
-    static std::string carText(const std::string& price);
+    // The price is on the car's tag; the words say what the lock wants.
+    static std::string carText();
 
 private:
     Routine hideLater(uint64_t serial);

@@ -453,6 +453,23 @@ void buildEdgeWalls(Engine& e, GameObject& root, const CityLayout& L) {
         b.box({0, 0, 0}, w.size);
         b.color(kit::palette::concrete * 0.7f);
         b.box({0, w.size.y * 0.5f + 0.08f, 0}, {w.size.x + 0.2f, 0.16f, w.size.z + 0.2f});
+        // Piers every few metres and a red and white band at a car's height, so the wall reads
+        // as a barrier from far off and its distance shows as it nears.
+        const bool alongX = w.size.x > w.size.z;
+        const float length = alongX ? w.size.x : w.size.z;
+        for (float s = -length * 0.5f + kEdgeWallPierSpacing * 0.5f; s < length * 0.5f; s += kEdgeWallPierSpacing) {
+            Vec3 at = alongX ? Vec3{s, 0.1f, 0} : Vec3{0, 0.1f, s};
+            Vec3 size = alongX ? Vec3{0.7f, w.size.y + 0.2f, w.size.z + 0.5f} : Vec3{w.size.x + 0.5f, w.size.y + 0.2f, 0.7f};
+            b.color(kit::palette::concrete * 0.82f);
+            b.box(at, size);
+        }
+        for (float s = -length * 0.5f; s < length * 0.5f - 0.1f; s += 2 * kEdgeWallStripe) {
+            float seg = std::min(kEdgeWallStripe, length * 0.5f - s);
+            Vec3 at = alongX ? Vec3{s + seg * 0.5f, -0.35f, 0} : Vec3{0, -0.35f, s + seg * 0.5f};
+            Vec3 size = alongX ? Vec3{seg, 0.3f, w.size.z + 0.06f} : Vec3{w.size.x + 0.06f, 0.3f, seg};
+            b.color(Color::hex(0xC8302A));
+            b.box(at, size);
+        }
         GameObject& o = e.createObject("edge_wall" + std::to_string(++n), &group);
         o.transform().setPosition(w.centre);
         kit::addMesh(o, b.build(), false);

@@ -29,6 +29,8 @@ constexpr float kFallZoneTop = -1;                    // a car this low past the
 constexpr float kFallZoneDepth = 14;
 constexpr float kEdgeWallHeight = 2.6f;               // round the land where there is no quay
 constexpr float kEdgeWallThickness = 1.2f;
+constexpr float kEdgeWallPierSpacing = 8;             // looks only
+constexpr float kEdgeWallStripe = 2;
 constexpr float kLampSpacing = 48, kLampOffset = 7.6f;  // along a road; from its centre line
 constexpr float kTreeOffset = 8.2f;
 constexpr float kBuildingSetback = 10.5f;             // from a road's centre line to a front wall

@@ -38,10 +38,9 @@ std::string numbered(const char* stem, size_t index, const char* tail = "");
 // screen with a dim backdrop, so the HUD's buttons under it take no taps while it shows, and
 // holds a card in its middle. Put the dialog's labels and buttons straight under it (so that
 // "name/button" finds them), placed with inCard(). The dialog starts active.
-// `shiftX` moves the card off the middle, `dim` is the backdrop's opacity.
-GameObject& dialog(GameObject& canvas, const std::string& name, Vec2 cardSize, float shiftX = 0, float dim = 0.45f);
+GameObject& dialog(GameObject& canvas, const std::string& name, Vec2 cardSize);
 // Where an element `top` reference units below the top of a dialog's card goes.
-ui::Place inCard(Vec2 cardSize, float top, Vec2 size, float shiftX = 0);
+ui::Place inCard(Vec2 cardSize, float top, Vec2 size);
 
 struct PanelButton {
     const char* operation;  // of `gameplay` on the chosen car; the button is named after it
@@ -51,8 +50,8 @@ struct PanelButton {
 // An outcome panel: a dialog with a title and a column of buttons bound to the chosen car's
 // controller. Returns the dialog; it starts inactive.
 GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
-// A level-complete panel: as outcomePanel, with what the win earned under the title ("+500
-// COINS", the level it opened), its card to the left so the player's car shows beside it.
+// A level-complete panel: its title, what the win earned ("+500 COINS", the level it opened)
+// and its buttons in a row, on a band along the bottom, so the player's car shows above it.
 GameObject& completePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
 // The two lines of what a win of the session's level earns.
 std::string rewardCoinsText();

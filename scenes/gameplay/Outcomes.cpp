@@ -35,9 +35,14 @@ GameObject& crashLight(LevelBuild& b, const char* name, Vec3 local, Color color)
     light.range = 12;
     light.intensity = 3.0f;
     MeshBuilder lamp(std::string(name) + "_lamp");
-    lamp.color(color).glow(color * 1.6f);
-    lamp.box({0, 0, 0}, {0.34f, 0.2f, 0.34f});
-    kit::addMesh(o, lamp.build(), false);
+    lamp.color(color);
+    lamp.box({0, 0, 0}, {0.3f, 0.18f, 0.22f});
+    auto& r = kit::addMesh(o, lamp.build(), false);
+    // Lit by day as by night: the lamp gives off its own light.
+    auto lit = Material::make(std::string(name) + "_lamp", Color::white());
+    lit->unlit = true;
+    lit->emissive = color;
+    r.material = lit;
     o.setActive(false);
     return o;
 }
@@ -59,7 +64,7 @@ void buildOutcomes(LevelBuild& b) {
     r.parking_icon = &banner(b, "parking_icon", "PARKED", ui::Color::hex(0x34C759));
     // The crash display and its flash; the HUD's read-outs show them when the crash lights come on.
     banner(b, "crashed_txt", "CRASHED", ui::Color::hex(0xFF6A2B));
-    auto& flash = ui::addImage(b.hud, "crash_flash", ui::Color::hex(0xFFF1E0, 0), Place::fillParent());
+    auto& flash = ui::addImage(b.hud, "crash_flash", ui::Color::hex(0xFF6A3D, 0), Place::fillParent());
     flash.raycastTarget = false;
     flash.gameObject().setActive(false);
 
@@ -67,9 +72,10 @@ void buildOutcomes(LevelBuild& b) {
     sound.setClip("busted");
     r.busted_sound = &sound;
 
-    r.light1 = &crashLight(b, "light1", {-0.8f, 0.9f, 2.3f}, Color::hex(0xFFA000));
-    r.light2 = &crashLight(b, "light2", {0.8f, 0.9f, 2.3f}, Color::hex(0xFFA000));
-    r.light3 = &crashLight(b, "light3", {0, 1.9f, -0.3f}, Color::hex(0xFF3B30));
+    // Where the chase camera sees them: the two hazards over the tail, the third on the roof.
+    r.light1 = &crashLight(b, "light1", {-0.75f, 1.05f, -2.3f}, Color::hex(0xFFA000));
+    r.light2 = &crashLight(b, "light2", {0.75f, 1.05f, -2.3f}, Color::hex(0xFFA000));
+    r.light3 = &crashLight(b, "light3", {0, 1.75f, -0.9f}, Color::hex(0xFF3B30));
 
     r.p_cmplt_panel = &completePanel(b, "p_cmplt_panel", "SUSPECTS BUSTED",
                                     {{"nxtforpursute", "NEXT LEVEL"}, {"restartforpursute", "RESTART"}, {"gametomain", "MENU"}});

@@ -366,9 +366,9 @@ GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m
     // A locked car's lock lies over SELECT and takes its taps, so a locked car never reaches
     // the mode panel; its buy button sits just above.
     // The price shows once, on the tag under the car; the buy button just buys.
-    auto lockOver = [&](const char* lockName, const char* buyName, const char* operation, const char* price) {
+    auto lockOver = [&](const char* lockName, const char* buyName, const char* operation) {
         auto& lock = speakingLock(panel, lockName, Place::at(Anchor::BottomRight, {-36, -36}, {288, 104}), UiColor::hex(0x2A1A22),
-                                  menu, LockNotice::carText(price));
+                                  menu, LockNotice::carText());
         lock.cornerRadius = 18;
         lock.outlineWidth = 2;
         lock.outlineColor = kRed.withAlpha(0.8f);
@@ -382,8 +382,8 @@ GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m
         buy.gameObject().setActive(false);
         return std::pair{&lock.gameObject(), &buy.gameObject()};
     };
-    std::tie(m.lockimg1, m.buy1) = lockOver("lockimg1", "buy1", "unlockcar1", "3,000");
-    std::tie(m.lockimg2, m.buy2) = lockOver("lockimg2", "buy2", "unloackcar2", "7,000");
+    std::tie(m.lockimg1, m.buy1) = lockOver("lockimg1", "buy1", "unlockcar1");
+    std::tie(m.lockimg2, m.buy2) = lockOver("lockimg2", "buy2", "unloackcar2");
 
     auto message = [&](const char* name, const char* words, UiColor color) {
         auto& box = card(panel, name, Place::at(Anchor::Top, {0, 150}, {520, 70}), color);

@@ -233,14 +233,14 @@ class Locks(unittest.TestCase):
                 g.ok("step", seconds=1.6, draw=False)
                 self.assertFalse(g.obj("lock_txt")["active"])
 
-    def test_a_locked_car_says_what_it_costs_and_its_buy_button_names_no_price(self):
+    def test_a_locked_car_says_why_and_shows_its_price_once(self):
         with Game(BINARY) as g:
             g.step()
             tap(g, "maintocar")
             tap(g, "right1")
             self.assertEqual(tap(g, "cartomode"), "menu_canvas/car_selection_panel/lockimg1")
             g.step()
-            self.assertEqual(text(g, "lock_txt/Label"), "Locked: buy it for 3,000 coins to drive it")
+            self.assertEqual(text(g, "lock_txt/Label"), "Locked: buy this car to drive it")
             self.assertIn("error", [p["clip"] for p in g.ok("audio")["playing"]])
             self.assertFalse(any(ch.isdigit() for ch in text(g, "buy1/Label")), "one price: on the tag")
             self.assertIn("3,000", text(g, "ptxt2/Label"))
