@@ -10,6 +10,7 @@
 #include "platform/render/Render.h"
 #include "platform/render/kit/Kit.h"
 #include "platform/render/kit/Palette.h"
+#include "platform/ui/Ui.h"
 
 #include <iterator>
 #include <memory>
@@ -167,6 +168,18 @@ void buildParkingLevels(LevelBuild& b) {
     b.e.beginBuild();
     for (size_t i = 0; i < courses.size(); ++i) buildCourse(b, courses[i], *b.refs.pr_level[i], *b.placement.pr_sp[i]);
     b.e.endBuild();
+
+    // What the chosen level asks, under its name where the other modes show their countdown.
+    if (modeFromLevelNumbers() == Mode::Parking) {
+        const parking::Course& c = courses[static_cast<size_t>(Session::pr_levelno - 1)];
+        auto& brief = ui::addLabel(b.hud, "parking_brief", c.title, 22, ui::Place::at(ui::Anchor::Top, {0, 56}, {392, 64}));
+        brief.shrinkToFit = true;
+        brief.wrap = true;
+        brief.vAlign = ui::VAlign::Top;
+        brief.color = ui::Color::hex(0xE8EEF7);
+        brief.shadowColor = ui::Color(0, 0, 0, 0.7f);
+        brief.shadowOffset = {2, 2};
+    }
 }
 
 }  // namespace ic

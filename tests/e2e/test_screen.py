@@ -108,6 +108,27 @@ class BannerSlots(unittest.TestCase):
                         g.ok("set", name=panel, active=False)
 
 
+class Briefing(unittest.TestCase):
+    def test_the_level_choices_interstitial_is_gone_before_the_briefing(self):
+        with Game(BINARY) as g:
+            g.step(seconds=1)  # the first interstitial has loaded
+            for name in ("maintocar", "cartomode", "modetopursuit", "p_level1"):
+                tap(g, name)
+            self.assertTrue(g.ok("ads")["interstitial"]["showing"], "the loading screen is the break for it")
+            for _ in range(400):
+                g.ok("step", frames=1, draw=False)
+                if g.state()["scene"] == "gameplay":
+                    break
+            self.assertEqual(g.state()["scene"], "gameplay")
+            g.ok("step", frames=1, draw=False)  # the scene's start-up
+            # Every frame of the briefing is the player's.
+            for _ in range(20):
+                self.assertTrue(g.obj("p_level1_start")["active"])
+                self.assertFalse(g.ok("ads")["interstitial"]["showing"])
+                g.ok("step", seconds=0.25, draw=False)
+            self.assertEqual(g.ok("ads")["interstitial"]["shows"], 1)
+
+
 class Hud(unittest.TestCase):
     def test_pursuit_reads_mode_level_suspects_clock_and_speed(self):
         with Game(BINARY) as g:
