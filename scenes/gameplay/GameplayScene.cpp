@@ -214,8 +214,17 @@ void buildGameplayScene(Engine& e) {
     GameObject& pausePanel = dialog(dialogs, "pause_panel", {520, 420});
     pausePanel.addComponent<AdOnOff>();
     ui::addLabel(pausePanel, "title", "PAUSED", 48, inCard({520, 420}, 30, {400, 70}));
+    // The ad wait: a veil that takes the taps, with a small card, so the view of the car stays.
     auto& adsPanel = ui::addPanel(dialogs, "AdsPanel", Place::fillParent());
-    ui::addLabel(adsPanel.gameObject(), "Label", "Loading...", 40, Place::at(Anchor::Center, {0, 0}, {500, 80}));
+    adsPanel.color = ui::Color(0, 0, 0, 0.3f);
+    adsPanel.gradientTo.reset();
+    adsPanel.cornerRadius = 0;
+    adsPanel.outlineWidth = 0;
+    adsPanel.shadowSize = 0;
+    auto& waitCard = ui::addImage(adsPanel.gameObject(), "card", ui::Color::hex(0x0B1220, 0.85f), Place::at(Anchor::Top, {0, 86}, {300, 56}));
+    waitCard.cornerRadius = 18;
+    waitCard.raycastTarget = false;
+    ui::addLabel(adsPanel.gameObject(), "Label", "Loading...", 32, Place::at(Anchor::Top, {0, 86}, {300, 56}));
 
     // One controller per car, all three with the same references.
     std::array<gameplay*, 3> controllersOfGame{};
@@ -320,8 +329,8 @@ void buildGameplayScene(Engine& e) {
     // The intro camera rides ahead of the car and looks back at it, since the held gas pedal
     // rolls the car away during the briefing.
     hd.setParent(&chosen, false);
-    hd.transform().setLocalPosition({3.2f, 1.5f, 7.5f});
-    hd.transform().setLocalRotation(Quat::lookRotation(Vec3{0, 0.5f, 0} - Vec3{3.2f, 1.5f, 7.5f}));
+    hd.transform().setLocalPosition({5.0f, 2.0f, 6.0f});
+    hd.transform().setLocalRotation(Quat::lookRotation(Vec3{0, 0.5f, 0} - Vec3{5.0f, 2.0f, 6.0f}));
     if (start) {
         Vec3 at = start->transform().position();
         cam2.transform().setPosition(at + start->transform().rotation() * Vec3{-12, 18, -16});

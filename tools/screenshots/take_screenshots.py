@@ -77,6 +77,35 @@ class Shooter:
             g.ok("ads", close=True)
             self.shot(g, "menu_loading")
 
+    def menu_purchase(self):
+        with self.game() as g:
+            g.step(seconds=1.5)
+            g.ok("click", name="maintocar")
+            g.ok("click", name="right1")
+            g.step(seconds=2.5)
+            g.ok("click", name="buy1")  # a fresh install cannot afford it
+            g.step(seconds=0.2)
+            self.shot(g, "menu_showroom_sorry")
+            g.ok("pref_set", key="coins", int=4500)
+            g.step(seconds=1.2)
+            g.ok("click", name="buy1")
+            g.step(seconds=0.2)
+            self.shot(g, "menu_showroom_purchased")
+            g.ok("click", name="cartomain")
+            g.ok("click", name="maintoexit")
+            g.ok("ads", close=True)
+            self.shot(g, "menu_exit")
+
+    # ---- the HUD on other screens ----
+    def sizes(self):
+        for size in ("1920x1080", "2400x1080"):
+            with Game(self.binary, extra_args=["--size", size]) as g:
+                start(g, formode=1, p_levelno=3)
+                g.ok("step", seconds=INTRO_SECONDS, draw=False)
+                g.ok("axis", name="Vertical", value=1)
+                g.ok("step", seconds=2, draw=False)
+                self.shot(g, f"game_hud_{size}")
+
     # ---- pursuit ----
     def pursuit(self):
         with self.game() as g:
@@ -173,6 +202,7 @@ class Shooter:
         from levels_parking import win_parking_level
         with self.game() as g:
             win_parking_level(g, 2)
+            g.ok("step", seconds=2, draw=False)  # the ad wait is over
             g.ok("ads", close=True)
             self.shot(g, "game_parking_complete_panel")
 
@@ -195,13 +225,13 @@ def main():
     ap.add_argument("binary")
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "docs", "screenshots"))
     ap.add_argument("--size", default="1280x720")
-    ap.add_argument("--only", action="append", help="menu, pursuit, crash, checkpoint, parking, edge")
+    ap.add_argument("--only", action="append", help="menu, menu_purchase, sizes, pursuit, crash, checkpoint, parking, edge")
     args = ap.parse_args()
     os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     os.makedirs(args.out, exist_ok=True)
     s = Shooter(args.binary, args.out, args.size)
-    for part in args.only or ["menu", "pursuit", "crash", "checkpoint", "parking", "edge"]:
+    for part in args.only or ["menu", "menu_purchase", "sizes", "pursuit", "crash", "checkpoint", "parking", "edge"]:
         getattr(s, part)()
 
 
