@@ -129,6 +129,44 @@ class Briefing(unittest.TestCase):
             self.assertEqual(g.ok("ads")["interstitial"]["shows"], 1)
 
 
+# The HUD's read-outs: nothing of them may lie on another or on a control, at any screen size.
+READOUTS = ("level_badge", "slider1", "time_txt", "suspects", "checkpoints", "speedometer", "dtext", "dtext/caption",
+            "parking_brief", "Minimap")
+
+
+def shown_rects(g, names):
+    out = []
+    for name in names:
+        o = g.obj(name)
+        if o["exists"] and o["active"] and "screenRect" in o:
+            out.append((o["path"], o["screenRect"]))
+    return out
+
+
+class HudLayout(unittest.TestCase):
+    def test_read_outs_and_controls_never_overlap(self):
+        levels = (dict(formode=1, p_levelno=4), dict(formode=2, c_levelno=4), dict(formode=3, pr_levelno=15))
+        for size in ("1280x720", "1920x1080", "2400x1080"):
+            for session in levels:
+                with self.subTest(size=size, **session), Game(BINARY, extra_args=["--size", size]) as g:
+                    start_level(g, **session)
+                    g.ok("step", seconds=INTRO_SECONDS, draw=False)
+                    for scheme in ("buttons", "wheel"):
+                        g.step()
+                        readouts = shown_rects(g, READOUTS)
+                        self.assertGreaterEqual(len(readouts), 3)
+                        controls = []
+                        for kind in CONTROLS:
+                            paths = [p for p in g.ok("find", component=kind)["objects"] if p.startswith("HUD/")]
+                            controls += shown_rects(g, paths)
+                        for i, (a, ra) in enumerate(readouts):
+                            for b, rb in readouts[i + 1:] + controls:
+                                if b.startswith(a + "/") or a.startswith(b + "/"):
+                                    continue  # a caption on its own read-out
+                                self.assertFalse(overlap(ra, rb), f"{scheme}: {a} {ra} lies on {b} {rb}")
+                        tap(g, "controlchange")
+
+
 class Hud(unittest.TestCase):
     def test_pursuit_reads_mode_level_suspects_clock_and_speed(self):
         with Game(BINARY) as g:
