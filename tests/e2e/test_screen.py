@@ -13,6 +13,8 @@ BINARY = os.environ["IC_BINARY"]
 INTRO_SECONDS = 6.2
 # Every kind of widget a player can press.
 CONTROLS = ("Button", "TouchButton", "Pedal", "SteeringWheel")
+# A desktop window, a full-HD screen (the same shape, a different scale) and a phone's wide one.
+SIZES = ("1280x720", "1920x1080", "2400x1080")
 
 
 def tap(g, name):
@@ -88,7 +90,7 @@ class BannerSlots(unittest.TestCase):
             (dict(formode=2, c_levelno=1), "cmpltpanal"),
             (dict(formode=3, pr_levelno=1), "pr_cmplt_panel"),
         ]
-        for size in ("1280x720", "1920x1080", "2400x1080"):
+        for size in SIZES:
             for session, complete in table:
                 with self.subTest(size=size, complete=complete), Game(BINARY, extra_args=["--size", size]) as g:
                     start_level(g, **session)
@@ -146,7 +148,7 @@ def shown_rects(g, names):
 class HudLayout(unittest.TestCase):
     def test_read_outs_and_controls_never_overlap(self):
         levels = (dict(formode=1, p_levelno=4), dict(formode=2, c_levelno=4), dict(formode=3, pr_levelno=15))
-        for size in ("1280x720", "1920x1080", "2400x1080"):
+        for size in SIZES:
             for session in levels:
                 with self.subTest(size=size, **session), Game(BINARY, extra_args=["--size", size]) as g:
                     start_level(g, **session)
