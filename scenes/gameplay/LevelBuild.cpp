@@ -42,7 +42,20 @@ constexpr float kWinCardLift = 20;  // from the bottom edge
 constexpr float kWinDim = 0.18f;
 }  // namespace
 
+namespace {
+GameObject& bandPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons, bool reward);
+}  // namespace
+
 GameObject& completePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons) {
+    return bandPanel(b, name, title, buttons, true);
+}
+
+GameObject& failPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons) {
+    return bandPanel(b, name, title, buttons, false);
+}
+
+namespace {
+GameObject& bandPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons, bool reward) {
     auto& backdrop = ui::addImage(b.dialogs, name, ui::Color(0, 0, 0, kWinDim), ui::Place::fillParent());
     GameObject& panel = backdrop.gameObject();
     ui::addPanel(panel, "card", ui::Place::at(ui::Anchor::Bottom, {0, -kWinCardLift}, kWinCard));
@@ -52,13 +65,15 @@ GameObject& completePanel(LevelBuild& b, const char* name, const char* title, st
     };
     auto& t = ui::addLabel(panel, "title", title, 44, inBand(40, 24, {460, 60}));
     t.hAlign = ui::HAlign::Left;
-    auto& coins = ui::addLabel(panel, "reward_coins", rewardCoinsText(), 40, inBand(540, 20, {460, 50}));
-    coins.font = ui::FontStyle::Bold;
-    coins.color = ui::Color::hex(0xFFD84A);
-    coins.hAlign = ui::HAlign::Right;
-    auto& opened = ui::addLabel(panel, "reward_level", rewardLevelText(), 26, inBand(540, 70, {460, 34}));
-    opened.color = ui::Color::hex(0x8FE3A8);
-    opened.hAlign = ui::HAlign::Right;
+    if (reward) {
+        auto& coins = ui::addLabel(panel, "reward_coins", rewardCoinsText(), 40, inBand(540, 20, {460, 50}));
+        coins.font = ui::FontStyle::Bold;
+        coins.color = ui::Color::hex(0xFFD84A);
+        coins.hAlign = ui::HAlign::Right;
+        auto& opened = ui::addLabel(panel, "reward_level", rewardLevelText(), 26, inBand(540, 70, {460, 34}));
+        opened.color = ui::Color::hex(0x8FE3A8);
+        opened.hAlign = ui::HAlign::Right;
+    }
     const float width = 300, gap = 30;
     float x = (kWinCard.x - (width * static_cast<float>(buttons.size()) + gap * static_cast<float>(buttons.size() - 1))) * 0.5f;
     for (const PanelButton& button : buttons) {
@@ -69,6 +84,7 @@ GameObject& completePanel(LevelBuild& b, const char* name, const char* title, st
     panel.setActive(false);
     return panel;
 }
+}  // namespace
 
 std::string rewardCoinsText() { return "+" + std::to_string(levellock::kReward) + " COINS"; }
 

@@ -53,6 +53,9 @@ GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title, std
 // A level-complete panel: its title, what the win earned ("+500 COINS", the level it opened)
 // and its buttons in a row, on a band along the bottom, so the player's car shows above it.
 GameObject& completePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
+// The fail panel of crashes and falls: the same band, without a reward, so the word that says
+// what happened stays in view above it.
+GameObject& failPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
 // The two lines of what a win of the session's level earns.
 std::string rewardCoinsText();
 std::string rewardLevelText();

@@ -84,7 +84,7 @@ void buildOutcomes(LevelBuild& b) {
     // Each win shown pays its reward and opens the next level.
     r.p_cmplt_panel->addComponent<levellock>();
     r.pr_cmplt_panel->addComponent<levellock>();
-    r.pr_fail_panel = &outcomePanel(b, "pr_fail_panel", "LEVEL FAILED", {{restartOperation(), "RESTART"}, {"gametomain", "MENU"}});
+    r.pr_fail_panel = &failPanel(b, "pr_fail_panel", "LEVEL FAILED", {{restartOperation(), "RESTART"}, {"gametomain", "MENU"}});
 }
 
 }  // namespace ic
