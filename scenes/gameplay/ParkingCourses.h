@@ -52,6 +52,25 @@ struct Obstacle {
     }
 };
 
+// A car that drives up and down a lane of the lot while the level is played (CarParkShuttle),
+// facing `from` -> `to`; it goes forwards to `to` and backs to `from`.
+struct Mover {
+    kit::CarModel model = kit::CarModel::Sedan;
+    int paint = 0;
+    Vec3 from{}, to{};
+    float speed = 2.5f;  // m/s
+    Vec3 size{};         // of its solid box: across, height, along
+
+    // The ground it sweeps, as an axis-aligned box (lanes run along X or Z).
+    city::Box sweep() const {
+        bool alongX = std::fabs(to.x - from.x) > std::fabs(to.z - from.z);
+        Vec3 mid = (from + to) * 0.5f;
+        float len = std::hypot(to.x - from.x, to.z - from.z) + size.z;
+        Vec3 s = alongX ? Vec3{len, size.y, size.x} : Vec3{size.x, size.y, len};
+        return {mid + Vec3{0, s.y * 0.5f, 0}, s};
+    }
+};
+
 struct GuideArrow {
     Vec3 position{};
     float heading = 0;  // the way it points
@@ -71,6 +90,7 @@ struct Course {
     size_t reverseFrom = 0;
     std::vector<GuideArrow> arrows;
     std::vector<Obstacle> obstacles;
+    std::vector<Mover> movers;  // the late levels' moving traffic
 };
 
 // The long approaches swing round over the grass behind the lot, along kBehindZ, and turn down
@@ -163,6 +183,13 @@ public:
     // A concrete barrier, 3 m long along its heading.
     void jersey(float x, float z, float heading) {
         c_.obstacles.push_back({Prop::JerseyBarrier, at(x, z), worldHeading(heading), {0.6f, 0.8f, 3.0f}});
+    }
+
+    // Moving traffic: a car shuttling along a lane from (x0, z0) to (x1, z1).
+    void shuttle(kit::CarModel model, float x0, float z0, float x1, float z1, float speed) {
+        const kit::CarDimensions& d = kit::dimensions(model);
+        c_.movers.push_back({model, (c_.level + static_cast<int>(c_.movers.size()) * 3) % 8, at(x0, z0), at(x1, z1), speed,
+                             {d.width, d.height, d.length}});
     }
 
     void via(std::initializer_list<Vec2> points) {
@@ -427,6 +454,8 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         for (int row = 0; row < 3; ++row) m.cars(row, {5, 8, 11, 13});
         m.cars(2, {13, 1});
         m.cars(0, {2, 3});
+        // A car looking for a space along the front aisle, west of the way up.
+        m.shuttle(kit::CarModel::Hatchback, -17.5f, -8.35f, -6.0f, -8.35f, 2.2f);
         add(m);
     }
     {
@@ -460,6 +489,9 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         m.barrier(-2.8f, -20, 0);
         m.barrier(4.2f, -20, 0);
         for (float side : {-2.0f, 2.0f}) m.cones(side, -10.5f, side, 5.5f, 2.0f);
+        // Traffic either side of the cone lane: the front aisle's west half, the middle aisle's east.
+        m.shuttle(kit::CarModel::Sedan, -17.5f, -8.35f, -6.5f, -8.35f, 2.0f);
+        m.shuttle(kit::CarModel::Suv, 18.0f, 3.35f, 7.0f, 3.35f, 2.4f);
         m.cars(2, {0, 1, 2, 3, 4, 5, 8, 9, 11, 12});
         m.cars(1, {5, 8, 1, 12});
         m.cars(0, {5, 8, 10});

@@ -3,6 +3,7 @@
 // level exists in the world; and the spawn point of each level.
 
 #include "scenes/gameplay/LevelBuild.h"
+#include "scenes/gameplay/CarParkShuttle.h"
 #include "scenes/gameplay/ParkingCourses.h"
 
 #include "platform/core/Engine.h"
@@ -143,6 +144,20 @@ void buildCourse(LevelBuild& b, const parking::Course& c, GameObject& level, Gam
 
     GameObject& obstacles = e.createObject("obstacles", &level);
     for (const parking::Obstacle& ob : c.obstacles) placeObstacle(e, ob, obstacles);
+    for (const parking::Mover& mv : c.movers) {
+        Color paint = kit::palette::trafficPaints[static_cast<size_t>(mv.paint) % std::size(kit::palette::trafficPaints)];
+        GameObject& car = kit::spawnCar(e, mv.model, paint, &obstacles);
+        car.setName("moving_car");
+        car.transform().setPosition(mv.from);
+        auto& body = car.addComponent<Rigidbody>();
+        body.isKinematic = true;
+        body.useGravity = false;
+        makeSolid(car, mv.size);
+        auto& shuttle = car.addComponent<CarParkShuttle>();
+        shuttle.from = mv.from;
+        shuttle.to = mv.to;
+        shuttle.speed = mv.speed;
+    }
 
     spawn.transform().setPosition(c.spawn + Vec3{0, kSpawnLift, 0});
     spawn.transform().setRotation(Quat::angleAxis(c.spawnHeading, Vec3::up()));

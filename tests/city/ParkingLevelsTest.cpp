@@ -132,6 +132,41 @@ TEST(ParkingCourses, TheWayInIsClearForAPoliceCar) {
     }
 }
 
+TEST(ParkingCourses, MovingTrafficComesLateAndKeepsClearOfTheWayInAndTheParkedCars) {
+    const float ahead = 3.8f, behind = 1.0f, halfWidth = 0.95f, margin = 0.5f;
+    int late = 0;
+    for (const Course& c : courses()) {
+        if (c.level <= 10) {
+            EXPECT_TRUE(c.movers.empty()) << "level " << c.level << " is too early for moving traffic";
+        }
+        if (c.level >= 11) late += static_cast<int>(c.movers.size());
+        for (const parking::Mover& mv : c.movers) {
+            city::Box swept = mv.sweep();
+            for (const parking::Obstacle& o : c.obstacles) {
+                city::Box f = o.footprint();
+                Rect r{{f.centre.x, f.centre.z}, {0, 1}, f.size.z * 0.5f, f.size.x * 0.5f};
+                EXPECT_FALSE(overlaps(r, swept, 0.2f)) << "level " << c.level << ": a moving car runs into the obstacle at "
+                                                       << o.position.x << "," << o.position.z;
+            }
+            for (size_t k = 0; k + 1 < c.path.size(); ++k) {
+                Vec3 a = c.path[k], b = c.path[k + 1], d = b - a;
+                float len = std::hypot(d.x, d.z);
+                if (len < 1e-3f) continue;
+                Vec2 motion{d.x / len, d.z / len};
+                Vec2 nose = k >= c.reverseFrom ? Vec2{-motion.x, -motion.y} : motion;
+                for (float t = 0; t <= len; t += 0.5f) {
+                    Vec2 axle{a.x + motion.x * t, a.z + motion.y * t};
+                    float mid = (ahead - behind) * 0.5f;
+                    Rect car{{axle.x + nose.x * mid, axle.y + nose.y * mid}, nose, (ahead + behind) * 0.5f, halfWidth};
+                    ASSERT_FALSE(overlaps(car, swept, margin)) << "level " << c.level << ": the way in at " << axle.x << ","
+                                                               << axle.y << " crosses a moving car's lane";
+                }
+            }
+        }
+    }
+    EXPECT_GE(late, 3);
+}
+
 TEST(ParkingCourses, CarStartsOnTheAsphaltClearOfEveryObstacle) {
     const city::RoadLine* access = layout().road("car_park_access");
     ASSERT_NE(access, nullptr);
