@@ -9,7 +9,7 @@
 //
 // The levels teach one thing after another: straight in, a lane of cones, a turn in from the
 // aisle, a gap between parked cars, a way in from the street, a slalom, backing in, gates, two
-// rows to thread, and last whole routes that need all of it.
+// rows to thread, and last whole routes that need all of it, with cars moving about the lot.
 
 #include "platform/core/Math.h"
 #include "platform/render/kit/Kit.h"
@@ -446,7 +446,7 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 13, "The long way round: in from the street, round the back, down through two rows");
+        CourseMaker m(layout, 13, "Traffic: in from the street past a moving car, round the back, down two rows");
         float x = m.X(12);
         m.target(0, 12);
         m.fromTheStreetRoundTheBack(x);
@@ -474,7 +474,7 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 15, "Final test: from the street up a cone lane, past the bay and back into it");
+        CourseMaker m(layout, 15, "Final test: up a cone lane between moving cars, past the bay and back into it");
         float x = m.X(10);
         m.target(2, 10, true);
         m.spawn(1.5f, -42, 0);
