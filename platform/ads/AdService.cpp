@@ -94,8 +94,9 @@ struct AdService::Impl {
         });
         for (auto& l : due)
             if (!l.alive.expired()) l.complete(fill());
-        if (fullScreen && engine.time().unscaledTime() - fullScreen->startedUnscaled + 1e-9 >= settings.autoClose)
-            closeFullScreen();
+        if (!fullScreen) return;
+        const double limit = fullScreen->kind == FullScreenKind::Interstitial ? settings.interstitialAutoClose : settings.autoClose;
+        if (engine.time().unscaledTime() - fullScreen->startedUnscaled + 1e-9 >= limit) closeFullScreen();
     }
 };
 

@@ -162,6 +162,41 @@ void buildLevel(LevelBuild& b, size_t index, const Course& course, CheckPointRef
     spawn.transform().setRotation(yaw(checkpoint::headingOf(first)));
 }
 
+// The finish's row of nine camera tiles across the upper screen, in window fractions from the
+// bottom-left corner as the cameras take them.
+constexpr float kTileLeft = 0.03f, kTileStep = 0.105f, kTileWidth = 0.095f, kTileBottom = 0.57f, kTileHeight = 0.16f;
+
+ViewportRect finishTile(size_t k) {
+    return {kTileLeft + kTileStep * static_cast<float>(k), kTileBottom, kTileWidth, kTileHeight};
+}
+
+// A frame round each tile and a caption over the row, shown while the finish cameras are:
+// laid out by the same fractions, so the frames sit on the tiles at any window shape.
+void buildFinishFrame(LevelBuild& b) {
+    GameObject& frame = ui::addElement(b.hud, "finish_frame");
+    for (size_t k = 0; k + 1 < CheckPointReferences::kFinishCameras; ++k) {
+        const ViewportRect v = finishTile(k);
+        auto& tile = ui::addImage(frame, numbered("tile", k), ui::Color::clear(), ui::Place::fillParent());
+        tile.outlineWidth = 3;
+        tile.outlineColor = ui::Color::hex(0xFFD84A);
+        tile.cornerRadius = 4;
+        tile.raycastTarget = false;
+        auto* rt = tile.gameObject().getComponent<ui::RectTransform>();
+        rt->anchorMin = {v.x, 1 - v.y - v.height};
+        rt->anchorMax = {v.x + v.width, 1 - v.y};
+        rt->size = {6, 6};  // the outline just outside the picture
+        rt->position = {};
+        auto& n = ui::addLabel(tile.gameObject(), "number", std::to_string(k + 2), 18, ui::Place::at(ui::Anchor::TopLeft, {6, 4}, {28, 22}));
+        n.hAlign = ui::HAlign::Left;
+        n.shadowColor = ui::Color(0, 0, 0, 0.8f);
+    }
+    auto& caption = ui::addLabel(frame, "caption", "PHOTO FINISH", 30, ui::Place::at(ui::Anchor::Top, {0, 154}, {420, 36}));
+    caption.font = ui::FontStyle::Bold;
+    caption.color = ui::Color::hex(0xFFD84A);
+    caption.shadowColor = ui::Color(0, 0, 0, 0.8f);
+    frame.setActive(false);
+}
+
 // Ten cameras round the place where the braked car stops: one fills the screen, nine watch
 // from other angles in a strip of small views, like a replay wall.
 void buildFinishCameras(LevelBuild& b, CheckPointReferences& refs, const Course& course) {
@@ -179,6 +214,7 @@ void buildFinishCameras(LevelBuild& b, CheckPointReferences& refs, const Course&
         {-8, -5, 1.2f},     {8, 0, 18},       {45, 2, 3.5f}, {-45, 4, 14},  {0, -4.5f, 28},
     };
     GameObject& group = b.e.createObject("finish_cameras");
+    buildFinishFrame(b);
     for (size_t k = 0; k < std::size(kShots); ++k) {
         GameObject& cam = b.e.createObject(std::string("check_point.") + numbered("cam", k), &group);
         cam.transform().setPosition(rest + along * kShots[k].along + across * kShots[k].across + Vec3{0, kShots[k].height, 0});
@@ -187,9 +223,9 @@ void buildFinishCameras(LevelBuild& b, CheckPointReferences& refs, const Course&
         if (k == 0) {
             camera.depth = 10;
         } else {
-            // Nine small views across the upper part of the screen, over the main one.
+            // Nine views in a row over the main one, each in a frame the HUD draws.
             camera.depth = 11;
-            camera.viewport = {0.0275f + 0.105f * static_cast<float>(k - 1), 0.70f, 0.095f, 0.16f};
+            camera.viewport = finishTile(k - 1);
             camera.farClip = 300;
         }
         cam.setActive(false);
@@ -225,8 +261,14 @@ void buildCheckpointLevels(LevelBuild& b) {
     refs.Arrow1 = arrows[1];
     refs.Arrow2 = arrows[2];
 
-    // The money display, under the pause button; only checkpoint games earn it.
-    auto& money = ui::addLabel(b.hud, "dtext", "0", 40, ui::Place::at(ui::Anchor::TopRight, {-24, 96}, {220, 56}));
+    // The money display, under the pause button; only checkpoint games earn it. Its caption
+    // says what it counts, so it is not mistaken for the coins the finish pays.
+    auto& money = ui::addLabel(b.hud, "dtext", "0", 36, ui::Place::at(ui::Anchor::TopRight, {-24, 144}, {220, 44}));
+    auto& moneyCaption = ui::addLabel(money.gameObject(), "caption", "CASH  +80 PER CHECKPOINT", 18,
+                                      ui::Place::at(ui::Anchor::TopRight, {0, -22}, {320, 22}));
+    moneyCaption.hAlign = ui::HAlign::Right;
+    moneyCaption.color = ui::Color::hex(0xB8C4D6);
+    moneyCaption.shadowColor = ui::Color::hex(0x000000, 0.6f);
     money.hAlign = ui::HAlign::Right;
     money.color = ui::Color::hex(0xFFD84A);
     money.shadowColor = ui::Color::hex(0x000000, 0.6f);
@@ -237,7 +279,7 @@ void buildCheckpointLevels(LevelBuild& b) {
     pickup.setClip("pickup");
     refs.pickupsound = &pickup;
 
-    refs.cmpltpanal = &outcomePanel(b, "cmpltpanal", "LEVEL COMPLETE",
+    refs.cmpltpanal = &completePanel(b, "cmpltpanal", "LEVEL COMPLETE",
                                     {{"nxtforcheck", "NEXT"}, {"restartforcheckpoint", "RESTART"}, {"gametomain", "MENU"}});
     refs.cmpltpanal->addComponent<levellock>();
 

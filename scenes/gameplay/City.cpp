@@ -312,6 +312,14 @@ CityLayout defaultCityLayout() {
          {{(L.landWest - L.harbourWidth + L.quayEdgeX) * 0.5f, -40, midZ},
           {L.quayEdgeX - L.landWest + L.harbourWidth, kFallZoneDepth, landZ + 2 * L.harbourWidth}}},
     };
+    // West, north and south: a wall just inside the land's edge, from the quay round to the quay.
+    const float t = kEdgeWallThickness, h = kEdgeWallHeight, landX = L.quayEdgeX - L.landWest;
+    const float midX = (L.quayEdgeX + L.landWest) * 0.5f;
+    L.edgeWalls = {
+        {{L.landWest + t * 0.5f, h * 0.5f, midZ}, {t, h, landZ}},
+        {{midX, h * 0.5f, L.landNorth - t * 0.5f}, {landX, h, t}},
+        {{midX, h * 0.5f, L.landSouth + t * 0.5f}, {landX, h, t}},
+    };
     return L;
 }
 
@@ -435,6 +443,40 @@ void buildHarbour(Engine& e, GameObject& root, const CityLayout& L) {
     kit::addMesh(wall, b.build(), false);
 }
 
+// The walls round the land: concrete with a darker cap, solid where they are drawn.
+void buildEdgeWalls(Engine& e, GameObject& root, const CityLayout& L) {
+    GameObject& group = e.createObject("edge_walls", &root);
+    int n = 0;
+    for (const Box& w : L.edgeWalls) {
+        MeshBuilder b("edge_wall");
+        b.color(kit::palette::concrete);
+        b.box({0, 0, 0}, w.size);
+        b.color(kit::palette::concrete * 0.7f);
+        b.box({0, w.size.y * 0.5f + 0.08f, 0}, {w.size.x + 0.2f, 0.16f, w.size.z + 0.2f});
+        // Piers every few metres and a red and white band at a car's height, so the wall reads
+        // as a barrier from far off and its distance shows as it nears.
+        const bool alongX = w.size.x > w.size.z;
+        const float length = alongX ? w.size.x : w.size.z;
+        for (float s = -length * 0.5f + kEdgeWallPierSpacing * 0.5f; s < length * 0.5f; s += kEdgeWallPierSpacing) {
+            Vec3 at = alongX ? Vec3{s, 0.1f, 0} : Vec3{0, 0.1f, s};
+            Vec3 size = alongX ? Vec3{0.7f, w.size.y + 0.2f, w.size.z + 0.5f} : Vec3{w.size.x + 0.5f, w.size.y + 0.2f, 0.7f};
+            b.color(kit::palette::concrete * 0.82f);
+            b.box(at, size);
+        }
+        for (float s = -length * 0.5f; s < length * 0.5f - 0.1f; s += 2 * kEdgeWallStripe) {
+            float seg = std::min(kEdgeWallStripe, length * 0.5f - s);
+            Vec3 at = alongX ? Vec3{s + seg * 0.5f, -0.35f, 0} : Vec3{0, -0.35f, s + seg * 0.5f};
+            Vec3 size = alongX ? Vec3{seg, 0.3f, w.size.z + 0.06f} : Vec3{w.size.x + 0.06f, 0.3f, seg};
+            b.color(Color::hex(0xC8302A));
+            b.box(at, size);
+        }
+        GameObject& o = e.createObject("edge_wall" + std::to_string(++n), &group);
+        o.transform().setPosition(w.centre);
+        kit::addMesh(o, b.build(), false);
+        o.addComponent<BoxCollider>().size = w.size;
+    }
+}
+
 }  // namespace
 
 GameObject& buildCity(Engine& e, const CityLayout& L) {
@@ -447,6 +489,7 @@ GameObject& buildCity(Engine& e, const CityLayout& L) {
     buildBuildings(e, root, L);
     buildCarPark(e, root, L);
     buildHarbour(e, root, L);
+    buildEdgeWalls(e, root, L);
 
     GameObject& lights = e.createObject("street_lights", &root);
     for (const PlacedProp& p : L.streetLights) kit::spawnStreetLight(e, p.position, p.yaw, false, &lights);

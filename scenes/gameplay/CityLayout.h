@@ -27,6 +27,10 @@ constexpr float kHarbourWidth = 220;                  // water beyond the quay, 
 constexpr float kQuayWallDepth = 4;
 constexpr float kFallZoneTop = -1;                    // a car this low past the edge has fallen in
 constexpr float kFallZoneDepth = 14;
+constexpr float kEdgeWallHeight = 2.6f;               // round the land where there is no quay
+constexpr float kEdgeWallThickness = 1.2f;
+constexpr float kEdgeWallPierSpacing = 8;             // looks only
+constexpr float kEdgeWallStripe = 2;
 constexpr float kLampSpacing = 48, kLampOffset = 7.6f;  // along a road; from its centre line
 constexpr float kTreeOffset = 8.2f;
 constexpr float kBuildingSetback = 10.5f;             // from a road's centre line to a front wall
@@ -116,6 +120,9 @@ struct CityLayout {
     std::vector<SpawnPoint> spawns;
     std::vector<CityRoute> routes;
     std::vector<FallZone> fallZones;
+    // Solid walls along the land's edges that do not end at the quay, so that no road or open
+    // ground leads off the land; the harbour side is closed by its water and fall-out zone.
+    std::vector<Box> edgeWalls;
 
     const SpawnPoint* spawn(const std::string& name) const;
     const CityRoute* route(const std::string& name) const;

@@ -9,6 +9,7 @@
 #include "ads/AdOnOff.h"
 #include "game/check_point.h"
 #include "game/LevelOutcome.h"
+#include "game/HudReadout.h"
 #include "game/down.h"
 #include "game/gameplay.h"
 #include "game/sponpoint.h"
@@ -57,6 +58,18 @@ GameObject& addLight(Engine& e, const char* name, Vec3 at, Color color, float ra
     return o;
 }
 
+constexpr float kHudTop = 8;        // the middle of the top row
+constexpr float kBelowBanners = 62;  // the corner buttons' top: a banner slot is 50 high
+const ui::Color kHudMuted = ui::Color::hex(0xB8C4D6);
+
+ui::Label& hudLabel(GameObject& parent, const char* name, float size, Place place, ui::HAlign align) {
+    auto& l = ui::addLabel(parent, name, "", size, place);
+    l.hAlign = align;
+    l.shadowColor = ui::Color(0, 0, 0, 0.7f);
+    l.shadowOffset = {2, 2};
+    return l;
+}
+
 GameObject& panelButton(GameObject& panel, const char* name, const char* caption, Vec2 at, GameObject& target,
                         const char* operation) {
     auto& b = ui::addButton(panel, name, caption, Place::at(Anchor::Center, at, {320, 70}));
@@ -98,9 +111,31 @@ void buildGameplayScene(Engine& e) {
     auto spawnPoint = [&](const std::string& name) -> GameObject& { return e.createObject(name, &spawns); };
 
     // ---- the screen ----------------------------------------------------------------------
+    // The top corners are the banner slots: the top row of the HUD keeps to the middle, and the
+    // buttons in the corners start below the slots.
     GameObject& hud = ui::addCanvas(e, "HUD");
-    auto& levelTxt = ui::addLabel(hud, "level_txt", "", 34, Place::at(Anchor::Top, {0, 18}, {240, 50}));
-    auto& slider = ui::addBar(hud, "slider1", Place::at(Anchor::Top, {0, 72}, {420, 22}), 1);
+    GameObject& badge = ui::addElement(hud, "level_badge", Place::at(Anchor::Top, {0, kHudTop}, {360, 44}));
+    auto& levelMode = hudLabel(badge, "level_mode", 30, Place::at(Anchor::Center, {-96, 0}, {176, 44}), ui::HAlign::Right);
+    levelMode.color = kHudMuted;
+    auto& levelTxt = hudLabel(badge, "level_txt", 34, Place::at(Anchor::Center, {56, 0}, {96, 44}), ui::HAlign::Left);
+    auto& slider = ui::addBar(hud, "slider1", Place::at(Anchor::Top, {0, kHudTop + 52}, {360, 20}), 1);
+    // The clock beside its bar hides with it.
+    auto& timeTxt = hudLabel(slider.gameObject(), "time_txt", 28, Place::at(Anchor::Right, {118, 0}, {104, 36}), ui::HAlign::Left);
+    auto counter = [&](const char* group, const char* caption, const char* name) -> ui::Label& {
+        GameObject& g = ui::addElement(hud, group, Place::at(Anchor::Top, {0, kHudTop + 80}, {340, 34}));
+        hudLabel(g, "caption", 22, Place::at(Anchor::Center, {-84, 0}, {190, 34}), ui::HAlign::Right).text = caption;
+        g.findChild("caption")->getComponent<ui::Label>()->color = kHudMuted;
+        return hudLabel(g, name, 28, Place::at(Anchor::Center, {88, 0}, {120, 34}), ui::HAlign::Left);
+    };
+    auto& suspectsTxt = counter("suspects", "SUSPECTS", "suspects_txt");
+    auto& checkpointsTxt = counter("checkpoints", "CHECKPOINTS", "checkpoints_txt");
+    // The speedometer, bottom centre between the pedals and the steering.
+    auto& speedCard = ui::addImage(hud, "speedometer", ui::Color::hex(0x0B1220, 0.72f), Place::at(Anchor::Bottom, {0, -18}, {190, 92}));
+    speedCard.cornerRadius = 18;
+    speedCard.raycastTarget = false;
+    auto& speedo = hudLabel(speedCard.gameObject(), "speedo", 50, Place::at(Anchor::Top, {0, 4}, {180, 58}), ui::HAlign::Center);
+    speedo.font = ui::FontStyle::Bold;
+    hudLabel(speedCard.gameObject(), "unit", 20, Place::at(Anchor::Bottom, {0, -6}, {180, 26}), ui::HAlign::Center).text = "km/h";
     CarControls& controls = CarControls::build(hud, "canGroup");
 
     // ---- the cars ------------------------------------------------------------------------
@@ -175,12 +210,12 @@ void buildGameplayScene(Engine& e) {
         b.bind(chosen, "gameplay", operation);
         return b.gameObject();
     };
-    GameObject& cam1Button = button("cam1btn", "CAM 1", Place::at(Anchor::TopLeft, {24, 24}, {120, 56}), "caam1");
-    GameObject& cam2Button = button("cam2btn", "CAM 2", Place::at(Anchor::TopLeft, {24, 24}, {120, 56}), "caam2");
+    GameObject& cam1Button = button("cam1btn", "CAM 1", Place::at(Anchor::TopLeft, {24, kBelowBanners}, {120, 56}), "caam1");
+    GameObject& cam2Button = button("cam2btn", "CAM 2", Place::at(Anchor::TopLeft, {24, kBelowBanners}, {120, 56}), "caam2");
     cam1Button.setActive(false);
-    button("controlchange", "CONTROLS", Place::at(Anchor::TopLeft, {156, 24}, {150, 56}), "controlchange");
-    button("reborn", "RESET", Place::at(Anchor::TopLeft, {318, 24}, {120, 56}), "reborn");
-    button("pause", "II", Place::at(Anchor::TopRight, {-24, 24}, {64, 56}), "pause");
+    button("controlchange", "CONTROLS", Place::at(Anchor::TopLeft, {156, kBelowBanners}, {150, 56}), "controlchange");
+    button("reborn", "RESET", Place::at(Anchor::TopLeft, {318, kBelowBanners}, {120, 56}), "reborn");
+    button("pause", "II", Place::at(Anchor::TopRight, {-24, kBelowBanners}, {64, 56}), "pause");
 
     // ---- panels --------------------------------------------------------------------------
     // Panels lie on a canvas of their own above the HUD and take every tap while they show.
@@ -188,8 +223,17 @@ void buildGameplayScene(Engine& e) {
     GameObject& pausePanel = dialog(dialogs, "pause_panel", {520, 420});
     pausePanel.addComponent<AdOnOff>();
     ui::addLabel(pausePanel, "title", "PAUSED", 48, inCard({520, 420}, 30, {400, 70}));
+    // The ad wait: a veil that takes the taps, with a small card, so the view of the car stays.
     auto& adsPanel = ui::addPanel(dialogs, "AdsPanel", Place::fillParent());
-    ui::addLabel(adsPanel.gameObject(), "Label", "Loading...", 40, Place::at(Anchor::Center, {0, 0}, {500, 80}));
+    adsPanel.color = ui::Color(0, 0, 0, 0.3f);
+    adsPanel.gradientTo.reset();
+    adsPanel.cornerRadius = 0;
+    adsPanel.outlineWidth = 0;
+    adsPanel.shadowSize = 0;
+    auto& waitCard = ui::addImage(adsPanel.gameObject(), "card", ui::Color::hex(0x0B1220, 0.85f), Place::at(Anchor::Top, {0, 86}, {300, 56}));
+    waitCard.cornerRadius = 18;
+    waitCard.raycastTarget = false;
+    ui::addLabel(adsPanel.gameObject(), "Label", "Loading...", 32, Place::at(Anchor::Top, {0, 86}, {300, 56}));
 
     // One controller per car, all three with the same references.
     std::array<gameplay*, 3> controllersOfGame{};
@@ -198,7 +242,7 @@ void buildGameplayScene(Engine& e) {
     for (size_t i = 0; i < kPursuitLevels; ++i) {
         first.p_level[i] = &levelObject(numbered("p_level", i));
         placement.p_sp[i] = &spawnPoint(numbered("p_sp", i));
-        auto& card = ui::addPanel(hud, numbered("p_level", i, "_start"), Place::at(Anchor::TopLeft, {24, 110}, {560, 200}));
+        auto& card = ui::addPanel(hud, numbered("p_level", i, "_start"), Place::at(Anchor::TopLeft, {24, kBelowBanners + 70}, {560, 200}));
         const BriefingCard& b = kBriefings[i];
         ui::addLabel(card.gameObject(), "suspect", std::string("SUSPECT: ") + b.suspect, 30, Place::at(Anchor::Top, {0, 25}, {520, 50}));
         ui::addLabel(card.gameObject(), "vehicle", std::string("VEHICLE: ") + b.vehicle, 30, Place::at(Anchor::Top, {0, 80}, {520, 50}));
@@ -300,8 +344,8 @@ void buildGameplayScene(Engine& e) {
     // The intro camera rides ahead of the car and looks back at it, since the held gas pedal
     // rolls the car away during the briefing.
     hd.setParent(&chosen, false);
-    hd.transform().setLocalPosition({3.2f, 1.5f, 7.5f});
-    hd.transform().setLocalRotation(Quat::lookRotation(Vec3{0, 0.5f, 0} - Vec3{3.2f, 1.5f, 7.5f}));
+    hd.transform().setLocalPosition({5.0f, 2.0f, 6.0f});
+    hd.transform().setLocalRotation(Quat::lookRotation(Vec3{0, 0.5f, 0} - Vec3{5.0f, 2.0f, 6.0f}));
     if (start) {
         Vec3 at = start->transform().position();
         cam2.transform().setPosition(at + start->transform().rotation() * Vec3{-12, 18, -16});
@@ -344,6 +388,22 @@ void buildGameplayScene(Engine& e) {
     downButton.gameObject().setActive(false);
     first.upbtn = &upButton.gameObject();
     first.dwnbtn = &downButton.gameObject();
+
+    // The read-outs, last: they read what the level builders made.
+    auto& readout = hud.addComponent<HudReadout>();
+    readout.car = cars;
+    readout.speed = first.speed;
+    readout.speedo = &speedo;
+    readout.level_mode = &levelMode;
+    readout.suspects_txt = &suspectsTxt;
+    readout.time_txt = &timeTxt;
+    readout.checkpoints_txt = &checkpointsTxt;
+    readout.slider = &slider;
+    readout.crash_light = first.light1;
+    readout.crashed_txt = hud.findChild("crashed_txt");
+    if (GameObject* f = hud.findChild("crash_flash")) readout.flash = f->getComponent<ui::Image>();
+    readout.finish_cam = e.find("check_point.cam1");
+    readout.finish_frame = hud.findChild("finish_frame");
 
     // The other two controllers share the first one's references.
     for (size_t i = 1; i < 3; ++i) static_cast<GameplayReferences&>(*controllersOfGame[i]) = first;

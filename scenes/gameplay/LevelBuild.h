@@ -50,6 +50,15 @@ struct PanelButton {
 // An outcome panel: a dialog with a title and a column of buttons bound to the chosen car's
 // controller. Returns the dialog; it starts inactive.
 GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
+// A level-complete panel: its title, what the win earned ("+500 COINS", the level it opened)
+// and its buttons in a row, on a band along the bottom, so the player's car shows above it.
+GameObject& completePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
+// The fail panel of crashes and falls: the same band, without a reward, so the word that says
+// what happened stays in view above it.
+GameObject& failPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
+// The two lines of what a win of the session's level earns.
+std::string rewardCoinsText();
+std::string rewardLevelText();
 
 // The displays, crash lights, sound and panels of the level outcomes that every mode shares.
 void buildOutcomes(LevelBuild& b);

@@ -9,7 +9,7 @@
 //
 // The levels teach one thing after another: straight in, a lane of cones, a turn in from the
 // aisle, a gap between parked cars, a way in from the street, a slalom, backing in, gates, two
-// rows to thread, and last whole routes that need all of it.
+// rows to thread, and last whole routes that need all of it, with cars moving about the lot.
 
 #include "platform/core/Math.h"
 #include "platform/render/kit/Kit.h"
@@ -52,6 +52,25 @@ struct Obstacle {
     }
 };
 
+// A car that drives up and down a lane of the lot while the level is played (CarParkShuttle),
+// facing `from` -> `to`; it goes forwards to `to` and backs to `from`.
+struct Mover {
+    kit::CarModel model = kit::CarModel::Sedan;
+    int paint = 0;
+    Vec3 from{}, to{};
+    float speed = 2.5f;  // m/s
+    Vec3 size{};         // of its solid box: across, height, along
+
+    // The ground it sweeps, as an axis-aligned box (lanes run along X or Z).
+    city::Box sweep() const {
+        bool alongX = std::fabs(to.x - from.x) > std::fabs(to.z - from.z);
+        Vec3 mid = (from + to) * 0.5f;
+        float len = std::hypot(to.x - from.x, to.z - from.z) + size.z;
+        Vec3 s = alongX ? Vec3{len, size.y, size.x} : Vec3{size.x, size.y, len};
+        return {mid + Vec3{0, s.y * 0.5f, 0}, s};
+    }
+};
+
 struct GuideArrow {
     Vec3 position{};
     float heading = 0;  // the way it points
@@ -71,12 +90,15 @@ struct Course {
     size_t reverseFrom = 0;
     std::vector<GuideArrow> arrows;
     std::vector<Obstacle> obstacles;
+    std::vector<Mover> movers;  // the late levels' moving traffic
 };
 
 // The long approaches swing round over the grass behind the lot, along kBehindZ, and turn down
 // into a bay's column on kRadius (a police car's tightest is about 4 m), straight by kTurnZ,
 // well before the nose reaches the back row.
 constexpr float kRadius = 6, kTurnZ = 18, kBehindZ = kTurnZ + kRadius;
+// A quarter turn from the back aisle down a column sweeps the back row's bays beside the column.
+constexpr float kQuarterRadius = 5.5f, kAisleZ = 15.05f;
 
 namespace detail {
 
@@ -163,6 +185,13 @@ public:
         c_.obstacles.push_back({Prop::JerseyBarrier, at(x, z), worldHeading(heading), {0.6f, 0.8f, 3.0f}});
     }
 
+    // Moving traffic: a car shuttling along a lane from (x0, z0) to (x1, z1).
+    void shuttle(kit::CarModel model, float x0, float z0, float x1, float z1, float speed) {
+        const kit::CarDimensions& d = kit::dimensions(model);
+        c_.movers.push_back({model, (c_.level + static_cast<int>(c_.movers.size()) * 3) % 8, at(x0, z0), at(x1, z1), speed,
+                             {d.width, d.height, d.length}});
+    }
+
     void via(std::initializer_list<Vec2> points) {
         for (Vec2 p : points) c_.path.push_back(at(p.x, p.y));
     }
@@ -182,6 +211,13 @@ public:
         via({{x0, kTurnZ}});
         arc(x0 + side * kRadius, kTurnZ, kRadius, -90 * side, 0);
         arc(x - side * kRadius, kTurnZ, kRadius, 0, 90 * side);
+    }
+    // From the spawn in the back aisle (along z), driving along it, a quarter turn on
+    // kQuarterRadius down into column x: turning left when the spawn lies east of the column.
+    void quarterTurn(float x, float z, bool left) {
+        float side = left ? 1.0f : -1.0f;  // where the turn's centre lies from the column
+        via({{x + side * kQuarterRadius, z}});
+        arc(x + side * kQuarterRadius, z - kQuarterRadius, kQuarterRadius, 0, -90 * side);
     }
     // From the street: in by the access road, up the middle aisle, round behind the lot and
     // down column x into its bay.
@@ -248,15 +284,17 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 2, "Cone lane: keep between the cones all the way into the bay");
-        m.target(1, 4);
-        m.spawn(m.X(4), 15.55f, 180);
+        CourseMaker m(layout, 2, "Quarter turn: left off the back aisle, down a lane of cones into the bay");
+        float x = m.X(5);
+        m.target(1, 5);
+        m.spawn(x + kQuarterRadius + 8, kAisleZ, 270);
+        m.quarterTurn(x, kAisleZ, true);
         m.intoBay();
-        m.arrowAt(m.X(4), 8.5f, 180);
-        m.cones(m.X(4) - 2.3f, 13.5f, m.X(4) - 2.3f, 1.5f, 2.4f);
-        m.cones(m.X(4) + 2.3f, 13.5f, m.X(4) + 2.3f, 1.5f, 2.4f);
-        m.cars(1, {1, 8});
-        m.cars(2, {9, 10});
+        m.arrowsAt({1, 4, 7});
+        m.cones(x - 2.3f, 6.0f, x - 2.3f, 0.8f, 1.8f);
+        m.cones(x + 2.3f, 6.0f, x + 2.3f, 0.8f, 1.8f);
+        m.cars(1, {1, 10});
+        m.cars(2, {0, 12});
         m.cars(0, {3});
         add(m);
     }
@@ -276,27 +314,28 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 4, "Neighbours: a parked car on either side of the bay");
+        CourseMaker m(layout, 4, "Neighbours: round from the east into the back row, a car on either side");
         float x = m.X(5);
-        m.target(1, 5);
+        m.target(2, 5);
         m.spawn(x + 12, 15.05f, 0);
         m.uTurn(x, false);
         m.intoBay();
         m.arrowsAt({1, 4, 7, 10});
-        m.cars(1, {4, 6, 10, 11});
-        m.cars(2, {0, 1, 12, 13});
+        m.cars(2, {4, 6, 10, 11});
+        m.cars(1, {0, 1, 5, 12, 13});
         add(m);
     }
     {
-        CourseMaker m(layout, 5, "The gap: through a gap in the back row, then into the bay");
-        float x = m.X(8);
-        m.target(1, 8);
-        m.spawn(x - 12, 15.05f, 0);
-        m.uTurn(x, true);
+        CourseMaker m(layout, 5, "The gap: a right turn off the back aisle, through the middle row's gap to the front row");
+        float x = m.X(10);
+        m.target(0, 10);
+        m.spawn(x - kQuarterRadius - 8, kAisleZ, 90);
+        m.quarterTurn(x, kAisleZ, false);
         m.intoBay();
-        m.arrowsAt({1, 4, 7, 10});
-        m.cars(2, {6, 7, 9, 10});
-        m.cars(1, {7, 9, 2});
+        m.arrowsAt({1, 4, 7});
+        m.cars(2, {5, 6, 13});
+        m.cars(1, {9, 11, 2});
+        m.cars(0, {9, 11});
         add(m);
     }
     {
@@ -390,23 +429,24 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 12, "Vans: a slalom, then a bay between two vans at the far end");
-        float x = m.X(1);
-        m.target(2, 1);
-        m.spawn(17, 15.05f, 270);
-        m.via({{14, 15.8f}, {11, 16.6f}, {7, 15.2f}, {3, 13.9f}, {-1, 15.5f}, {-5, 20.5f}, {x + kRadius, kBehindZ}});
-        m.arc(x + kRadius, kTurnZ, kRadius, 0, -90);
+        CourseMaker m(layout, 12, "Vans: along the back aisle past the bay, then back in between two vans");
+        float x = m.X(3);
+        m.target(2, 3, true);
+        m.spawn(x + 12, 16.8f, 270);
+        m.via({{x - 9, 16.8f}});
+        m.reverse();
+        m.via({{x - 5, 16.8f}});
+        m.arc(x - 5, 11.8f, 5, 0, 90);
         m.intoBay();
-        m.arrowsAt({2, 4, 6, 10});
-        m.cones(11, 12.3f, 11, 13.8f, 0.75f);
-        m.cones(3, 16.4f, 3, 18.2f, 0.9f);
-        m.carOf(2, 0, kit::CarModel::Van);
-        m.carOf(2, 2, kit::CarModel::Van, false);
-        m.cars(2, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+        m.arrowsAt({0, 3, 6});
+        m.carOf(2, 2, kit::CarModel::Van);
+        m.carOf(2, 4, kit::CarModel::Van, false);
+        m.cars(2, {5, 6, 7, 8, 9, 10, 11, 12, 13});
+        m.cars(1, {2, 3, 4, 9});
         add(m);
     }
     {
-        CourseMaker m(layout, 13, "The long way round: in from the street, round the back, down through two rows");
+        CourseMaker m(layout, 13, "Traffic: in from the street past a moving car, round the back, down two rows");
         float x = m.X(12);
         m.target(0, 12);
         m.fromTheStreetRoundTheBack(x);
@@ -414,6 +454,8 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         for (int row = 0; row < 3; ++row) m.cars(row, {5, 8, 11, 13});
         m.cars(2, {13, 1});
         m.cars(0, {2, 3});
+        // A car looking for a space along the front aisle, west of the way up.
+        m.shuttle(kit::CarModel::Hatchback, -17.5f, -8.35f, -6.0f, -8.35f, 2.2f);
         add(m);
     }
     {
@@ -432,7 +474,7 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         add(m);
     }
     {
-        CourseMaker m(layout, 15, "Final test: from the street up a cone lane, past the bay and back into it");
+        CourseMaker m(layout, 15, "Final test: up a cone lane between moving cars, past the bay and back into it");
         float x = m.X(10);
         m.target(2, 10, true);
         m.spawn(1.5f, -42, 0);
@@ -447,6 +489,9 @@ inline std::vector<Course> parkingCourses(const city::CityLayout& layout) {
         m.barrier(-2.8f, -20, 0);
         m.barrier(4.2f, -20, 0);
         for (float side : {-2.0f, 2.0f}) m.cones(side, -10.5f, side, 5.5f, 2.0f);
+        // Traffic either side of the cone lane: the front aisle's west half, the middle aisle's east.
+        m.shuttle(kit::CarModel::Sedan, -17.5f, -8.35f, -6.5f, -8.35f, 2.0f);
+        m.shuttle(kit::CarModel::Suv, 18.0f, 3.35f, 7.0f, 3.35f, 2.4f);
         m.cars(2, {0, 1, 2, 3, 4, 5, 8, 9, 11, 12});
         m.cars(1, {5, 8, 1, 12});
         m.cars(0, {5, 8, 10});

@@ -3,6 +3,7 @@
 // level exists in the world; and the spawn point of each level.
 
 #include "scenes/gameplay/LevelBuild.h"
+#include "scenes/gameplay/CarParkShuttle.h"
 #include "scenes/gameplay/ParkingCourses.h"
 
 #include "platform/core/Engine.h"
@@ -10,6 +11,7 @@
 #include "platform/render/Render.h"
 #include "platform/render/kit/Kit.h"
 #include "platform/render/kit/Palette.h"
+#include "platform/ui/Ui.h"
 
 #include <iterator>
 #include <memory>
@@ -142,6 +144,20 @@ void buildCourse(LevelBuild& b, const parking::Course& c, GameObject& level, Gam
 
     GameObject& obstacles = e.createObject("obstacles", &level);
     for (const parking::Obstacle& ob : c.obstacles) placeObstacle(e, ob, obstacles);
+    for (const parking::Mover& mv : c.movers) {
+        Color paint = kit::palette::trafficPaints[static_cast<size_t>(mv.paint) % std::size(kit::palette::trafficPaints)];
+        GameObject& car = kit::spawnCar(e, mv.model, paint, &obstacles);
+        car.setName("moving_car");
+        car.transform().setPosition(mv.from);
+        auto& body = car.addComponent<Rigidbody>();
+        body.isKinematic = true;
+        body.useGravity = false;
+        makeSolid(car, mv.size);
+        auto& shuttle = car.addComponent<CarParkShuttle>();
+        shuttle.from = mv.from;
+        shuttle.to = mv.to;
+        shuttle.speed = mv.speed;
+    }
 
     spawn.transform().setPosition(c.spawn + Vec3{0, kSpawnLift, 0});
     spawn.transform().setRotation(Quat::angleAxis(c.spawnHeading, Vec3::up()));
@@ -167,6 +183,18 @@ void buildParkingLevels(LevelBuild& b) {
     b.e.beginBuild();
     for (size_t i = 0; i < courses.size(); ++i) buildCourse(b, courses[i], *b.refs.pr_level[i], *b.placement.pr_sp[i]);
     b.e.endBuild();
+
+    // What the chosen level asks, under its name where the other modes show their countdown.
+    if (modeFromLevelNumbers() == Mode::Parking) {
+        const parking::Course& c = courses[static_cast<size_t>(Session::pr_levelno - 1)];
+        auto& brief = ui::addLabel(b.hud, "parking_brief", c.title, 22, ui::Place::at(ui::Anchor::Top, {0, 56}, {392, 64}));
+        brief.shrinkToFit = true;
+        brief.wrap = true;
+        brief.vAlign = ui::VAlign::Top;
+        brief.color = ui::Color::hex(0xE8EEF7);
+        brief.shadowColor = ui::Color(0, 0, 0, 0.7f);
+        brief.shadowOffset = {2, 2};
+    }
 }
 
 }  // namespace ic

@@ -111,7 +111,7 @@ void addCornerBarriers(LevelBuild& b, GameObject& level, Vec3 corner, Vec3 outwa
 void buildPursuitLevels(LevelBuild& b) {
     GameObject* routes = b.cityRoot.findChild("routes");
     // The minimap shows where the getaways are; only pursuits have one.
-    auto& map = ui::addElement(b.hud, "Minimap", ui::Place::at(ui::Anchor::TopRight, {-24, 96}, {230, 230}))
+    auto& map = ui::addElement(b.hud, "Minimap", ui::Place::at(ui::Anchor::TopRight, {-24, 130}, {230, 230}))
                     .addComponent<MinimapView>();
     map.setFollow(&b.chosen);
     map.range = 160;

@@ -2,6 +2,7 @@
 
 #include "game/Session.h"
 #include "menu/cammove.h"
+#include "menu/LockNotice.h"
 #include "menu/levelimglock.h"
 #include "menu/levelimglockc.h"
 #include "menu/levelimglockpr.h"
@@ -71,6 +72,21 @@ ui::Button& button(GameObject& parent, std::string name, std::string caption, Pl
     b.pressedColor = color.lighter(-0.25f);
     b.bind(target, "mainmanu", operation);
     return b;
+}
+
+// A lock lying over a button: it takes the taps meant for what it covers, and answers each with
+// the menu's error sound and what opens it.
+ui::Button& speakingLock(GameObject& parent, std::string name, Place place, UiColor color, GameObject& menu, std::string why) {
+    auto& lock = ui::addButton(parent, std::move(name), "", place);
+    lock.normalColor = lock.pressedColor = color;
+    lock.shadowSize = 0;
+    Engine& e = menu.engine();
+    uint64_t menuId = menu.id();
+    lock.onClick = [&e, menuId, why = std::move(why)] {
+        if (GameObject* m = e.findById(menuId))
+            if (auto* notice = m->getComponent<LockNotice>()) notice->say(why);
+    };
+    return lock;
 }
 
 ui::Image& card(GameObject& parent, std::string name, Place place, UiColor color = kCard) {
@@ -357,22 +373,25 @@ GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m
 
     // A locked car's lock lies over SELECT and takes its taps, so a locked car never reaches
     // the mode panel; its buy button sits just above.
-    auto lockOver = [&](const char* lockName, const char* buyName, const char* operation, const char* price) {
-        auto& lock = card(panel, lockName, Place::at(Anchor::BottomRight, {-36, -36}, {288, 104}), UiColor::hex(0x2A1A22, 0.97f));
+    // The price shows once, on the tag under the car; the buy button just buys.
+    auto lockOver = [&](const char* lockName, const char* buyName, const char* operation) {
+        auto& lock = speakingLock(panel, lockName, Place::at(Anchor::BottomRight, {-36, -36}, {288, 104}), UiColor::hex(0x2A1A22),
+                                  menu, LockNotice::carText());
+        lock.cornerRadius = 18;
         lock.outlineWidth = 2;
         lock.outlineColor = kRed.withAlpha(0.8f);
         GameObject& icon = ui::addElement(lock.gameObject(), "icon", Place::at(Anchor::Left, {30, 0}, {56, 56}));
         padlock(icon, 56, kRed);
         deco(text(lock.gameObject(), "Label", "LOCKED", 32, Place::at(Anchor::Left, {100, 0}, {170, 60}), UiColor::white(),
                   ui::FontStyle::Bold));
-        auto& buy = button(panel, buyName, std::string("BUY  ") + price, Place::at(Anchor::BottomRight, {-50, -156}, {260, 72}), menu,
+        auto& buy = button(panel, buyName, "BUY", Place::at(Anchor::BottomRight, {-50, -156}, {260, 72}), menu,
                            operation, UiColor::hex(0xD4A017), 28);
         lock.gameObject().setActive(false);
         buy.gameObject().setActive(false);
         return std::pair{&lock.gameObject(), &buy.gameObject()};
     };
-    std::tie(m.lockimg1, m.buy1) = lockOver("lockimg1", "buy1", "unlockcar1", "3,000");
-    std::tie(m.lockimg2, m.buy2) = lockOver("lockimg2", "buy2", "unloackcar2", "7,000");
+    std::tie(m.lockimg1, m.buy1) = lockOver("lockimg1", "buy1", "unlockcar1");
+    std::tie(m.lockimg2, m.buy2) = lockOver("lockimg2", "buy2", "unloackcar2");
 
     auto message = [&](const char* name, const char* words, UiColor color) {
         auto& box = card(panel, name, Place::at(Anchor::Top, {0, 150}, {520, 70}), color);
@@ -443,8 +462,11 @@ GameObject& buildLevelPanel(GameObject& canvas, GameObject& menu, const char* pa
         b.outlineColor = accent;
         b.cornerRadius = 20;
         // Drawn after its button, so it is on top and catches the tap.
-        auto& lock = ui::addImage(panel, lockPrefix + std::to_string(k), UiColor::hex(0x0A0F1A, 0.95f), place);
+        // Opaque, so the closed level's number does not show through.
+        auto& lock = speakingLock(panel, lockPrefix + std::to_string(k), place, UiColor::hex(0x0A0F1A), menu, LockNotice::levelText(k));
         lock.cornerRadius = 20;
+        lock.outlineWidth = 3;
+        lock.outlineColor = UiColor::hex(0x2A3550);
         GameObject& icon = ui::addElement(lock.gameObject(), "icon", Place::at(Anchor::Center, {0, 0}, {54, 54}));
         padlock(icon, 54, kMuted);
         if (k == 1) lock.gameObject().setActive(false);  // level 1 is always open
@@ -528,6 +550,13 @@ void buildMenuScene(Engine& e) {
     coin.outlineColor = UiColor::hex(0xB8860B);
     m.txt = &text(coins.gameObject(), "txt", "0", 30, Place::at(Anchor::Left, {56, 0}, {132, 50}), kGold, ui::FontStyle::Bold);
     m.txt->hAlign = ui::HAlign::Left;
+    // What a tapped lock says, over every panel it can be tapped on.
+    auto& notice = menu.addComponent<LockNotice>();
+    notice.error_sound = m.error_sound;
+    auto& lockTxt = card(canvas, "lock_txt", Place::at(Anchor::Bottom, {0, -48}, {560, 64}), kRed.withAlpha(0.95f));
+    text(lockTxt.gameObject(), "Label", "", 28, Place::fillParent(16, 0, 16, 0), UiColor::white(), ui::FontStyle::Bold).shrinkToFit = true;
+    lockTxt.gameObject().setActive(false);
+    notice.lock_txt = &lockTxt.gameObject();
     m.loading_panel = &buildLoadingPanel(canvas);
     m.exit_panel = &buildExitPanel(canvas, menu);
 

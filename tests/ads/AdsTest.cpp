@@ -149,6 +149,12 @@ TEST_F(Ads, AFullScreenAdClosesAfterAFewSecondsOfUnscaledTimeEvenWithTheGameFroz
     run(1);
     ads().ShowAdmobInterstitial();
     engine.time().setTimeScale(0.001f);
+    // An interstitial is gone within a level's 3 s loading screen; a rewarded video runs longer.
+    run(2.4);
+    EXPECT_TRUE(service->fullScreenShowing());
+    run(0.2);
+    EXPECT_FALSE(service->fullScreenShowing());
+    ads().ShowAdmobRewardVideo();
     run(4.9);
     EXPECT_TRUE(service->fullScreenShowing());
     run(0.2);

@@ -123,3 +123,49 @@ TEST(CityLayout, SameLayoutEveryTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a car driving straight on from `from` along `dir` is stopped: by a wall (true), by a
+// fall-out zone past the land's edge (true), or nowhere before it leaves the land (false).
+bool stoppedGoingStraightOn(const CityLayout& L, Vec3 from, Vec3 dir, std::string& why) {
+    const float carHeight = 0.6f, below = kFallZoneTop - 0.5f;
+    for (float s = 0; s < 2000; s += 0.5f) {
+        Vec3 p = from + dir * s;
+        for (const Box& w : L.edgeWalls)
+            if (w.contains(p + Vec3{0, carHeight, 0})) return w.size.y >= 1.5f;
+        bool onLand = p.x >= L.landWest && p.x <= L.quayEdgeX && p.z >= L.landSouth && p.z <= L.landNorth;
+        if (onLand) continue;
+        for (const FallZone& z : L.fallZones)
+            if (z.box.contains({p.x, below, p.z}) && z.name != "undercube_world") return true;
+        why = "leaves the land at " + std::to_string(p.x) + "," + std::to_string(p.z) + " with no wall and no fall-out below";
+        return false;
+    }
+    why = "never stopped";
+    return false;
+}
+
+}  // namespace
+
+TEST(CityLayout, NoRoadOrLotLeadsOffTheLand) {
+    CityLayout L = defaultCityLayout();
+    ASSERT_FALSE(L.edgeWalls.empty());
+    std::string why;
+    // Straight on from both ends of every road, and across the car park in every direction.
+    for (const RoadLine& r : L.roads) {
+        Vec3 d = r.direction();
+        EXPECT_TRUE(stoppedGoingStraightOn(L, r.at(r.to), d, why)) << r.name << " northwards/eastwards: " << why;
+        EXPECT_TRUE(stoppedGoingStraightOn(L, r.at(r.from), d * -1.0f, why)) << r.name << " southwards/westwards: " << why;
+    }
+    for (Vec3 d : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}})
+        EXPECT_TRUE(stoppedGoingStraightOn(L, L.carPark.centre, d, why)) << "from the car park: " << why;
+    // And all the way round: every metre of the land's edge is walled, or the quay over the harbour.
+    for (float x = L.landWest; x <= L.quayEdgeX; x += 1) {
+        EXPECT_TRUE(stoppedGoingStraightOn(L, {x, 0, 0}, {0, 0, 1}, why)) << "north at x " << x << ": " << why;
+        EXPECT_TRUE(stoppedGoingStraightOn(L, {x, 0, 0}, {0, 0, -1}, why)) << "south at x " << x << ": " << why;
+    }
+    for (float z = L.landSouth + 1; z < L.landNorth; z += 1) {
+        EXPECT_TRUE(stoppedGoingStraightOn(L, {0, 0, z}, {-1, 0, 0}, why)) << "west at z " << z << ": " << why;
+        EXPECT_TRUE(stoppedGoingStraightOn(L, {0, 0, z}, {1, 0, 0}, why)) << "east at z " << z << ": " << why;
+    }
+}

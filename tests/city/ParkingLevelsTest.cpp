@@ -132,6 +132,41 @@ TEST(ParkingCourses, TheWayInIsClearForAPoliceCar) {
     }
 }
 
+TEST(ParkingCourses, MovingTrafficComesLateAndKeepsClearOfTheWayInAndTheParkedCars) {
+    const float ahead = 3.8f, behind = 1.0f, halfWidth = 0.95f, margin = 0.5f;
+    int late = 0;
+    for (const Course& c : courses()) {
+        if (c.level <= 10) {
+            EXPECT_TRUE(c.movers.empty()) << "level " << c.level << " is too early for moving traffic";
+        }
+        if (c.level >= 11) late += static_cast<int>(c.movers.size());
+        for (const parking::Mover& mv : c.movers) {
+            city::Box swept = mv.sweep();
+            for (const parking::Obstacle& o : c.obstacles) {
+                city::Box f = o.footprint();
+                Rect r{{f.centre.x, f.centre.z}, {0, 1}, f.size.z * 0.5f, f.size.x * 0.5f};
+                EXPECT_FALSE(overlaps(r, swept, 0.2f)) << "level " << c.level << ": a moving car runs into the obstacle at "
+                                                       << o.position.x << "," << o.position.z;
+            }
+            for (size_t k = 0; k + 1 < c.path.size(); ++k) {
+                Vec3 a = c.path[k], b = c.path[k + 1], d = b - a;
+                float len = std::hypot(d.x, d.z);
+                if (len < 1e-3f) continue;
+                Vec2 motion{d.x / len, d.z / len};
+                Vec2 nose = k >= c.reverseFrom ? Vec2{-motion.x, -motion.y} : motion;
+                for (float t = 0; t <= len; t += 0.5f) {
+                    Vec2 axle{a.x + motion.x * t, a.z + motion.y * t};
+                    float mid = (ahead - behind) * 0.5f;
+                    Rect car{{axle.x + nose.x * mid, axle.y + nose.y * mid}, nose, (ahead + behind) * 0.5f, halfWidth};
+                    ASSERT_FALSE(overlaps(car, swept, margin)) << "level " << c.level << ": the way in at " << axle.x << ","
+                                                               << axle.y << " crosses a moving car's lane";
+                }
+            }
+        }
+    }
+    EXPECT_GE(late, 3);
+}
+
 TEST(ParkingCourses, CarStartsOnTheAsphaltClearOfEveryObstacle) {
     const city::RoadLine* access = layout().road("car_park_access");
     ASSERT_NE(access, nullptr);
@@ -156,6 +191,59 @@ TEST(ParkingCourses, LaterLevelsAreTighter) {
     for (size_t i = 0; i < 5; ++i) early += crowd(courses()[i]);
     for (size_t i = 10; i < 15; ++i) late += crowd(courses()[i]);
     EXPECT_GT(late, 2 * early);
+}
+
+// The way in as the driver sees it: in the frame of the target bay (origin at the target
+// volume, the bay's way in along +Z), resampled evenly along its length, each sample knowing
+// whether the car backs there. Two levels whose ways in lie within a few metres of each other,
+// or of each other's mirror image, driven the same way round, are one level.
+struct WaySample {
+    Vec2 at;
+    bool backing = false;
+};
+
+std::vector<WaySample> wayInSeenFromTheBay(const Course& c, bool mirrored) {
+    const city::Bay& bay = layout().bays[c.bay];
+    Quat toBay = Quat::angleAxis(-bay.heading, Vec3::up());
+    std::vector<Vec2> pts;
+    for (Vec3 p : c.path) {
+        Vec3 q = toBay * (p - c.front.centre);
+        pts.push_back({mirrored ? -q.x : q.x, q.z});
+    }
+    std::vector<float> at{0};
+    for (size_t k = 1; k < pts.size(); ++k) at.push_back(at.back() + std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y));
+    constexpr int kSamples = 40;
+    std::vector<WaySample> out;
+    size_t seg = 0;
+    for (int i = 0; i <= kSamples; ++i) {
+        float s = at.back() * static_cast<float>(i) / kSamples;
+        while (seg + 2 < at.size() && at[seg + 1] < s) ++seg;
+        float u = std::clamp((s - at[seg]) / std::max(1e-6f, at[seg + 1] - at[seg]), 0.0f, 1.0f);
+        out.push_back({{pts[seg].x + (pts[seg + 1].x - pts[seg].x) * u, pts[seg].y + (pts[seg + 1].y - pts[seg].y) * u},
+                       seg >= c.reverseFrom});
+    }
+    return out;
+}
+
+// How far apart two ways in come at worst; driving where the other backs counts as far apart.
+float farthestApart(const std::vector<WaySample>& a, const std::vector<WaySample>& b) {
+    float worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        float d = std::hypot(a[i].at.x - b[i].at.x, a[i].at.y - b[i].at.y);
+        worst = std::max(worst, a[i].backing == b[i].backing ? d : 1e3f);
+    }
+    return worst;
+}
+
+TEST(ParkingCourses, NoTwoLevelsShareAWayInOrMirrorOne) {
+    constexpr float kApart = 3;  // metres: a different manoeuvre, not the same one moved along a row
+    for (size_t i = 0; i < courses().size(); ++i)
+        for (size_t j = i + 1; j < courses().size(); ++j) {
+            const Course &a = courses()[i], &b = courses()[j];
+            auto wa = wayInSeenFromTheBay(a, false);
+            EXPECT_GT(farthestApart(wa, wayInSeenFromTheBay(b, false)), kApart) << "levels " << a.level << " and " << b.level << " share a way in";
+            EXPECT_GT(farthestApart(wa, wayInSeenFromTheBay(b, true)), kApart) << "level " << b.level << " mirrors level " << a.level;
+        }
 }
 
 TEST(ParkingCourses, ALotTooSmallGivesNoCourses) {

@@ -100,9 +100,10 @@ class FullScreenAds(unittest.TestCase):
             g.step(seconds=1)
             g.call("AdsManager", "AdsManager", "ShowAdmobInterstitial")
             g.call("probe", "TestProbe", "freeze")
-            g.step(seconds=4.5)
+            # Within the 3 s of a level's loading screen, so it never covers the game behind it.
+            g.step(seconds=2.3)
             self.assertTrue(g.ok("ads")["interstitial"]["showing"])
-            g.step(seconds=1)
+            g.step(seconds=0.5)
             self.assertFalse(g.ok("ads")["interstitial"]["showing"])
             self.assertAlmostEqual(g.state()["timeScale"], 0.001)
 

@@ -304,7 +304,9 @@ class Buttons(unittest.TestCase):
                     g.ok("set", name=panel, active=True)
                     g.step()
                     for button in ("pause", "controlchange", "reborn", "upbtn"):
-                        self.assertEqual(g.ok("click", name=button)["hit"], f"Dialogs/{panel}", button)
+                        # The backdrop or the card lying on it: either way the panel takes it.
+                        hit = g.ok("click", name=button)["hit"]
+                        self.assertTrue(hit == f"Dialogs/{panel}" or hit.startswith(f"Dialogs/{panel}/card"), (button, hit))
                     g.ok("set", name=panel, active=False)
             g.step()
             self.assertFalse(g.obj("pause_panel")["active"])
