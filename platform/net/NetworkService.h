@@ -1,0 +1,56 @@
+#pragma once
+// The network layer's service: reads the transport at the start of every frame and flushes
+// once at its end, so one frame's messages to one peer leave together.
+
+#include "platform/core/Service.h"
+#include "platform/net/Transport.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ic {
+
+class Engine;
+class Log;
+class NetworkWorld;
+
+struct NetworkSettings {
+    // Where the game asks for port 7777 the layer uses this one (--port N).
+    std::optional<uint16_t> gamePortOverride;
+    // Seeded loss and delay of every packet this engine sends (--net-sim).
+    LinkConditions conditions;
+    // Makes the transport of a server or a client; empty: ENet on UDP.
+    std::function<std::unique_ptr<Transport>(Log&)> makeTransport;
+};
+
+class NetworkService : public Service {
+public:
+    NetworkService(Engine& engine, NetworkSettings settings = {});
+    ~NetworkService() override;
+
+    // The engine's network service, installed with default settings when there is none yet.
+    static NetworkService& of(Engine& engine);
+
+    NetworkSettings& settings() { return settings_; }
+    uint16_t mapPort(int gamePort) const;
+    NetworkWorld& world() { return *world_; }
+    // The automation `net` answer.
+    nlohmann::json describe() const;
+
+    int order() const override { return 50; }
+    void frameBegin() override;
+    void frameEnd() override;
+    void sceneUnloading(Scene& scene) override;
+    void sceneLoaded(Scene& scene) override;
+
+private:
+    Engine& engine_;
+    NetworkSettings settings_;
+    std::unique_ptr<NetworkWorld> world_;
+};
+
+}  // namespace ic

@@ -1,0 +1,178 @@
+#pragma once
+// The state of one engine's network: its server (connections, spawned objects) and its
+// client (the connection to a server, the copies it was sent). Components reach it through
+// NetworkBehaviour and NetworkManager; tests and fuzz targets reach the decoders directly.
+
+#include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkManager.h"
+#include "platform/net/Transport.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ic {
+
+class Engine;
+class Log;
+class NetworkService;
+class Scene;
+
+// The first byte of every message (docs/network.md).
+enum class MsgKind : uint8_t {
+    Scene = 1,      // server → client: load this scene
+    Spawn = 2,      // server → client: create an object from a template, with its full state
+    Destroy = 3,    // server → client
+    Update = 4,     // server → client: one behaviour's changed replicated variables
+    ClientRpc = 5,  // server → client
+    Command = 6,    // client → server
+    Ready = 7,      // client → server: the ordered scene is loaded
+    AddPlayer = 8,  // client → server: a player object for a slot, with a message attached
+    Refused = 9,    // server → client: why the connection is closed
+    Owner = 10,     // server → client: ownership or player slot of an existing object changed
+};
+
+class NetworkWorld {
+public:
+    NetworkWorld(Engine& engine, NetworkService& service);
+    ~NetworkWorld();
+
+    Engine& engine() { return engine_; }
+    Log& log();
+    NetworkManager* manager() const { return manager_; }
+    void setManager(NetworkManager* m) { manager_ = m; }
+
+    // ---- lifecycle ----
+    bool startServer(uint16_t port, int maxConnections);
+    bool startLocalClient();
+    bool startClient(const std::string& address, uint16_t port, double connectTimeout);
+    void stopServer();
+    void stopClient();
+    bool serverActive() const { return server_ != nullptr; }
+    bool clientActive() const { return clientActive_; }
+    bool clientConnected() const { return clientActive_ && (local_ || connected_); }
+    bool isHost() const { return local_; }
+    uint16_t boundPort() const;
+
+    // ---- server side ----
+    uint32_t spawn(NetworkIdentity& id, NetworkConnection* owner);
+    bool addPlayer(NetworkConnection& conn, GameObject& player, int slot, bool replace);
+    void destroyPlayers(NetworkConnection& conn);
+    NetworkConnection* connection(int id) const;
+    std::vector<NetworkConnection*> connections() const;
+    void sendUpdates(bool force);
+
+    // ---- client side ----
+    bool clientReady();
+    bool addPlayerRequest(int slot, const NetWriter* data);
+    NetworkConnection* clientConnection();
+
+    // ---- calls (the send rules of commands and client calls) ----
+    void sendCommand(NetworkBehaviour& b, const RemoteCallBase& call, const NetWriter& args,
+                     const std::function<void()>& runHere);
+    void sendClientRpc(NetworkBehaviour& b, const RemoteCallBase& call, const NetWriter& args,
+                       const std::function<void()>& runHere);
+
+    void identityDestroyed(NetworkIdentity& id);
+    void addStartPosition(GameObject& o);
+    void removeStartPosition(GameObject& o);
+    const std::vector<GameObject*>& startPositions() const { return startPositions_; }
+
+    // ---- frame points ----
+    void frameBegin();
+    void frameEnd();
+    void sceneUnloading(Scene& scene);
+    void sceneLoaded(Scene& scene);
+
+    // ---- the decoders of peer bytes ----
+    void receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet);
+    void receiveOnClient(std::span<const uint8_t> packet);
+
+    const std::map<uint32_t, NetworkIdentity*>& objects() const { return objects_; }
+    NetworkIdentity* object(uint32_t netId) const;
+    nlohmann::json describe() const;
+    TransportStats serverStats() const;
+    TransportStats clientStats() const;
+    // Payload bytes the layer handed its transports (messages and their framing, no transport headers).
+    uint64_t payloadBytesSent() const { return payloadBytesSent_; }
+
+private:
+    struct Outbox {
+        std::vector<uint8_t> open[kChannelCount];
+        std::vector<std::vector<uint8_t>> packets[kChannelCount];
+    };
+    std::unique_ptr<Transport> makeTransport();
+    static void append(Outbox& box, uint8_t channel, MsgKind kind, const NetWriter& body);
+    void queueTo(NetworkConnection& conn, uint8_t channel, MsgKind kind, const NetWriter& body);
+    void queueToServer(uint8_t channel, MsgKind kind, const NetWriter& body);
+    void flushOutbox(Transport& t, PeerId peer, Outbox& box);
+
+    void pollServer();
+    void pollClient();
+    void serverConnected(PeerId peer);
+    void serverDisconnected(PeerId peer);
+    void clientLost(const std::string& why, bool error);
+    void finishClientStop();
+
+    // One message each; false (with the reason in `r`) drops it.
+    bool serverMessage(NetworkConnection& from, MsgKind kind, NetReader& r);
+    bool clientMessage(MsgKind kind, NetReader& r);
+    bool onCommand(NetworkConnection& from, NetReader& r);
+    bool onReady(NetworkConnection& from);
+    bool onAddPlayer(NetworkConnection& from, NetReader& r);
+    bool onScene(NetReader& r);
+    bool onSpawn(NetReader& r);
+    bool onDestroy(NetReader& r);
+    bool onUpdate(NetReader& r);
+    bool onClientRpc(NetReader& r);
+    bool onRefused(NetReader& r);
+    bool onOwner(NetReader& r);
+    void dropped(NetworkConnection* from, const std::string& what);
+
+    NetWriter spawnBody(NetworkIdentity& id, const NetworkConnection& to) const;
+    NetWriter ownerBody(NetworkIdentity& id, const NetworkConnection& to) const;
+    void sendSpawn(NetworkIdentity& id, NetworkConnection& to);
+    void startCallbacks(NetworkIdentity& id, bool server, bool client);
+    std::string objectName(const NetworkIdentity& id) const;
+    RemoteCallBase* findCall(NetworkIdentity& id, CallKind kind, uint32_t hash) const;
+    bool spawnable(const std::string& templateName) const;
+
+    Engine& engine_;
+    NetworkService& service_;
+    NetworkManager* manager_ = nullptr;
+
+    // server
+    std::unique_ptr<Transport> server_;
+    int maxConnections_ = 0;
+    std::map<int, std::unique_ptr<NetworkConnection>> conns_;
+    std::unordered_map<PeerId, int> connOfPeer_;
+    std::unordered_map<PeerId, Outbox> serverOut_;
+    std::vector<PeerId> refusing_;
+    int nextConnId_ = 1;
+    uint32_t nextNetId_ = 1;
+
+    // client
+    std::unique_ptr<Transport> client_;
+    bool clientActive_ = false;
+    bool local_ = false;
+    bool connected_ = false;
+    double connectDeadline_ = 0;
+    std::string serverAddress_;
+    PeerId serverPeer_ = 0;
+    NetworkConnection clientConn_;
+    Outbox clientOut_;
+    std::optional<std::string> orderedScene_;
+    bool clientStopping_ = false;
+
+    std::map<uint32_t, NetworkIdentity*> objects_;
+    std::vector<GameObject*> startPositions_;
+    uint64_t payloadBytesSent_ = 0;
+};
+
+}  // namespace ic
