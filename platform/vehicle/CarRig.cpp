@@ -27,9 +27,8 @@ CarRigOptions CarRigOptions::forModel(float length, float width, float height, f
     return s;
 }
 
-CarController& rigCar(GameObject& car, const CarRigOptions& s) {
+Rigidbody& rigChassis(GameObject& car, const CarRigOptions& s) {
     Engine& engine = car.engine();
-    engine.beginBuild();
     auto& body = car.addComponent<Rigidbody>();
     body.mass = s.mass;
     body.angularDrag = 0.1f;
@@ -44,7 +43,6 @@ CarController& rigCar(GameObject& car, const CarRigOptions& s) {
     const float sag = std::min(s.suspensionDistance * 0.9f, perWheel / s.spring);
     const float mountY = s.restHubHeight() + (s.suspensionDistance - sag);
     const char* mounts[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-    const char* visuals[4] = {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"};
     for (int i = 0; i < 4; ++i) {
         GameObject& m = engine.createObject(mounts[i], &car);
         float x = (i % 2 == 0 ? -0.5f : 0.5f) * s.track;
@@ -59,6 +57,14 @@ CarController& rigCar(GameObject& car, const CarRigOptions& s) {
         w.forwardFriction.grip = s.grip;
         w.sidewaysFriction.grip = s.grip;
     }
+    return body;
+}
+
+CarController& rigCar(GameObject& car, const CarRigOptions& s) {
+    Engine& engine = car.engine();
+    engine.beginBuild();
+    Rigidbody& body = rigChassis(car, s);
+    const char* visuals[4] = {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"};
     auto& controller = car.addComponent<CarController>();
     for (int i = 0; i < 4; ++i)
         if (GameObject* v = car.findChild(visuals[i])) controller.setWheelVisual(i, v);

@@ -10,6 +10,7 @@ namespace ic {
 
 class CarController;
 class GameObject;
+class Rigidbody;
 
 struct CarRigOptions {
     float mass = 1850;                // kg
@@ -36,5 +37,8 @@ struct CarRigOptions {
 
 // Adds the body, the wheels and the controller to `car` and returns the controller.
 CarController& rigCar(GameObject& car, const CarRigOptions& options = {});
+// The body and the four wheel mounts ("WheelFL", "WheelFR", "WheelRL", "WheelRR") alone, for a
+// car that brings its own controller. Call it inside the engine's beginBuild/endBuild.
+Rigidbody& rigChassis(GameObject& car, const CarRigOptions& options = {});
 
 }  // namespace ic
