@@ -10,6 +10,7 @@
 #include "platform/vehicle/CarRig.h"
 #include "platform/vehicle/KitCar.h"
 #include "traffic/Server_Vehicle_TrafficHandler.h"
+#include "traffic/Traffic_RigidbodySync.h"
 #include "traffic/Traffic_WheelMovement.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void buildTrafficCar(GameObject& root, const TrafficCarSpec& spec) {
     model.setName("Model");
 
     auto& driver = root.addComponent<Server_Vehicle_TrafficHandler>();
+    root.addComponent<Traffic_RigidbodySync>();
     driver.MaxSpeed = spec.maxSpeed;
     driver.MaxSteerAngle = spec.maxSteerAngle;
     driver.SensorLength = spec.sensorLength;

@@ -299,3 +299,25 @@ TEST_F(Traffic, ClientCopiesDriveOnTheHostsWheelInputsAndTheirWheelsShowThePhysi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Traffic, AClientsCopyStaysWithTheServersCarAndIsPulledBackWhenKnockedAside) {
+    World& h = host();
+    World& c = join("client");
+    GameObject& loop = h.node("loop", {0, 0, 400});
+    loop.getComponent<Traffic_Node>()->NextNodes = {&loop};
+    auto& d = h.car({0, 0, 0}, &loop);
+    ASSERT_TRUE(stepUntil([&] { return c.cars().size() == 1; }));
+    auto& copy = *c.cars().front();
+    seconds(6);
+    EXPECT_GT(d.transform().position().z, 20.0f);
+    EXPECT_LT(distance(copy.transform().position(), d.transform().position()), 1.0f);
+
+    auto* body = copy.getComponent<Rigidbody>();
+    body->teleport(body->position() + Vec3{2.5f, 0, 0}, body->rotation());
+    seconds(2);
+    EXPECT_LT(distance(copy.transform().position(), d.transform().position()), 0.6f);
+}
+
+}  // namespace
