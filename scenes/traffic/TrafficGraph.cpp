@@ -127,6 +127,11 @@ struct Builder {
     }
 
     void spawns(int wanted) {
+        std::erase_if(spawnCandidates, [&](int node) {
+            for (Vec3 p : s.keepClear)
+                if (distance(p, g.nodes[static_cast<size_t>(node)].position) < s.keepClearRadius) return true;
+            return false;
+        });
         if (spawnCandidates.empty() || wanted <= 0) return;
         size_t n = std::min(spawnCandidates.size(), static_cast<size_t>(wanted));
         for (size_t i = 0; i < n; ++i) {

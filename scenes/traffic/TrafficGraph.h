@@ -23,6 +23,9 @@ struct GraphSettings {
     float junctionClearance = 10;         // a lane ends this far before a junction's centre
     float deadEndClearance = 6;           // and this far before a road end that meets nothing
     int spawnPoints = 32;                 // spread evenly over the mid-lane nodes
+    // Places where no traffic car may start (the players' start positions), and how far clear.
+    std::vector<Vec3> keepClear;
+    float keepClearRadius = 20;
 };
 
 struct GraphNode {

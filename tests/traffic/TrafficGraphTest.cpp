@@ -82,6 +82,12 @@ TEST(TrafficGraph, SpawnPointsFaceTheirFirstNodeAlongTheLane) {
         EXPECT_GT(dot(d.normalized(), facing), 0.999f) << s.name;
         EXPECT_GT(d.length(), 1.0f) << s.name;
     }
+    // Places kept clear (the players' start positions) get no traffic car.
+    GraphSettings clear;
+    clear.keepClear = {g.spawns[3].position};
+    TrafficGraph kept = buildTrafficGraph(city::defaultCityLayout(), clear);
+    EXPECT_EQ(kept.spawns.size(), g.spawns.size());
+    for (const GraphSpawn& s : kept.spawns) EXPECT_GE(distance(s.position, clear.keepClear[0]), clear.keepClearRadius) << s.name;
     // No two cars start on top of each other.
     for (size_t i = 0; i < g.spawns.size(); ++i)
         for (size_t k = i + 1; k < g.spawns.size(); ++k)
