@@ -32,9 +32,9 @@ struct TrafficCarSpec {
 
 const std::vector<TrafficCarSpec>& specs() {
     static const std::vector<TrafficCarSpec> list = {
-        {"TrafficHatchback", kit::CarModel::Hatchback, Color::hex(0x3a7bd5), 1150, 38, 34, 14},
-        {"TrafficTaxi", kit::CarModel::Taxi, Color::hex(0xf2c230), 1450, 42, 32, 16},
-        {"TrafficVan", kit::CarModel::Van, Color::hex(0xe8e8e8), 2100, 32, 30, 18},
+        {"TrafficHatchback", kit::CarModel::Hatchback, Color::hex(0x3a7bd5), 1150, 38, 34, 11},
+        {"TrafficTaxi", kit::CarModel::Taxi, Color::hex(0xf2c230), 1450, 42, 32, 12},
+        {"TrafficVan", kit::CarModel::Van, Color::hex(0xe8e8e8), 2100, 32, 30, 13},
     };
     return list;
 }
@@ -89,13 +89,14 @@ void buildTrafficCar(GameObject& root, const TrafficCarSpec& spec) {
     }
 
     // Sensors just ahead of the bumper, so their rays start clear of the car's own body: one
-    // straight on, two at the front corners looking a little outwards.
+    // in the middle and one at each front corner, all looking straight on, so they watch the
+    // car's own path and not the cross traffic beside it.
     const float noseZ = 0.5f * dims.length + 0.3f;
     const float sensorY = std::max(0.5f, dims.wheelRadius + 0.25f);
     const float corner = 0.5f * dims.width - 0.2f;
     driver.FrontMiddleSensor = &sensor(root, "FrontMiddleSensor", {0, sensorY, noseZ}, 0);
-    driver.FrontLeftSensor = &sensor(root, "FrontLeftSensor", {-corner, sensorY, noseZ}, -12);
-    driver.FrontRightSensor = &sensor(root, "FrontRightSensor", {corner, sensorY, noseZ}, 12);
+    driver.FrontLeftSensor = &sensor(root, "FrontLeftSensor", {-corner, sensorY, noseZ}, 0);
+    driver.FrontRightSensor = &sensor(root, "FrontRightSensor", {corner, sensorY, noseZ}, 0);
     engine.endBuild();
     body.setCenterOfMass({0, rig.centerOfMassHeight, rig.wheelOffset});
 }

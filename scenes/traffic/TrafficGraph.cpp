@@ -95,15 +95,31 @@ struct Builder {
         }
     }
 
+    Vec3 laneHeading(int roadIndex, int dir) const {
+        return layout.roads[static_cast<size_t>(roadIndex)].direction() * static_cast<float>(dir);
+    }
+
     void junctionTurns() {
         for (auto& [key, in] : approach) {
             auto [j, road, dir] = key;
-            std::vector<int> outs, uTurn;
+            // Straight on or right at a crossing; no left turn there. Left turns cut across the
+            // oncoming lane, and two cars that see each other in a crossing wait for one another.
+            std::vector<int> straight, right, left, uTurn;
+            Vec3 inHeading = laneHeading(road, dir);
             for (auto& [okey, out] : exit) {
                 auto [oj, oroad, odir] = okey;
                 if (oj != j) continue;
-                (oroad == road && odir == -dir ? uTurn : outs).push_back(out);
+                float turn = cross(inHeading, laneHeading(oroad, odir)).y;
+                if (oroad == road && odir == -dir) uTurn.push_back(out);
+                else if (turn < -0.5f) left.push_back(out);
+                else if (turn > 0.5f) right.push_back(out);
+                else straight.push_back(out);
             }
+            // Left only where three roads meet: without it the lanes round the edge of the town
+            // could never be reached or left again.
+            std::vector<int> outs = straight;
+            outs.insert(outs.end(), right.begin(), right.end());
+            if (js[static_cast<size_t>(j)].arms() < 4) outs.insert(outs.end(), left.begin(), left.end());
             for (int out : outs.empty() ? uTurn : outs) link(in, out);
             // Minor roads give way: their cars halt before a junction of three or more arms.
             city::RoadKind kind = layout.roads[static_cast<size_t>(road)].kind;

@@ -1,6 +1,7 @@
 #pragma once
 // The traffic graph of the town, worked out from the city's road layout: nodes along the
-// right-hand lane of both directions of every road, turns at every junction, a U-turn at every
+// right-hand lane of both directions of every road, straight on and right turns at every
+// junction (left only where three roads meet), a U-turn at every
 // road end that meets no other road, and `Stop` nodes on the minor roads' approaches to their
 // junctions. Nothing here is typed in by hand, so a change to the roads carries the traffic with it.
 

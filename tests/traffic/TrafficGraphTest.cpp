@@ -57,15 +57,35 @@ TEST(TrafficGraph, NodesLieInTheRightHandLaneOnTheAsphaltAndStopsWaitBeforeJunct
     EXPECT_GT(after.position.z, north->position.z);
 }
 
-TEST(TrafficGraph, AJunctionOffersEveryTurnButTheUTurnAndARoadEndTurnsRound) {
+TEST(TrafficGraph, AJunctionLeadsOnOrRightNeverLeftAcrossAWayOnAndNeverBackAndARoadEndTurnsRound) {
     const TrafficGraph& g = townGraph();
-    // Every node before a four-way junction leads three ways; none leads straight back.
-    int fourWay = 0;
-    for (const GraphNode& n : g.nodes) {
-        if (n.next.size() == 3) ++fourWay;
-        EXPECT_LE(n.next.size(), 3u) << n.name;
+    // The heading into a node (from the node before it) and out of the node after it.
+    std::vector<int> before(g.nodes.size(), -1);
+    for (size_t i = 0; i < g.nodes.size(); ++i)
+        for (int next : g.nodes[i].next) before[static_cast<size_t>(next)] = static_cast<int>(i);
+    int choices = 0, rights = 0, lefts = 0;
+    for (size_t i = 0; i < g.nodes.size(); ++i) {
+        const GraphNode& n = g.nodes[i];
+        if (n.next.size() < 2) continue;
+        ++choices;
+        ASSERT_GE(before[i], 0) << n.name;
+        Vec3 in = (n.position - g.nodes[static_cast<size_t>(before[i])].position).normalized();
+        bool left = false;
+        for (int next : n.next) {
+            const GraphNode& out = g.nodes[static_cast<size_t>(next)];
+            Vec3 onward = (g.nodes[static_cast<size_t>(out.next.front())].position - out.position).normalized();
+            float turn = cross(in, onward).y;  // > 0 turns right, < 0 left
+            EXPECT_GT(dot(in, onward), -0.5f) << n.name << " leads back the way it came";
+            left |= turn < -0.5f;
+            rights += turn > 0.5f;
+        }
+        // Where four roads cross, a car goes on or right, never left: no node leads three ways.
+        EXPECT_LE(n.next.size(), 2u) << n.name;
+        lefts += left;
     }
-    EXPECT_GT(fourWay, 0);
+    EXPECT_GT(choices, 10);
+    EXPECT_GT(lefts, 4) << "left turns where three roads meet";
+    EXPECT_GT(rights, 10);
     // The car park access ends at the lot: its northbound lane comes back down southbound.
     auto turn = std::find_if(g.nodes.begin(), g.nodes.end(), [](const GraphNode& n) { return n.name == "node_car_park_access_turn_n"; });
     ASSERT_NE(turn, g.nodes.end());
