@@ -19,7 +19,7 @@ namespace {
 constexpr float kEps = 0.01f;
 
 // A place along a road where its lanes end: a junction with other roads, or a road end that
-// meets nothing (a dead end, where traffic turns round).
+// meets nothing (a dead end).
 struct LaneEnd {
     float along = 0;
     int junction = -1;  // index into the junction list, or -1 for a dead end
@@ -56,8 +56,6 @@ struct Builder {
     TrafficGraph g;
     // Lanes meeting a junction: (junction, road, dir) → the last node before it / the first after it.
     std::map<std::tuple<int, int, int>, int> approach, exit;
-    // Lanes meeting a dead end: (road, end along, dir) likewise.
-    std::map<std::tuple<int, float, int>, int> deadApproach, deadExit;
     std::vector<int> spawnCandidates;  // mid-lane nodes, in lane order
 
     int addNode(std::string name, Vec3 position) {
@@ -69,13 +67,16 @@ struct Builder {
     void laneOf(int roadIndex, int dir) {
         const city::RoadLine& road = layout.roads[static_cast<size_t>(roadIndex)];
         std::vector<LaneEnd> ends = laneEndsOf(road, js);
+        // A road that ends in nothing (the car park's access) is left to the players: two
+        // cars turning round in its end would block each other for good.
+        if (ends.front().junction < 0 || ends.back().junction < 0) return;
         if (dir < 0) std::reverse(ends.begin(), ends.end());
         int counter = 0;
         for (size_t k = 0; k + 1 < ends.size(); ++k) {
             const LaneEnd& a = ends[k];
             const LaneEnd& b = ends[k + 1];
-            float start = a.along + static_cast<float>(dir) * (a.junction >= 0 ? s.junctionClearance : s.deadEndClearance);
-            float end = b.along - static_cast<float>(dir) * (b.junction >= 0 ? s.junctionClearance : s.deadEndClearance);
+            float start = a.along + static_cast<float>(dir) * s.junctionClearance;
+            float end = b.along - static_cast<float>(dir) * s.junctionClearance;
             if ((end - start) * static_cast<float>(dir) < 1) continue;  // too short a stretch to drive
             int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(end - start) / s.nodeSpacing)));
             int first = -1, previous = -1;
@@ -88,10 +89,8 @@ struct Builder {
                 if (i > 0 && i < pieces) spawnCandidates.push_back(node);
                 previous = node;
             }
-            if (a.junction >= 0) exit[{a.junction, roadIndex, dir}] = first;
-            else deadExit[{roadIndex, a.along, dir}] = first;
-            if (b.junction >= 0) approach[{b.junction, roadIndex, dir}] = previous;
-            else deadApproach[{roadIndex, b.along, dir}] = previous;
+            exit[{a.junction, roadIndex, dir}] = first;
+            approach[{b.junction, roadIndex, dir}] = previous;
         }
     }
 
@@ -128,20 +127,6 @@ struct Builder {
         }
     }
 
-    void deadEndTurns() {
-        for (auto& [key, in] : deadApproach) {
-            auto [road, along, dir] = key;
-            auto back = deadExit.find({road, along, -dir});
-            if (back == deadExit.end()) continue;  // left for graphErrors to report
-            const city::RoadLine& r = layout.roads[static_cast<size_t>(road)];
-            // Swing wide through the road's centre a little further on, then back down the other lane.
-            Vec3 turn = r.at(along - static_cast<float>(dir) * std::max(0.0f, s.deadEndClearance - 4));
-            int mid = addNode("node_" + r.name + "_turn_" + compass(r, dir), turn);
-            link(in, mid);
-            link(mid, back->second);
-        }
-    }
-
     void spawns(int wanted) {
         std::erase_if(spawnCandidates, [&](int node) {
             for (Vec3 p : s.keepClear)
@@ -164,13 +149,12 @@ struct Builder {
 }  // namespace
 
 TrafficGraph buildTrafficGraph(const city::CityLayout& layout, const GraphSettings& settings) {
-    Builder b{layout, settings, city::junctions(layout.roads), {}, {}, {}, {}, {}, {}};
+    Builder b{layout, settings, city::junctions(layout.roads), {}, {}, {}, {}};
     for (size_t r = 0; r < layout.roads.size(); ++r) {
         b.laneOf(static_cast<int>(r), +1);
         b.laneOf(static_cast<int>(r), -1);
     }
     b.junctionTurns();
-    b.deadEndTurns();
     b.spawns(settings.spawnPoints);
     return std::move(b.g);
 }

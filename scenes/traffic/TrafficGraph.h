@@ -1,9 +1,9 @@
 #pragma once
 // The traffic graph of the town, worked out from the city's road layout: nodes along the
-// right-hand lane of both directions of every road, straight on and right turns at every
-// junction (left only where three roads meet), a U-turn at every
-// road end that meets no other road, and `Stop` nodes on the minor roads' approaches to their
-// junctions. Nothing here is typed in by hand, so a change to the roads carries the traffic with it.
+// right-hand lane of both directions of every road between two junctions, straight on and
+// right turns at every junction (left only where three roads meet), and `Stop` nodes on the
+// minor roads' approaches to their junctions. Nothing here is typed in by hand, so a change to
+// the roads carries the traffic with it.
 
 #include "platform/core/Math.h"
 #include "scenes/gameplay/CityLayout.h"
@@ -22,7 +22,6 @@ struct GraphSettings {
     float laneOffset = city::kOuterLane;  // from a road's centre line to the lane traffic keeps to
     float nodeSpacing = 36;               // most metres between two nodes along a lane
     float junctionClearance = 10;         // a lane ends this far before a junction's centre
-    float deadEndClearance = 6;           // and this far before a road end that meets nothing
     int spawnPoints = 32;                 // spread evenly over the mid-lane nodes
     // Places where no traffic car may start (the players' start positions), and how far clear.
     std::vector<Vec3> keepClear;

@@ -57,7 +57,7 @@ TEST(TrafficGraph, NodesLieInTheRightHandLaneOnTheAsphaltAndStopsWaitBeforeJunct
     EXPECT_GT(after.position.z, north->position.z);
 }
 
-TEST(TrafficGraph, AJunctionLeadsOnOrRightNeverLeftAcrossAWayOnAndNeverBackAndARoadEndTurnsRound) {
+TEST(TrafficGraph, AJunctionLeadsOnOrRightNeverLeftAcrossACrossingNeverBackAndNeverIntoADeadEnd) {
     const TrafficGraph& g = townGraph();
     // The heading into a node (from the node before it) and out of the node after it.
     std::vector<int> before(g.nodes.size(), -1);
@@ -86,11 +86,9 @@ TEST(TrafficGraph, AJunctionLeadsOnOrRightNeverLeftAcrossAWayOnAndNeverBackAndAR
     EXPECT_GT(choices, 10);
     EXPECT_GT(lefts, 4) << "left turns where three roads meet";
     EXPECT_GT(rights, 10);
-    // The car park access ends at the lot: its northbound lane comes back down southbound.
-    auto turn = std::find_if(g.nodes.begin(), g.nodes.end(), [](const GraphNode& n) { return n.name == "node_car_park_access_turn_n"; });
-    ASSERT_NE(turn, g.nodes.end());
-    ASSERT_EQ(turn->next.size(), 1u);
-    EXPECT_EQ(g.nodes[static_cast<size_t>(turn->next.front())].name.rfind("node_car_park_access_s", 0), 0u);
+    // The car park's access road ends at the lot: traffic keeps out of it (and so never has to
+    // turn round in it).
+    for (const GraphNode& n : g.nodes) EXPECT_EQ(n.name.find("car_park_access"), std::string::npos) << n.name;
 }
 
 TEST(TrafficGraph, SpawnPointsFaceTheirFirstNodeAlongTheLane) {
