@@ -1,0 +1,122 @@
+#include "multiplayer/Client_Vehicle_Local.h"
+
+#include "game/CameraFollow.h"
+#include "multiplayer/Client_Vehicle_Manager.h"
+#include "multiplayer/Client_Vehicle_UI.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/vehicle/FreeLookRotator.h"
+
+namespace ic {
+
+const char* Client_Vehicle_Local::stanceName(int stance) {
+    switch (stance) {
+        case ChaseCam: return "Chase Cam";
+        case FreeLook: return "Free Look";
+        case FirstPerson: return "First Person";
+        case Paused: return "Game Paused!";
+        default: return "";
+    }
+}
+
+void Client_Vehicle_Local::onEnable() {
+    SceneCamera = engine().find("SceneCamera");
+    GameObject* ui = engine().find("Client_UI");
+    Client_UI = ui ? ui->getComponent<Client_Vehicle_UI>() : nullptr;
+    if (Client_UI) {
+        Client_UI->Client_Manager = getComponent<Client_Vehicle_Manager>();
+        Client_UI->Client_Local = this;
+    }
+    CameraStance = ChaseCam;
+}
+
+void Client_Vehicle_Local::update() { HandlePlayerInput(); }
+
+// After every frame update, so the mounts have their final pose of the frame.
+void Client_Vehicle_Local::lateUpdate() { CameraBehaviour(); }
+
+void Client_Vehicle_Local::NextCameraStance() {
+    if (!isAlive || IsPaused) return;
+    CameraStance = CameraStance == FirstPerson ? ChaseCam : CameraStance + 1;
+}
+
+void Client_Vehicle_Local::TogglePause() {
+    if (!isAlive) return;
+    IsPaused = !IsPaused;
+    if (IsPaused) {
+        OldCameraStance = CameraStance;
+        CameraStance = Paused;
+    } else {
+        CameraStance = OldCameraStance;
+    }
+    if (Client_UI) Client_UI->PauseMenu(IsPaused);
+}
+
+void Client_Vehicle_Local::HandlePlayerInput() {
+    Input* input = engine().service<Input>();
+    if (!input) return;
+    if (input->getKeyDown("C")) NextCameraStance();
+    if (input->getKeyDown("Escape")) TogglePause();
+    if (!Client_Manager) return;
+    if (input->getKeyDown("H") && isAlive) Client_Manager->RequestPlayerActionSyncing("HeadLights");
+    if (input->getKeyDown("G") && isAlive) Client_Manager->RequestPlayerActionSyncing("StartHorn");
+    else if (input->getKeyUp("G") || !isAlive) Client_Manager->RequestPlayerActionSyncing("StopHorn");
+}
+
+void Client_Vehicle_Local::CameraBehaviour() {
+    GameObject* mount = nullptr;
+    bool rotator = false;
+    switch (CameraStance) {
+        case ChaseCam:
+        case Paused:
+            mount = CameraPoint;
+            if (CameraAnchor) CameraAnchor->transform().setLocalEuler({0, 0, 0});
+            break;
+        case FreeLook:
+            mount = CameraPoint;
+            rotator = true;
+            break;
+        case FirstPerson: mount = FirstPersonCameraPoint; break;
+        default: break;
+    }
+    if (CameraStance != DeathCam) {
+        if (Mouserotator) Mouserotator->setEnabled(rotator);
+        if (Smoothfollow) Smoothfollow->setEnabled(false);
+    }
+    if (SceneCamera) {
+        if (CameraStance == DeathCam) {
+            SceneCamera->transform().lookAt(transform().position());
+        } else if (mount) {
+            SceneCamera->transform().setPosition(mount->transform().position());
+            SceneCamera->transform().setRotation(mount->transform().rotation());
+        }
+    }
+    if (Client_UI) Client_UI->ChangeCameraStanceText(stanceName(CameraStance));
+}
+
+void Client_Vehicle_Local::OnPlayerDiedLocal() {
+    if (Client_UI) Client_UI->ShowMessageToPlayer("Respawning..", "Center", 3, 100);
+    CameraStance = DeathCam;
+    isAlive = false;
+}
+
+const Operations* Client_Vehicle_Local::operations() const {
+    static const Operations ops = Operations::of<Client_Vehicle_Local>(
+        {{"TogglePause", &Client_Vehicle_Local::TogglePause}, {"NextCameraStance", &Client_Vehicle_Local::NextCameraStance}});
+    return &ops;
+}
+
+const Fields* Client_Vehicle_Local::fields() const {
+    static const Fields f = Fields::of<Client_Vehicle_Local>()
+                                .field("CameraStance", &Client_Vehicle_Local::CameraStance)
+                                .field("OldCameraStance", &Client_Vehicle_Local::OldCameraStance)
+                                .field("isAlive", &Client_Vehicle_Local::isAlive)
+                                .field("IsPaused", &Client_Vehicle_Local::IsPaused)
+                                .field("CanRespawnAfterExplosion", &Client_Vehicle_Local::CanRespawnAfterExplosion);
+    return &f;
+}
+
+}  // namespace ic

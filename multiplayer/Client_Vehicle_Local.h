@@ -1,0 +1,53 @@
+#pragma once
+// The local player's side of a vehicle, on only on the owner's copy: reads the keys, places
+// the scene's one camera for the chosen stance after every frame update, and shows the wreck
+// locally (message, death camera, not alive).
+
+#include "platform/core/Component.h"
+
+namespace ic {
+
+class CameraFollow;
+class Client_Vehicle_Manager;
+class Client_Vehicle_UI;
+class FreeLookRotator;
+
+class Client_Vehicle_Local : public Component {
+    IC_COMPONENT(Client_Vehicle_Local)
+
+public:
+    enum Stance : int { ChaseCam = 0, FreeLook = 1, FirstPerson = 2, DeathCam = 4, Paused = 5 };
+
+    Client_Vehicle_Manager* Client_Manager = nullptr;
+    Client_Vehicle_UI* Client_UI = nullptr;   // bound when enabled
+    GameObject* SceneCamera = nullptr;        // bound when enabled
+    GameObject* CameraPoint = nullptr;
+    GameObject* FirstPersonCameraPoint = nullptr;
+    GameObject* CameraAnchor = nullptr;
+    FreeLookRotator* Mouserotator = nullptr;
+    CameraFollow* Smoothfollow = nullptr;
+    int CameraStance = ChaseCam;
+    int OldCameraStance = ChaseCam;
+    bool isAlive = true;
+    bool IsPaused = false;
+    bool CanRespawnAfterExplosion = true;
+
+    void onEnable() override;
+    void update() override;
+    void lateUpdate() override;
+
+    void HandlePlayerInput();
+    void CameraBehaviour();
+    void OnPlayerDiedLocal();
+    // The pause key's toggle (also the on-screen pause button's).
+    void TogglePause();
+    // The camera key's cycle through chase, free look and first person.
+    void NextCameraStance();
+
+    static const char* stanceName(int stance);
+
+    const Operations* operations() const override;
+    const Fields* fields() const override;
+};
+
+}  // namespace ic

@@ -1,0 +1,269 @@
+#include "multiplayer/Client_Vehicle_Manager.h"
+
+#include "game/Session.h"
+#include "multiplayer/Client_Vehicle_Local.h"
+#include "multiplayer/ZRK_NetworkManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/store/PrefStore.h"
+#include "platform/ui/Label.h"
+#include "vehicle/CarAudio_Unet.h"
+#include "vehicle/CarController_Unet.h"
+#include "vehicle/CarUserControl_Unet.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace ic {
+
+// ---- network start-up ------------------------------------------------------------------------
+
+void Client_Vehicle_Manager::onStartClient() {
+    // The full state stored the values without hooks: apply them now, so a late joiner sees
+    // the name, the damage (a wreck plays its explosion once) and the lights and horn.
+    OnNameChange(syncPlayerName.get());
+    SetEffectForDamageState(syncPlayerDmgState.get());
+    ApplyPlayerActions(syncPlayerAction.get());
+}
+
+void Client_Vehicle_Manager::onStartLocalPlayer() {
+    PrefStore* store = engine().prefs();
+    syncPlayerName = store ? store->getString(keys::PlayerName) : std::string();
+    if (Client_Local) Client_Local->setEnabled(true);
+    CmdSendServerMyName(syncPlayerName.get());
+    if (Client_Controls) Client_Controls->setEnabled(true);
+}
+
+// ---- hooks -------------------------------------------------------------------------------------
+
+void Client_Vehicle_Manager::OnNameChange(std::string newNameValue) {
+    syncPlayerName = newNameValue;
+    if (PlayerNamePlate) PlayerNamePlate->text = syncPlayerName.get();
+}
+
+void Client_Vehicle_Manager::OnDmgStateChange(int32_t newDmgStateValue) {
+    syncPlayerDmgState = newDmgStateValue;
+    SetEffectForDamageState(newDmgStateValue);
+}
+
+void Client_Vehicle_Manager::OnPlayerAction(std::string newAction) {
+    syncPlayerAction = newAction;
+    ApplyPlayerActions(newAction);
+}
+
+// ---- life --------------------------------------------------------------------------------------
+
+void Client_Vehicle_Manager::onCollisionEnter(const Collision& collision) {
+    if (!hasAuthority()) return;
+    // Half-way speeds round to the even number, as the damage table was tuned.
+    double hit = std::nearbyint(static_cast<double>(collision.relativeVelocity.length()));
+    PlayerHealth = static_cast<int32_t>(static_cast<double>(PlayerHealth) - hit);
+    if (PlayerHealth > 40) return;
+    if (syncPlayerDmgState.get() >= 3) CmdSendServerMyNewHealth(2);
+    // On the host the state above is already 2 here; on a client it still reads 3.
+    int32_t known = syncPlayerDmgState.get();
+    if (PlayerHealth <= 10 && (known == 2 || known == 3)) {
+        CmdSendServerMyNewHealth(1);
+        startRoutine(WaitForExplosion());
+    }
+}
+
+Routine Client_Vehicle_Manager::WaitForExplosion() {
+    if (!hasAuthority()) co_return;
+    ++countdowns_;
+    co_await WaitSeconds{5};
+    startRoutine(ExplodeVehicle());
+}
+
+Routine Client_Vehicle_Manager::ExplodeVehicle() {
+    CmdSendServerMyNewHealth(0);
+    DisableControls();
+    if (Client_Local) Client_Local->OnPlayerDiedLocal();
+    if (!Client_Local || !Client_Local->CanRespawnAfterExplosion) co_return;
+    co_await WaitSeconds{3};
+    PrefStore* store = engine().prefs();
+    CmdTellServerToRespawn(store ? store->getInt(keys::ChosenVehicle) : 0);
+}
+
+void Client_Vehicle_Manager::RespawnVehicle() {
+    if (!hasAuthority()) return;
+    startRoutine(ExplodeVehicle());
+}
+
+void Client_Vehicle_Manager::DisableControls() {
+    if (CarController) {
+        CarController->Move(0, 0, 0, 0);
+        CarController->setEnabled(false);
+    }
+    if (Client_Controls) Client_Controls->setEnabled(false);
+}
+
+void Client_Vehicle_Manager::OnDisconnectPlayer() {
+    DisableControls();
+    if (NetworkManager* m = networkManager()) m->stopHost();
+}
+
+void Client_Vehicle_Manager::SetEffectForDamageState(int stage) {
+    if (stage < 0 || stage > 3) return;
+    static constexpr bool kEffects[4][3] = {{false, true, true}, {false, true, false}, {true, false, false}, {false, false, false}};
+    for (size_t i = 0; i < 3 && i < DamageEffects.size(); ++i)
+        if (DamageEffects[i]) DamageEffects[i]->setActive(kEffects[stage][i]);
+    if (stage != 0) return;
+    for (GameObject* o : DisableOnDeath)
+        if (o) o->setActive(false);
+    if (DestroyedCarChassis) {
+        if (NormalCarChassis) NormalCarChassis->setActive(false);
+        DestroyedCarChassis->setActive(true);
+    }
+    if (Car_Audio) {
+        Car_Audio->StopSound();
+        Car_Audio->setEnabled(false);
+    }
+    if (VehicleExplosion_AudioSource && !ExplosionSoundEffect.empty()) VehicleExplosion_AudioSource->playOneShot(ExplosionSoundEffect);
+    if (Vehicle_Rigidbody) {
+        Vehicle_Rigidbody->drag = 2;
+        Vehicle_Rigidbody->setAngularVelocity({-3, 1, 1});
+    }
+}
+
+// ---- player actions ----------------------------------------------------------------------------
+
+void Client_Vehicle_Manager::RequestPlayerActionSyncing(std::string ActionName) {
+    if (ActionName == "HeadLights" && hasAuthority()) {
+        if (HeadlightInt == 0) HeadlightInt = 1;
+        else if (HeadlightInt == 1) HeadlightInt = 0;
+        CmdSendServerMyPlayerAction(ValuesToData(HeadlightInt, HornInt, EmptyInt));
+    }
+    if (ActionName == "StartHorn" && hasAuthority()) {
+        HornInt = 1;
+        CmdSendServerMyPlayerAction(ValuesToData(HeadlightInt, 1, EmptyInt));
+    }
+    if (ActionName == "StopHorn" && hasAuthority()) {
+        HornInt = 0;
+        CmdSendServerMyPlayerAction(ValuesToData(HeadlightInt, 0, EmptyInt));
+    }
+}
+
+void Client_Vehicle_Manager::ApplyPlayerActions(std::string Action) {
+    // A value that does not parse ends the application there: the headlights come first, so a
+    // bad horn value still leaves them applied.
+    try {
+        int32_t h = DataToHeadLights(Action);
+        if (h == 1 || h == 0)
+            for (GameObject* light : HeadLights)
+                if (light) light->setActive(h == 1);
+        int32_t n = DataToHorn(Action);
+        if (VehicleHorn_AudioSource) {
+            if (n == 0) VehicleHorn_AudioSource->stop();
+            else if (n == 1 && !VehicleHorn_AudioSource->isPlaying()) {
+                VehicleHorn_AudioSource->loop = true;
+                VehicleHorn_AudioSource->play();
+            }
+        }
+    } catch (const std::exception&) {
+        engine().log().error("{}: player action text '{}' does not parse; the rest of it is not applied", gameObject().name(), Action);
+    }
+}
+
+std::string Client_Vehicle_Manager::ValuesToData(int HL, int Horn, int EmptyAction) {
+    return std::string(HEADLIGHT_SYMBOL) + std::to_string(HL) + "," + std::string(HORN_SYMBOL) + std::to_string(Horn) + "," +
+           std::string(EmptyAction_SYMBOL) + std::to_string(EmptyAction);
+}
+
+std::string Client_Vehicle_Manager::DataToValue(const std::string& data, std::string_view symbol) const {
+    size_t start = 0;
+    while (true) {
+        size_t comma = data.find(',', start);
+        std::string_view piece(data.data() + start, (comma == std::string::npos ? data.size() : comma) - start);
+        if (piece.substr(0, symbol.size()) == symbol) return std::string(piece.substr(symbol.size()));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    engine().log().error("Error retrieving data!");
+    return {};
+}
+
+int32_t Client_Vehicle_Manager::parseValue(const std::string& data, std::string_view symbol) const {
+    std::string text = DataToValue(data, symbol);
+    size_t used = 0;
+    long value = std::stol(text, &used, 10);  // throws on an empty or non-numeric value
+    if (used != text.size()) throw std::invalid_argument("trailing characters");
+    if (value < INT32_MIN || value > INT32_MAX) throw std::out_of_range("beyond 32 bits");
+    return static_cast<int32_t>(value);
+}
+
+int32_t Client_Vehicle_Manager::DataToHeadLights(const std::string& data) const { return parseValue(data, HEADLIGHT_SYMBOL); }
+int32_t Client_Vehicle_Manager::DataToHorn(const std::string& data) const { return parseValue(data, HORN_SYMBOL); }
+int32_t Client_Vehicle_Manager::DataToEmpty(const std::string& data) const { return parseValue(data, EmptyAction_SYMBOL); }
+
+// ---- command bodies --------------------------------------------------------------------------
+
+void Client_Vehicle_Manager::DoCmdSendServerMyName(std::string MyName) { syncPlayerName = MyName; }
+void Client_Vehicle_Manager::DoCmdSendServerMyNewHealth(int32_t NewDamageState) { syncPlayerDmgState = NewDamageState; }
+void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncAction) { syncPlayerAction = syncAction; }
+
+void Client_Vehicle_Manager::DoCmdTellServerToRespawn(int32_t SelectVehicle) {
+    GameObject* holder = engine().find(ZRK_NetworkManager::kObjectName);
+    auto* manager = holder ? holder->getComponent<ZRK_NetworkManager>() : nullptr;
+    NetworkConnection* owner = connectionToClient();
+    if (!manager || !owner) {
+        engine().log().error("{}: respawn without a network manager or an owner; nothing made", gameObject().name());
+        return;
+    }
+    GameObject* at = manager->nextStartPosition();
+    if (!at || SelectVehicle < 0 || static_cast<size_t>(SelectVehicle) >= manager->PlayerPrefabs.size()) {
+        engine().log().error("{}: cannot respawn vehicle {} ({}); nothing made", gameObject().name(), SelectVehicle,
+                             at ? "no such vehicle" : "no start position");
+        return;
+    }
+    GameObject* fresh = manager->instantiate(manager->PlayerPrefabs[static_cast<size_t>(SelectVehicle)],
+                                             at->transform().position(), at->transform().rotation());
+    if (!fresh) return;  // the manager logged the unknown template
+    int slot = playerControllerId() < 0 ? 0 : playerControllerId();
+    manager->destroyPlayersForConnection(*owner);
+    manager->addPlayerForConnection(*owner, *fresh, slot);
+}
+
+// ---- tables ----------------------------------------------------------------------------------
+
+const Operations* Client_Vehicle_Manager::operations() const {
+    static const Operations ops = Operations::of<Self>({{"RespawnVehicle", &Self::RespawnVehicle},
+                                                        {"OnDisconnectPlayer", &Self::OnDisconnectPlayer},
+                                                        {"DisableControls", &Self::DisableControls},
+                                                        {"HeadLights", &Self::headLightsToggle},
+                                                        {"StartHorn", &Self::startHorn},
+                                                        {"StopHorn", &Self::stopHorn}});
+    return &ops;
+}
+
+const Fields* Client_Vehicle_Manager::fields() const {
+    static const Fields f = Fields::of<Self>()
+                                .computed("syncPlayerName", [](const Self& s) { return s.syncPlayerName.get(); })
+                                .computed("syncPlayerDmgState", [](const Self& s) { return s.syncPlayerDmgState.get(); })
+                                .computed("syncPlayerAction", [](const Self& s) { return s.syncPlayerAction.get(); })
+                                .field("PlayerHealth", &Self::PlayerHealth)
+                                .field("HeadlightInt", &Self::HeadlightInt)
+                                .field("HornInt", &Self::HornInt)
+                                .computed("headLightsOn", [](const Self& s) {
+                                    return !s.HeadLights.empty() && s.HeadLights.front() && s.HeadLights.front()->activeSelf();
+                                })
+                                .computed("hornPlaying", [](const Self& s) {
+                                    return s.VehicleHorn_AudioSource && s.VehicleHorn_AudioSource->isPlaying();
+                                })
+                                .computed("damageEffects", [](const Self& s) {
+                                    nlohmann::json on = nlohmann::json::array();
+                                    for (GameObject* e : s.DamageEffects) on.push_back(e && e->activeSelf());
+                                    return on;
+                                })
+                                .computed("wrecked", [](const Self& s) {
+                                    return s.DestroyedCarChassis && s.DestroyedCarChassis->activeSelf();
+                                })
+                                .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); });
+    return &f;
+}
+
+}  // namespace ic

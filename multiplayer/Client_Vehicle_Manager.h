@@ -1,0 +1,116 @@
+#pragma once
+// A player vehicle's shared state and life: the driver's name, the damage state and the
+// player actions (headlights, horn) that every participant sees, contact damage counted by the
+// owner, the countdown to the explosion, the wreck, and the respawn that the server performs
+// by replacing the player object with a fresh vehicle.
+//
+// The owner sends every change to the server as a command; the server sets the replicated
+// variable; every copy applies it through the variable's change hook.
+
+#include "platform/core/Routine.h"
+#include "platform/net/NetworkBehaviour.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ic {
+
+class AudioSource;
+class CarAudio_Unet;
+class CarController_Unet;
+class CarUserControl_Unet;
+class Client_Vehicle_Local;
+class Rigidbody;
+namespace ui {
+class Label;
+}
+
+class Client_Vehicle_Manager : public NetworkBehaviour {
+    IC_COMPONENT(Client_Vehicle_Manager)
+    using Self = Client_Vehicle_Manager;
+
+public:
+    static constexpr std::string_view HEADLIGHT_SYMBOL = "[HL]";
+    static constexpr std::string_view HORN_SYMBOL = "[Horn]";
+    static constexpr std::string_view EmptyAction_SYMBOL = "[EA]";
+
+    Client_Vehicle_Local* Client_Local = nullptr;      // off in the template; the owner enables it
+    CarUserControl_Unet* Client_Controls = nullptr;    // likewise
+    CarController_Unet* CarController = nullptr;
+    CarAudio_Unet* Car_Audio = nullptr;
+    Rigidbody* Vehicle_Rigidbody = nullptr;
+
+    SyncVar<std::string> syncPlayerName{this, &Self::OnNameChange};
+    ui::Label* PlayerNamePlate = nullptr;
+    SyncVar<int32_t> syncPlayerDmgState{this, 3, &Self::OnDmgStateChange};
+    int32_t PlayerHealth = 100;
+    std::vector<GameObject*> DamageEffects;   // at least three
+    std::vector<GameObject*> DisableOnDeath;
+    GameObject* NormalCarChassis = nullptr;
+    GameObject* DestroyedCarChassis = nullptr;  // optional
+    std::string ExplosionSoundEffect;            // clip name
+    AudioSource* VehicleExplosion_AudioSource = nullptr;  // on an object of its own
+    SyncVar<std::string> syncPlayerAction{this, std::string("[HL]0,[Horn]0,[EA]0"), &Self::OnPlayerAction};
+    int32_t HeadlightInt = 0;
+    int32_t HornInt = 0;
+    int32_t EmptyInt = 0;
+    std::vector<GameObject*> HeadLights;
+    AudioSource* VehicleHorn_AudioSource = nullptr;  // on an object of its own
+
+    Command<std::string> CmdSendServerMyName{this, "CmdSendServerMyName", &Self::DoCmdSendServerMyName};
+    Command<int32_t> CmdSendServerMyNewHealth{this, "CmdSendServerMyNewHealth", &Self::DoCmdSendServerMyNewHealth};
+    Command<int32_t> CmdTellServerToRespawn{this, "CmdTellServerToRespawn", &Self::DoCmdTellServerToRespawn};
+    Command<std::string> CmdSendServerMyPlayerAction{this, "CmdSendServerMyPlayerAction", &Self::DoCmdSendServerMyPlayerAction};
+
+    // ---- network start-up ------------------------------------------------------------------
+    void onStartClient() override;
+    void onStartLocalPlayer() override;
+
+    // ---- hooks -----------------------------------------------------------------------------
+    void OnNameChange(std::string newNameValue);
+    void OnDmgStateChange(int32_t newDmgStateValue);
+    void OnPlayerAction(std::string newAction);
+
+    // ---- life ------------------------------------------------------------------------------
+    void onCollisionEnter(const Collision& collision) override;
+    Routine WaitForExplosion();
+    Routine ExplodeVehicle();
+    void RespawnVehicle();
+    void DisableControls();
+    void OnDisconnectPlayer();
+    void SetEffectForDamageState(int stage);
+
+    // ---- player actions --------------------------------------------------------------------
+    void RequestPlayerActionSyncing(std::string ActionName);
+    void ApplyPlayerActions(std::string Action);
+    static std::string ValuesToData(int HL, int Horn, int EmptyAction);
+    std::string DataToValue(const std::string& data, std::string_view symbol) const;
+    int32_t DataToHeadLights(const std::string& data) const;
+    int32_t DataToHorn(const std::string& data) const;
+    int32_t DataToEmpty(const std::string& data) const;
+
+    // ---- command bodies (on the server) ----------------------------------------------------
+    void DoCmdSendServerMyName(std::string MyName);
+    void DoCmdSendServerMyNewHealth(int32_t NewDamageState);
+    void DoCmdTellServerToRespawn(int32_t SelectVehicle);
+    void DoCmdSendServerMyPlayerAction(std::string syncAction);
+
+    const Operations* operations() const override;
+    const Fields* fields() const override;
+
+    // Explosion countdowns started by this copy (a test can count a second one).
+    int countdownsStarted() const { return countdowns_; }
+
+private:
+    // A value after its token, as a decimal integer; throws std::invalid_argument or
+    // std::out_of_range when it is not one.
+    int32_t parseValue(const std::string& data, std::string_view symbol) const;
+    void headLightsToggle() { RequestPlayerActionSyncing("HeadLights"); }
+    void startHorn() { RequestPlayerActionSyncing("StartHorn"); }
+    void stopHorn() { RequestPlayerActionSyncing("StopHorn"); }
+
+    int countdowns_ = 0;
+};
+
+}  // namespace ic
