@@ -11,7 +11,9 @@
 #include "platform/net/Network.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/kit/Kit.h"
+#include "scenes/multiplayer/VehicleLife.h"
 #include "scenes/multiplayer/VehicleTemplates.h"
+#include "scenes/traffic/TrafficCars.h"
 
 #include <string>
 
@@ -21,11 +23,13 @@ namespace {
 
 constexpr const char* kCaptions[4] = {"PATROL", "SUV", "SPORTS", "MUSCLE"};
 
-// The car as the vehicle code builds it, with the two components that share its motion.
+// The car as the vehicle code builds it, with the two components that share its motion and
+// what it needs to live in the town (name, damage, wreck, lights, horn, the local controls).
 void buildPlayerVehicle(GameObject& root, const VehicleTemplate& spec) {
     buildVehicle(root, spec);
     root.addComponent<Client_Transform_Sync>().CarTransform = &root;
     root.addComponent<Client_Rigidbody_Sync>().CarRigidbody = root.getComponent<Rigidbody>();
+    attachVehicleLife(root, spec.model);
 }
 
 // A display copy: the same model and paint, lit, and nothing that drives or talks to the network.
@@ -65,6 +69,7 @@ void registerMultiplayerTemplates(Engine& engine) {
         if (!engine.hasTemplate(list[i].previewTemplate))
             engine.registerTemplate(list[i].previewTemplate, [spec](GameObject& root) { buildPreview(root, spec); });
     }
+    if (!engine.hasTemplate(traffic::trafficCarTemplates().front())) traffic::registerTrafficCars(engine);
     if (!engine.hasTemplate(ZRK_NetworkManager::kRefusalTemplate))
         engine.registerTemplate(ZRK_NetworkManager::kRefusalTemplate, [](GameObject& root) {
             root.addComponent<NetworkIdentity>();
@@ -84,6 +89,7 @@ ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
         manager.spawnPrefabs.push_back(v.playerTemplate);
     }
     manager.spawnPrefabs.push_back(ZRK_NetworkManager::kRefusalTemplate);
+    for (const std::string& t : traffic::trafficCarTemplates()) manager.spawnPrefabs.push_back(t);
     // Every client, the host's own included, loads the town when the server orders it: that
     // load is what sends the add-player request.
     manager.onlineScene = kTownScene;

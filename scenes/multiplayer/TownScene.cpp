@@ -10,6 +10,10 @@
 #include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/City.h"
+#include "scenes/multiplayer/TownUi.h"
+#include "scenes/traffic/TrafficCars.h"
+#include "scenes/traffic/TrafficGraph.h"
+#include "traffic/Server_TrafficManager.h"
 
 #include <string>
 
@@ -49,6 +53,16 @@ void buildTownScene(Engine& e) {
         start.addComponent<NetworkStartPosition>();
     }
 
+    // Traffic: the road graph worked out from the same layout, its spawn points clear of the
+    // players' starts, and the server's spawner that puts a car on each.
+    traffic::GraphSettings graphSettings;
+    for (GameObject* start : starts.children()) graphSettings.keepClear.push_back(start->transform().position());
+    GameObject& graphRoot = e.createObject("TrafficGraph");
+    std::vector<GameObject*> trafficSpawns = traffic::placeTrafficGraph(e, traffic::buildTrafficGraph(layout, graphSettings), graphRoot);
+    auto& trafficManager = e.createObject("Server_TrafficManager").addComponent<Server_TrafficManager>();
+    trafficManager.TrafficVehiclePrefabs = traffic::trafficCarTemplates();
+    trafficManager.TrafficSpawns = trafficSpawns;
+
     GameObject& camera = e.createObject("SceneCamera");
     camera.transform().setPosition(boulevard->at(kFirstStartX - 24) + Vec3{0, 7, -3});
     camera.transform().lookAt(boulevard->at(kFirstStartX + 40) + Vec3{0, 0, -3});
@@ -56,7 +70,7 @@ void buildTownScene(Engine& e) {
     cam.fieldOfView = 60;
     cam.farClip = 900;
 
-    ui::addCanvas(e, "Client_UI");
+    buildClientUi(ui::addCanvas(e, "Client_UI"));
 }
 
 }  // namespace ic
