@@ -235,15 +235,14 @@ void Engine::destroy(Component& c) {
     stopRoutines(c);
     if (c.enableNotified_) {
         c.enableNotified_ = false;
+        delist(c);
         c.onDisable();
     }
     if (c.awoken_) c.onDestroy();
     c.destroyed_ = true;
     c.removed_ = true;
-    if (c.slot_ < components_.size() && components_[c.slot_] == &c) {
-        components_[c.slot_] = nullptr;
-        ++deadComponents_;
-    }
+    delist(c);
+    unindexComponent(c);
     std::erase(pendingWake_, &c);
     std::erase(pendingStart_, &c);
     pendingComponentFree_.emplace_back(c.object_->id_, &c);
