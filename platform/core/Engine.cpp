@@ -251,7 +251,9 @@ void Engine::destroy(Component& c) {
 
 void Engine::processDestroys() {
     // Components removed on their own; one whose object went meanwhile was freed with it.
-    for (auto [objectId, comp] : std::exchange(pendingComponentFree_, {})) {
+    for (auto& entry : std::exchange(pendingComponentFree_, {})) {
+        uint64_t objectId = entry.first;
+        Component* comp = entry.second;
         auto it = objectsById_.find(objectId);
         if (it == objectsById_.end()) continue;
         auto& list = it->second->components_;

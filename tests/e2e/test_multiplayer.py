@@ -32,7 +32,8 @@ def net(g):
 
 
 def vehicles(g):
-    return [o for o in net(g)["objects"] if o["template"] != "VehicleRefusal"]
+    """The players' cars: every networked object but the refusal notice and the traffic."""
+    return [o for o in net(g)["objects"] if o["template"] != "VehicleRefusal" and not o["template"].startswith("Traffic")]
 
 
 def local_vehicle(g):
