@@ -4,6 +4,7 @@
 #include "game/LevelOutcome.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/Ui.h"
@@ -129,6 +130,17 @@ Routine check_point::AdLoading() {
     AdsManager& ads = AdsManager::Instance(engine());
     ads.ShowBanner_TopLeft();
     ads.ShowBanner_TopRight();
+}
+
+const Fields* check_point::fields() const {
+    static const Fields f = Fields::of<check_point>()
+                                .computed("lenght_checkPoints", [](const check_point&) { return lenght_checkPoints; })
+                                .computed("temp", [](const check_point&) { return temp; })
+                                .field("j", &check_point::j)
+                                .field("isComplete", &check_point::isComplete)
+                                .field("isBool", &check_point::isBool)
+                                .computed("checkPoints", [](const check_point& c) { return c.checkPoints.size(); });
+    return &f;
 }
 
 void check_point::inspect(nlohmann::json& out) const {

@@ -70,6 +70,7 @@ public:
     void update() override;
     void onTriggerEnter(GameObject& other) override;
     void inspect(nlohmann::json& out) const override;
+    const Fields* fields() const override;
 
     // Picks the level from the session: its content on, its checkpoints as checkPoints.
     void Method();

@@ -4,6 +4,7 @@
 #include "game/LevelOutcome.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/input/Input.h"
 #include "platform/minimap/Minimap.h"
 #include "platform/physics/Physics.h"
@@ -466,6 +467,11 @@ Routine gameplay::loadparkinglast1() {
     AdsPanel->setActive(true);
     startRoutine(loadAd());
     pr_cmplt_panel->setActive(true);
+}
+
+const Fields* gameplay::fields() const {
+    static const Fields f = Fields::of<gameplay>().field("count_car", &gameplay::count_car);
+    return &f;
 }
 
 void gameplay::inspect(nlohmann::json& out) const {

@@ -127,6 +127,7 @@ public:
     void onTriggerExit(GameObject& volume) override;
     void inspect(nlohmann::json& out) const override;
     const Operations* operations() const override;
+    const Fields* fields() const override;
 
     void method();
     void pause();

@@ -3,6 +3,7 @@
 #include "game/LevelOutcome.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/ui/Ui.h"
 
 #include <nlohmann/json.hpp>
@@ -61,5 +62,10 @@ void timer::update() {
 }
 
 void timer::inspect(nlohmann::json& out) const { out["timeremaining"] = timeremaining; }
+
+const Fields* timer::fields() const {
+    static const Fields f = Fields::of<timer>().field("timeremaining", &timer::timeremaining);
+    return &f;
+}
 
 }  // namespace ic

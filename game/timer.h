@@ -35,6 +35,7 @@ public:
     void start() override;
     void update() override;
     void inspect(nlohmann::json& out) const override;
+    const Fields* fields() const override;
 
     // The limit of the level the session chose, or 0 when it is no pursuit or checkpoint level.
     static float limitForSession();

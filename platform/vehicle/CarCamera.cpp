@@ -1,6 +1,7 @@
 #include "platform/vehicle/CarCamera.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/vehicle/CarCameraConfig.h"
@@ -122,6 +123,18 @@ void CarCamera::place(GameObject& car, float dt, bool immediate) {
         if (auto* body = car.getComponent<Rigidbody>()) speed = body->velocity().length() * 3.6f;
         cam->fieldOfView = baseFieldOfView + speedFieldOfView * std::clamp(speed / 200.0f, 0.0f, 1.0f);
     }
+}
+
+const Fields* CarCamera::fields() const {
+    static const Fields f = Fields::of<CarCamera>()
+                                .field("pitchAngle", &CarCamera::pitchAngle)
+                                .field("distance", &CarCamera::distance)
+                                .field("height", &CarCamera::height)
+                                .computed("target", [](const CarCamera& c) {
+                                    GameObject* t = c.target();
+                                    return t ? t->path() : std::string();
+                                });
+    return &f;
 }
 
 void CarCamera::inspect(nlohmann::json& out) const {

@@ -35,6 +35,7 @@ public:
     void start() override;
     void lateUpdate() override;
     void inspect(nlohmann::json& out) const override;
+    const Fields* fields() const override;
     void stage(const nlohmann::json& request) override;
 
 private:

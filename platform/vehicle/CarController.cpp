@@ -1,5 +1,6 @@
 #include "platform/vehicle/CarController.h"
 
+#include "platform/core/Fields.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/vehicle/VehicleSettings.h"
@@ -323,6 +324,24 @@ void CarController::inspect(nlohmann::json& out) const {
     out["boosting"] = boosting_;
     out["engineSound"] = {{"minVolume", minEngineSoundVolume}, {"maxVolume", maxEngineSoundVolume},
                           {"minPitch", minEngineSoundPitch}, {"maxPitch", maxEngineSoundPitch}};
+}
+
+const Fields* CarController::fields() const {
+    static const Fields f = Fields::of<CarController>()
+                                .computed("speedKmh", [](const CarController& c) { return c.speedKmh(); })
+                                .field("topSpeed", &CarController::topSpeed)
+                                .computed("gear", [](const CarController& c) { return c.gear(); })
+                                .computed("automaticGear", [](const CarController& c) { return c.gearbox.automatic; })
+                                .field("engineRpm", &CarController::engineRpm_)
+                                .field("nitrous", &CarController::nitrous)
+                                .field("nitrousLeft", &CarController::nitrousLeft_)
+                                .field("boosting", &CarController::boosting_)
+                                .field("steerAngle", &CarController::steerAngle_)
+                                .computed("throttle", [](const CarController& c) { return c.lastInput_.throttle; })
+                                .computed("brake", [](const CarController& c) { return c.lastInput_.brake; })
+                                .computed("handbrake", [](const CarController& c) { return c.lastInput_.handbrake; })
+                                .computed("steer", [](const CarController& c) { return c.lastInput_.steer; });
+    return &f;
 }
 
 void CarController::stage(const nlohmann::json& request) {

@@ -137,6 +137,7 @@ public:
     void onDestroy() override;
     const Operations* operations() const override;
     void inspect(nlohmann::json& out) const override;
+    const Fields* fields() const override;
     void stage(const nlohmann::json& request) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/vehicle/KitCar.h"
 
+#include "platform/core/Engine.h"
 #include "platform/vehicle/CarController.h"
 
 namespace ic {
@@ -54,6 +55,30 @@ CarController& rigKitCar(GameObject& car, kit::CarModel model) {
     CarController& c = rigCar(car, kitRigOptions(model));
     tuneForModel(c, model);
     return c;
+}
+
+void registerCarTemplates(Engine& engine) {
+    using kit::CarModel;
+    for (CarModel model : {CarModel::PoliceSedan, CarModel::PoliceInterceptor, CarModel::PoliceSports,
+                           CarModel::Hatchback, CarModel::Sedan, CarModel::Suv, CarModel::Pickup, CarModel::Van,
+                           CarModel::Muscle, CarModel::Taxi}) {
+        if (engine.hasTemplate(kit::modelName(model))) continue;
+        engine.registerTemplate(kit::modelName(model), [model](GameObject& root) {
+            kit::buildCar(root, model, kit::ownPaint(model));
+            rigKitCar(root, model);
+        });
+    }
+}
+
+CarController& spawnDrivableCar(Engine& engine, kit::CarModel model, Color paint, GameObject* parent, Vec3 position,
+                                Quat rotation) {
+    if (!engine.hasTemplate(kit::modelName(model))) registerCarTemplates(engine);
+    // Inside one build, so that nothing of the car wakes before it has its paint.
+    engine.beginBuild();
+    GameObject& car = *engine.instantiate(kit::modelName(model), position, rotation, parent);
+    if (paint != kit::ownPaint(model)) kit::repaintCar(car, paint);
+    engine.endBuild();
+    return *car.getComponent<CarController>();
 }
 
 }  // namespace ic

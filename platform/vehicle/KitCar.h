@@ -20,4 +20,12 @@ CarController& rigKitCar(GameObject& car, kit::CarModel model);
 // The tuning alone, for a car rigged some other way.
 void tuneForModel(CarController& car, kit::CarModel model);
 
+// Every model of the kit as a drivable car template under the model's name ("police_sedan"):
+// the kit's car in its own paint, rigged and tuned. Registered once per engine; the network
+// layer creates the same cars on every client by these names.
+void registerCarTemplates(Engine& engine);
+// A drivable car from its template (registering the templates when needed), in `paint`.
+CarController& spawnDrivableCar(Engine& engine, kit::CarModel model, Color paint, GameObject* parent = nullptr,
+                                Vec3 position = {}, Quat rotation = {});
+
 }  // namespace ic

@@ -1,5 +1,6 @@
 #include "platform/vehicle/RouteDriver.h"
 
+#include "platform/core/Fields.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/vehicle/CarController.h"
@@ -166,6 +167,20 @@ CarInput RouteDriver::drive(CarController& car, float dt) {
     // With the automatic in reverse (after backing out), throttle brings it back to first.
     in.nitrous = useNitrous && err > 5 && std::fabs(steer) < 0.2f;
     return in;
+}
+
+const Fields* RouteDriver::fields() const {
+    static const Fields f = Fields::of<RouteDriver>()
+                                .field("maxSpeed", &RouteDriver::maxSpeed)
+                                .field("laneOffset", &RouteDriver::laneOffset)
+                                .field("progress", &RouteDriver::progress_)
+                                .computed("laps", [](const RouteDriver& d) { return d.laps(); })
+                                .computed("targetSpeedKmh", [](const RouteDriver& d) { return d.targetSpeed_ * 3.6f; })
+                                .field("routeDistance", &RouteDriver::routeD_)
+                                .field("lateralOffset", &RouteDriver::lateral_)
+                                .computed("backingOut", [](const RouteDriver& d) { return d.backingOut(); })
+                                .field("resets", &RouteDriver::resets_);
+    return &f;
 }
 
 void RouteDriver::inspect(nlohmann::json& out) const {

@@ -58,6 +58,7 @@ public:
     void start() override;
     void onDisable() override;
     void inspect(nlohmann::json& out) const override;
+    const Fields* fields() const override;
 
 private:
     enum class State { Driving, Reversing };

@@ -148,10 +148,11 @@ void buildGameplayScene(Engine& e) {
     // The menu's mode buttons set the angular cap on the first car's settings; all three obey it.
     settings[1]->maxAngularVelocity = settings[2]->maxAngularVelocity = settings[0]->maxAngularVelocity;
     for (size_t i = 0; i < 3; ++i) {
-        GameObject& car = kit::spawnPoliceCar(e, static_cast<int>(i));
+        const kit::CarModel model = kit::policeModel(static_cast<int>(i));
+        CarController& controller = spawnDrivableCar(e, model, kit::ownPaint(model));
+        GameObject& car = controller.gameObject();
         car.setName(numbered("car", i));
         car.setTag("Player");
-        CarController& controller = rigKitCar(car, kit::policeModel(static_cast<int>(i)));
         controller.settings = settings[i];
         car.addComponent<PlayerCarInput>();
         GameObject& mount = e.createObject(numbered("car", i, "_cube"), &car);

@@ -141,11 +141,11 @@ void buildPursuitLevels(LevelBuild& b) {
             const RoutePath& path = own->path();
             RoutePoint at = path.at(std::fmod(g.at, path.length()));
             Vec3 right{at.tangent.z, 0, -at.tangent.x};
-            GameObject& crook = kit::spawnCar(b.e, g.model, kit::palette::criminalPaints[i % 4], &level);
+            CarController& controller = spawnDrivableCar(b.e, g.model, kit::palette::criminalPaints[i % 4], &level);
+            GameObject& crook = controller.gameObject();
             crook.setName("speed" + std::to_string(number));
             crook.setTag("car" + std::to_string(number));
             crook.transform().setPositionAndRotation(at.position + right * g.laneOffset + Vec3{0, 0.5f, 0}, headingOf(at.tangent));
-            CarController& controller = rigKitCar(crook, g.model);
             auto& driver = crook.addComponent<RouteDriver>();
             driver.setRoute(own);
             driver.maxSpeed = g.maxSpeed;

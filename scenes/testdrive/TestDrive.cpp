@@ -136,11 +136,14 @@ public:
     }
 
     static GameObject& spawnPlayer(Engine& e, int model, Vec3 at, float yaw) {
-        GameObject& car = kit::spawnPoliceCar(e, model);
+        // One build: the car wakes with its name, tag and place, as the scene gives them.
+        e.beginBuild();
+        const kit::CarModel kind = kit::policeModel(model);
+        GameObject& car = spawnDrivableCar(e, kind, kit::ownPaint(kind)).gameObject();
         car.setName("PlayerCar");
         car.setTag("Player");
         car.transform().setPositionAndRotation(at, Quat::angleAxis(yaw, Vec3::up()));
-        rigKitCar(car, kit::policeModel(model));
+        e.endBuild();
         car.addComponent<PlayerCarInput>();
         auto& item = car.addComponent<MinimapItem>();
         item.color = ui::Color::hex(0x2F80ED);
@@ -232,11 +235,10 @@ void buildTestDrive(Engine& e) {
     for (int i = 0; i < 2; ++i) {
         RoutePoint at = path.at(80.0f + 70.0f * i);
         float yaw = std::atan2(at.tangent.x, at.tangent.z) * kRadToDeg;
-        GameObject& car = kit::spawnCar(e, getaway[i], kit::palette::criminalPaints[i]);
+        GameObject& car = spawnDrivableCar(e, getaway[i], kit::palette::criminalPaints[i]).gameObject();
         car.setName("car" + std::to_string(i + 1));
         car.setTag("car" + std::to_string(i + 1));
         car.transform().setPositionAndRotation(at.position, Quat::angleAxis(yaw, Vec3::up()));
-        rigKitCar(car, getaway[i]);
         auto& driver = car.addComponent<RouteDriver>();
         driver.setRoute(&route);
         driver.maxSpeed = i == 0 ? 105.0f : 90.0f;

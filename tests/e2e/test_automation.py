@@ -228,6 +228,55 @@ class FirstScene(unittest.TestCase):
             self.assertGreater(g.obj("PlayerCar")["speedKmh"], 40)
 
 
+class Fields(unittest.TestCase):
+    """Components' readable state by the game's own names, under "fields" of the object answer."""
+
+    def test_cars_and_drivers_report_their_state_by_field_name(self):
+        with Game(BINARY) as g:
+            g.step()  # the menu's first frame resets the session; choose after it
+            g.ok("session", forcars=1, formode=1, p_levelno=1)
+            g.ok("load", scene="gameplay")
+            g.step(seconds=6.1)  # the intro
+            g.ok("axis", name="Vertical", value=1)
+            g.step(seconds=4)
+            car = g.ok("object", name="car1")
+            self.assertTrue(car["active"])
+            fields = car["componentFields"]["CarController"]
+            for name, value in fields.items():
+                self.assertEqual(car["fields"][name], value, name)
+            self.assertAlmostEqual(fields["speedKmh"], car["speedKmh"], delta=0.01)
+            self.assertGreater(fields["speedKmh"], 10)
+            self.assertGreaterEqual(fields["gear"], 1)
+            self.assertEqual(fields["throttle"], 1)
+            self.assertGreater(fields["engineRpm"], 800)
+            for name in ("topSpeed", "nitrousLeft", "boosting", "steerAngle", "brake"):
+                self.assertIn(name, fields)
+
+            crook = g.ok("object", name="speed1")["fields"]
+            self.assertGreater(crook["maxSpeed"], 0)
+            self.assertIn("RouteDriver", g.ok("object", name="speed1")["componentFields"])
+            g.step(seconds=2)
+            later = g.ok("object", name="speed1")["fields"]
+            self.assertGreater(later["progress"], crook["progress"], "the getaway drives on along its route")
+
+            countdown = g.ok("object", name="slider1")["fields"]["timeremaining"]
+            g.step(seconds=1)
+            self.assertAlmostEqual(g.ok("object", name="slider1")["fields"]["timeremaining"], countdown - 1, delta=0.05)
+            self.assertNotIn("fields", g.ok("object", name="HUD"), "an object without field tables has none")
+
+    def test_the_checkpoint_state_is_read_by_its_names(self):
+        with Game(BINARY) as g:
+            g.step()
+            g.ok("session", forcars=1, formode=2, c_levelno=1)
+            g.ok("load", scene="gameplay")
+            g.step(seconds=1)
+            car = g.ok("object", name="car1")
+            state = car["componentFields"]["check_point"]
+            self.assertGreater(state["lenght_checkPoints"], 0)
+            self.assertEqual(state["checkPoints"], state["lenght_checkPoints"] + state["temp"])
+            self.assertEqual(car["componentFields"]["gameplay"]["count_car"], [0] * 12)
+
+
 class CommandLine(unittest.TestCase):
     def test_unknown_scene_and_bad_arguments_fail_cleanly(self):
         import subprocess

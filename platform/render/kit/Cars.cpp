@@ -369,10 +369,32 @@ void addHeadlights(Engine& engine, GameObject& car, const CarShape& s) {
 }  // namespace
 
 GameObject& spawnCar(Engine& engine, CarModel model, Color paint, GameObject* parent) {
+    engine.beginBuild();
+    GameObject& car = engine.createObject(modelName(model), parent);
+    buildCar(car, model, paint);
+    engine.endBuild();
+    return car;
+}
+
+void repaintCar(GameObject& car, Color paint) {
+    if (GameObject* body = car.findChild("body"))
+        if (auto* r = body->getComponent<MeshRenderer>()) r->material = detail::paintMaterial(car.engine(), paint);
+}
+
+Color ownPaint(CarModel model) {
+    switch (model) {
+        case CarModel::PoliceSedan: return palette::policeBlack;
+        case CarModel::PoliceInterceptor: return palette::policeNavy;
+        case CarModel::PoliceSports: return palette::policeWhite;
+        default: return palette::criminalPaints[0];
+    }
+}
+
+void buildCar(GameObject& car, CarModel model, Color paint) {
+    Engine& engine = car.engine();
     const CarShape s = shapeOf(model);
     const CarDimensions& d = s.d;
     engine.beginBuild();
-    GameObject& car = engine.createObject(modelName(model), parent);
     GameObject& body = engine.createObject("body", &car);
     std::string key = std::string("kit/car/") + modelName(model);
     auto& bodyR = body.addComponent<MeshRenderer>(detail::cachedMesh(engine, key, [model] { return carBodyMesh(model); }),
@@ -392,12 +414,10 @@ GameObject& spawnCar(Engine& engine, CarModel model, Color paint, GameObject* pa
     addHeadlights(engine, car, s);
     if (isPolice(model)) addLightBar(engine, car, s);
     engine.endBuild();
-    return car;
 }
 
 GameObject& spawnPoliceCar(Engine& engine, int model, GameObject* parent) {
-    constexpr Color paints[kPoliceModels] = {palette::policeBlack, palette::policeNavy, palette::policeWhite};
-    return spawnCar(engine, policeModel(model), paints[((model % kPoliceModels) + kPoliceModels) % kPoliceModels], parent);
+    return spawnCar(engine, policeModel(model), ownPaint(policeModel(model)), parent);
 }
 
 GameObject& spawnCriminalCar(Engine& engine, int variant, GameObject* parent) {

@@ -71,6 +71,12 @@ std::shared_ptr<Mesh> lightBarLensMesh();  // one coloured half, centred
 
 // A car of any model in the given paint.
 GameObject& spawnCar(Engine& engine, CarModel model, Color paint, GameObject* parent = nullptr);
+// The same car built under an object that already exists (a template's root).
+void buildCar(GameObject& car, CarModel model, Color paint);
+// A model's own paint: the police cars' liveries, the first getaway paint for the rest.
+Color ownPaint(CarModel model);
+// Gives a built car another paint.
+void repaintCar(GameObject& car, Color paint);
 // The player's cars: model 0 sedan (black and white), 1 interceptor (navy), 2 sports (white and blue).
 constexpr int kPoliceModels = 3;
 // The model of police car `model` (wrapping round like spawnPoliceCar), to rig it by.
