@@ -109,6 +109,12 @@ std::vector<std::string> vehicleTemplateNames() {
     return out;
 }
 
+std::vector<std::string> previewTemplateNames() {
+    std::vector<std::string> out;
+    for (auto& v : vehicleTemplates()) out.push_back(v.name + "_Preview");
+    return out;
+}
+
 void buildVehicle(GameObject& root, const VehicleTemplate& spec) {
     Engine& engine = root.engine();
     engine.beginBuild();
@@ -235,6 +241,9 @@ void registerVehicleTemplates(Engine& engine) {
         float drop = restMountAboveHub(rig) - 0.02f;
         float persist = v.persistTime;
         engine.registerTemplate(v.trailName, [drop, persist](GameObject& root) { buildSkidTrail(root, drop, persist); });
+        engine.registerTemplate(v.name + "_Preview", [v](GameObject& root) {
+            kit::spawnCar(root.engine(), v.model, v.paint, &root).setName("Model");
+        });
     }
 }
 
