@@ -57,6 +57,6 @@ std::vector<std::string> previewTemplateNames();
 // call again.
 void registerVehicleTemplates(Engine& engine);
 // Builds one vehicle onto `root` (what the registered builder does).
-void buildVehicle(GameObject& root, const VehicleTemplate& spec);
+void buildVehicle(GameObject& root, const VehicleTemplate& tuning);
 
 }  // namespace ic
