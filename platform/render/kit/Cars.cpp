@@ -385,6 +385,7 @@ GameObject& spawnCar(Engine& engine, CarModel model, Color paint, GameObject* pa
     }
     addHeadlights(engine, car, s);
     if (isPolice(model)) addLightBar(engine, car, s);
+    for (MeshRenderer* r : car.getComponentsInChildren<MeshRenderer>(true)) r->groundShadow = true;
     engine.endBuild();
     return car;
 }
