@@ -20,6 +20,7 @@ void MeshRenderer::inspect(nlohmann::json& out) const {
     out["material"] = material ? material->name : "";
     out["castShadows"] = castShadows;
     out["isStatic"] = isStatic;
+    out["groundShadow"] = groundShadow;
 }
 
 }  // namespace ic

@@ -24,6 +24,10 @@ public:
     // what moves is drawn into the shadows each frame. One that moves anyway is noticed, at the
     // cost of a redraw of the cached map.
     bool isStatic = false;
+    // Moves over flat ground (a car): its sun shadow is drawn flat on the ground in the same pass
+    // as the view, not into a shadow map each frame; it then falls on the ground only, not on
+    // walls or other cars.
+    bool groundShadow = false;
     uint32_t layer = 1;  // a bit that cameras' culling masks select
 
     // Level of detail: beyond `farDistance` from the camera `farMesh` is drawn instead (when

@@ -179,8 +179,12 @@ struct Renderer::View {
 struct Renderer::Gpu {
     GpuCache cache;
     LitProgram lit[kLitVariants];  // built when first needed
-    GlProgram depth, depthCopy, sky, sprite;
+    GlProgram depth, depthCopy, groundShadow, sky, sprite;
     GLint depthViewProj = -1, depthCopySource = -1;
+    struct {
+        GLint viewProj, shadowMatrix, normalOffset, ground, cameraPos, fogParams, shadowMap, shadowParams, shadowBox, ambientUp,
+            sunUp;
+    } gs{};
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1,
           skySunDisc = -1, skyFog = -1, skyStars = -1;
     GLint spriteViewProj = -1, spriteCameraPos = -1, spriteRound = -1, spriteFog = -1, spriteFogParams = -1;
@@ -245,7 +249,10 @@ Renderer::~Renderer() = default;
 bool Renderer::ready() const { return gpu_ != nullptr && !glFailed_; }
 
 void Renderer::attach(MeshRenderer* r) { addOnce(meshRenderers_, r); }
-void Renderer::detach(MeshRenderer* r) { removeFrom(meshRenderers_, r); }
+void Renderer::detach(MeshRenderer* r) {
+    removeFrom(meshRenderers_, r);
+    still_.erase(r);
+}
 void Renderer::attach(Camera* c) { addOnce(cameras_, c); }
 void Renderer::detach(Camera* c) { removeFrom(cameras_, c); }
 void Renderer::attach(Light* l) { addOnce(lights_, l); }
@@ -282,6 +289,7 @@ bool Renderer::initGl() {
         !gpu->lit[LitProgram::key(1, true, true, false)].build(LitProgram::key(1, true, true, false), log) ||
         !gpu->depth.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, log) ||
         !gpu->depthCopy.build("depth copy", shaders::kDepthCopyVertex, shaders::kDepthCopyFragment, log) ||
+        !gpu->groundShadow.build("ground shadow", shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, log) ||
         !gpu->sky.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, log) ||
         !gpu->sprite.build("sprite", shaders::kSpriteVertex, shaders::kSpriteFragment, log)) {
         glFailed_ = true;
@@ -290,6 +298,12 @@ bool Renderer::initGl() {
     }
     gpu->depthViewProj = gpu->depth.uniform("uViewProj");
     gpu->depthCopySource = gpu->depthCopy.uniform("uDepth");
+    {
+        const GlProgram& p = gpu->groundShadow;
+        gpu->gs = {p.uniform("uViewProj"), p.uniform("uShadowMatrix"), p.uniform("uShadowNormalOffset"), p.uniform("uGround"),
+                   p.uniform("uCameraPos"), p.uniform("uFogParams"), p.uniform("uShadowMap"), p.uniform("uShadowParams"),
+                   p.uniform("uShadowBox"), p.uniform("uAmbientUp"), p.uniform("uSunUp")};
+    }
     const GlProgram& s = gpu->sky;
     gpu->skyInvViewProj = s.uniform("uInvViewProj");
     gpu->skyCameraPos = s.uniform("uCameraPos");
@@ -423,6 +437,16 @@ void Renderer::gatherItems() {
         Vec3 s = it.world.columnScale();
         it.radius = mesh->boundingRadius() * std::max({s.x, s.y, s.z});
         it.isStatic = r->isStatic;
+        if (!it.isStatic && r->castShadows && !r->groundShadow) {
+            // One that has stood still for a while (a cone, a sign) joins the cached map until it moves.
+            Still& st = still_[r];
+            if (std::memcmp(st.world.m, it.world.m, sizeof st.world.m) == 0) {
+                if (st.frames < kSettleFrames) ++st.frames;
+            } else {
+                st = {it.world, 0};
+            }
+            it.isStatic = st.frames >= kSettleFrames;
+        }
         if (it.isStatic && r->castShadows) {
             mix(reinterpret_cast<uintptr_t>(r));
             mix(reinterpret_cast<uintptr_t>(mesh) ^ (static_cast<uint64_t>(mesh->version()) << 48));
@@ -489,6 +513,18 @@ void Renderer::renderShadowMap(const Camera& main) {
         g.dirty.assign(1, {0, 0, g.shadowSize, g.shadowSize});
         ++stats_.staticShadowRedraws;
     }
+    shadowMatrix_ = viewProj;
+    shadowValid_ = true;
+    // Drawing into a map every frame costs a software rasteriser a wait for the frame before:
+    // skipped when no moving caster is in the map, nor was last frame.
+    bool moving = false;
+    for (const Item& it : items_)
+        if (it.renderer->castShadows && !it.isStatic && !it.renderer->groundShadow && !(it.material && it.material->transparent) &&
+            frustum.intersectsSphere(it.centre, it.radius)) {
+            moving = true;
+            break;
+        }
+    if (!moving && g.dirty.empty()) return;
     // Put back the static depth where moving casters were drawn last frame, then draw them again.
     glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
     glViewport(0, 0, g.shadowSize, g.shadowSize);
@@ -513,8 +549,84 @@ void Renderer::renderShadowMap(const Camera& main) {
     g.dirty.clear();
     drawCasters(viewProj, frustum, eye, false, texel, &g.dirty);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    shadowMatrix_ = viewProj;
-    shadowValid_ = true;
+}
+
+void Renderer::drawGroundShadows(const View& view) {
+    if (!shadowValid_) return;
+    Gpu& g = *gpu_;
+    g.visible.clear();
+    g.chosen.clear();
+    uint32_t cullMask = view.camera->cullingMask;
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const Item& it = items_[i];
+        if (!it.renderer->groundShadow || !it.renderer->castShadows || it.isStatic || !(it.renderer->layer & cullMask) ||
+            (it.material && it.material->transparent) || !receiveFrustum_.intersectsSphere(it.centre, it.radius))
+            continue;
+        const std::shared_ptr<Mesh>* mesh = it.renderer->meshAt(distance(view.eye, it.centre));
+        if (!mesh || !*mesh) continue;
+        g.visible.push_back(i);
+        g.chosen.push_back(mesh);
+    }
+    if (g.visible.empty()) return;
+    std::unordered_map<const Mesh*, uint32_t> batchOf;
+    std::vector<std::vector<uint32_t>> batches;
+    std::vector<const std::shared_ptr<Mesh>*> batchMesh;
+    for (size_t k = 0; k < g.visible.size(); ++k) {
+        auto [pos, fresh] = batchOf.try_emplace(g.chosen[k]->get(), static_cast<uint32_t>(batches.size()));
+        if (fresh) {
+            batches.emplace_back();
+            batchMesh.push_back(g.chosen[k]);
+        }
+        batches[pos->second].push_back(g.visible[k]);
+    }
+    g.instanceData.clear();
+    for (auto& b : batches)
+        for (uint32_t i : b) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
+
+    const auto& u = g.gs;
+    glUseProgram(g.groundShadow.id());
+    currentProgram_ = -1;
+    Vec3 sun = sky_.sunDirection.normalized();
+    float si = sky_.sunIntensity;
+    float fogMode = !view.fog ? 0.0f : (sky_.fog == FogMode::Linear ? 1.0f : 2.0f);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, view.viewProj.m);
+    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
+    glUniform1f(u.normalOffset, config_.shadowDistance / static_cast<float>(g.shadowFineSize) * 1.5f);
+    glUniform4f(u.ground, sun.x, sun.y, sun.z, groundHeight_);
+    glUniform3f(u.cameraPos, view.eye.x, view.eye.y, view.eye.z);
+    glUniform4f(u.fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity, fogMode);
+    glUniform1i(u.shadowMap, kShadowUnit);
+    glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f * shadowDepthScale_, 1.0f);
+    glUniform4fv(u.shadowBox, 1, shadowBox_);
+    glUniform3f(u.ambientUp, sky_.ambientSky.r, sky_.ambientSky.g, sky_.ambientSky.b);
+    glUniform3f(u.sunUp, sky_.sunColor.r * si * sun.y, sky_.sunColor.g * si * sun.y, sky_.sunColor.b * si * sun.y);
+    glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+    glActiveTexture(GL_TEXTURE0 + kTextureUnit);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-2.0f, -8.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    // Each pixel darkened once, however many faces and casters cover it.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    uploadInstances();
+    size_t first = 0;
+    for (size_t bi = 0; bi < batches.size(); ++bi) {
+        if (const GpuMesh* gm = g.cache.mesh(*batchMesh[bi])) drawInstances(*gm, first, batches[bi].size());
+        first += batches[bi].size();
+    }
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
 }
 
 void Renderer::drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 eye, bool statics, float texelWorld,
@@ -537,6 +649,7 @@ void Renderer::drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 ey
     for (uint32_t i = 0; i < items_.size(); ++i) {
         const Item& it = items_[i];
         if (!it.renderer->castShadows || it.isStatic != statics || (it.material && it.material->transparent)) continue;
+        if (!statics && it.renderer->groundShadow) continue;
         if (!frustum.intersectsSphere(it.centre, it.radius)) continue;
         const std::shared_ptr<Mesh>* mesh = it.renderer->meshAt(distance(eye, it.centre));
         if (!mesh || !*mesh) continue;
@@ -600,13 +713,13 @@ void Renderer::renderCamera(Camera& cam, int winW, int winH) {
     switch (cam.clear) {
         case CameraClear::Sky:
             glClearColor(sky_.horizon.r, sky_.horizon.g, sky_.horizon.b, 1);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             break;
         case CameraClear::SolidColor:
             glClearColor(cam.background.r, cam.background.g, cam.background.b, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             break;
-        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); break;
         case CameraClear::Nothing: break;
     }
 
@@ -653,6 +766,7 @@ void Renderer::renderCamera(Camera& cam, int winW, int winH) {
     if (&cam == mainCamera()) stats_.lights = view.lightCount;
 
     drawOpaque(view);
+    drawGroundShadows(view);
     if (cam.clear == CameraClear::Sky) drawSky(view);
     drawTransparent(view);
     drawSprites(view);

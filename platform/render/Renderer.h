@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace ic {
@@ -73,6 +74,8 @@ public:
     bool shadows() const { return config_.shadows; }
     void setShadows(bool on) { config_.shadows = on; }
     void setShadowDistance(float metres) { config_.shadowDistance = metres > 1 ? metres : 1; }
+    // The height of the flat ground that ground shadows (MeshRenderer::groundShadow) fall on.
+    void setGroundHeight(float y) { groundHeight_ = y; }
 
     // ---- queries -----------------------------------------------------------------------
     // The highest-depth active camera that fills the window (the one the player looks
@@ -109,6 +112,7 @@ private:
     const std::shared_ptr<Mesh>* topFacesOf(const std::shared_ptr<Mesh>& mesh);
     void renderCamera(Camera& cam, int winW, int winH);
     void drawOpaque(const View& view);
+    void drawGroundShadows(const View& view);
     void drawTransparent(const View& view);
     void drawSky(const View& view);
     void drawSprites(const View& view);
@@ -145,7 +149,14 @@ private:
     Frustum receiveFrustum_{};     // the shadowed area: what lies wholly outside reads no shadow map
     float shadowBox_[4] = {0, 0, 1, 1};  // the shadowed area in the map's texture coordinates
     float shadowDepthScale_ = 1;   // the cached box's depth range is deeper than the shadowed area's
+    struct Still {
+        Mat4 world;
+        int frames = 0;
+    };
+    static constexpr int kSettleFrames = 30;
+    std::unordered_map<const MeshRenderer*, Still> still_;  // how long each moving caster has stood still
     uint64_t staticCasters_ = 0;
+    float groundHeight_ = 0.01f;
     unsigned pingTex_ = 0;   // hash of this frame's static shadow casters
     uint64_t viewStamp_ = 0;        // counts views drawn, so programs know when their uniforms are stale
     int currentProgram_ = -1;       // lit program in use while drawing a view

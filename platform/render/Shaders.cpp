@@ -187,6 +187,63 @@ precision mediump float;
 void main() {}
 )";
 
+// The shadow of a caster that moves over flat ground, drawn flat on the ground from the sun's
+// side, multiplies what is there by the change that the caster's shadow in the map would
+// have made: the ground's own shadow from the map is read, so shadows do not double up, and
+// the same edge fade and strength apply. An upward face lit by the sun and the sky is assumed.
+const char* const kGroundShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 5) in vec4 aModel0;
+layout(location = 6) in vec4 aModel1;
+layout(location = 7) in vec4 aModel2;
+layout(location = 8) in vec4 aModel3;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
+uniform vec4 uGround;     // xyz toward the sun, w the ground's height
+uniform vec3 uCameraPos;
+uniform vec4 uFogParams;  // start, end, density, mode (0 none, 1 linear, 2 exponential)
+out vec4 vShadow;
+out float vFog;
+void main() {
+    vec4 w = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+    float t = max(w.y - uGround.w, 0.0) / uGround.y;
+    vec3 p = vec3(w.x - uGround.x * t, uGround.w, w.z - uGround.z * t);
+    vShadow = uShadowMatrix * vec4(p + vec3(0.0, uShadowNormalOffset, 0.0), 1.0);
+    float d = length(p - uCameraPos);
+    vFog = uFogParams.w < 0.5 ? 0.0
+         : uFogParams.w < 1.5 ? clamp((d - uFogParams.x) / max(uFogParams.y - uFogParams.x, 1e-3), 0.0, 1.0)
+                              : 1.0 - exp(-uFogParams.z * d);
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* const kGroundShadowFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec4 vShadow;
+in float vFog;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadowParams;  // x strength, y texel size, z bias
+uniform vec4 uShadowBox;
+uniform vec3 uAmbientUp;     // the sky's light on an upward face
+uniform vec3 uSunUp;         // the sun's light on an upward face
+out vec4 fragColor;
+void main() {
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    vec2 lo = uShadowBox.xy, hi = uShadowBox.zw;
+    if (p.x <= lo.x || p.x >= hi.x || p.y <= lo.y || p.y >= hi.y || p.z >= 1.0) discard;
+    p.z -= uShadowParams.z;
+    float s = texture(uShadowMap, p);
+    vec2 e = min(p.xy - lo, hi - p.xy) / (hi - lo);
+    float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);
+    float before = 1.0 - uShadowParams.x * fade * (1.0 - s);
+    float after = 1.0 - uShadowParams.x * fade;
+    vec3 change = (uAmbientUp + uSunUp * after) / max(uAmbientUp + uSunUp * before, vec3(1e-4));
+    fragColor = vec4(mix(change, vec3(1.0), vFog), 1.0);
+}
+)";
+
 // Copies depth texel for texel from a depth texture into the bound depth buffer (where the
 // scissor lets it): a draw, so the copy waits in the rasteriser's queue rather than stalling
 // the thread that issues it, as a buffer copy would.

@@ -16,6 +16,8 @@ extern const char* const kLitFragment;  // lit sources have no #version line: va
                                         // defined in front of them
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
+extern const char* const kGroundShadowVertex;
+extern const char* const kGroundShadowFragment;
 extern const char* const kDepthCopyVertex;
 extern const char* const kDepthCopyFragment;
 extern const char* const kSkyVertex;

@@ -343,3 +343,28 @@ TEST_F(SceneTest, AMeshInPiecesDrawsTheSamePicture) {
     frame();
     EXPECT_EQ(capture().differingPixels(one, 0), 0);
 }
+
+// A car's shadow drawn flat on the ground covers what its shadow in the map covered.
+TEST_F(SceneTest, ACarsGroundShadowFallsWhereItsMapShadowFalls) {
+    box->setActive(false);
+    GameObject& car = kit::spawnPoliceCar(engine, 0);
+    car.transform().setRotation(Quat::angleAxis(90, Vec3::up()));
+    camera->transform().setPosition({1, 7, -7});
+    camera->transform().lookAt({2, 0, 0});
+    auto cars = car.getComponentsInChildren<MeshRenderer>(true);
+    auto flat = [&](bool on) {
+        for (MeshRenderer* r : cars) r->groundShadow = on;
+        frame();
+        return capture();
+    };
+    Image mapped = flat(false);
+    Image onGround = flat(true);
+    renderer->setShadows(false);
+    Image none = capture();
+    renderer->setShadows(true);
+    keep(onGround, "ground_shadow");
+    int shadowArea = none.differingPixels(mapped, 8);
+    EXPECT_GT(shadowArea, 250);
+    // Only the edges differ: the map's are a little soft, the flat shadow's sharp.
+    EXPECT_LT(onGround.differingPixels(mapped, 8), shadowArea * 2 / 3);
+}

@@ -413,6 +413,7 @@ void buildCar(GameObject& car, CarModel model, Color paint) {
     }
     addHeadlights(engine, car, s);
     if (isPolice(model)) addLightBar(engine, car, s);
+    for (MeshRenderer* r : car.getComponentsInChildren<MeshRenderer>(true)) r->groundShadow = true;
     engine.endBuild();
 }
 
