@@ -46,7 +46,7 @@ public:
     // Set by the server's notice when it could not make this client's vehicle.
     void vehicleRefused(int32_t vehicle, const std::string& reason);
 
-    // Where the server made the last vehicle, and how many add-player requests it turned down.
+    // How many add-player requests this server has turned down.
     int refusedRequests() const { return refusedRequests_; }
 
     void onClientConnect(NetworkConnection& conn) override;

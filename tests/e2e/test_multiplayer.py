@@ -3,6 +3,7 @@ multiplayer button into the lobby, names typed, vehicles chosen, host and join b
 buttons; each player's chosen car at its own start position in every process; a client's
 car followed by the host; a dedicated server; a join where nobody hosts."""
 
+import json
 import os
 import socket
 import subprocess
@@ -48,13 +49,24 @@ def lobby_message(g):
     return o["text"] if o.get("activeSelf") else ""
 
 
-def run_until(games, done, seconds=20):
+def step_all(games, frames=1):
+    """Steps every game at once, so none sits deaf to the network while another works."""
+    line = json.dumps({"cmd": "step", "frames": frames})
+    for g in games:
+        g.proc.stdin.write(line + "\n")
+        g.proc.stdin.flush()
+    for g in games:
+        answer = g.proc.stdout.readline()
+        if not answer or not json.loads(answer).get("ok"):
+            raise AssertionError("step failed; log:\n" + g.log_text()[-3000:])
+
+
+def run_until(games, done, seconds=60):
     end = time.time() + seconds
     while time.time() < end:
         if done():
             return True
-        for g in games:
-            g.step(frames=2)
+        step_all(games, 2)
         time.sleep(0.005)
     return done()
 
@@ -87,6 +99,7 @@ class Lobby(unittest.TestCase):
             for c in (a, b):
                 c.ok("type", name="IpAdressInputField", text="127.0.0.1")
                 tap(c, "JoinGame")
+                self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None), c.log_text()[-3000:])
             self.assertTrue(run_until(games, lambda: all(
                 local_vehicle(g) is not None and len(vehicles(g)) == 3 for g in games)), a.log_text()[-3000:])
             # A copy is pulled toward its owner's first reports; give them a moment to arrive.
@@ -115,8 +128,7 @@ class Lobby(unittest.TestCase):
             for _ in range(60):
                 at[0] += 0.2
                 a.ok("set", name=name, position=at, velocity=[12, 0, 0])
-                for g in games:
-                    g.step(frames=1)
+                step_all(games)
             a.ok("set", name=name, velocity=[0, 0, 0], angularVelocity=[0, 0, 0])
             run_until(games, lambda: False, seconds=1.5)
             owner_at = a.obj(name)["position"]

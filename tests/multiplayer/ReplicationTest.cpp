@@ -160,12 +160,10 @@ TEST_F(ReplicationTest, TheOwnersCopiesAreNeverPulledNeitherTheClientsNorTheHost
 }
 
 TEST_F(ReplicationTest, TheClientSeesTheHostsCarFollowAndTheHostSeesTheClientsCar) {
-    // Each owner's car drives off along the road and stops (the stand-in has no wheels: it
-    // glides just over the road); the other world's copy ends where the owner has it.
+    // Each owner's car is pushed off along the road and stops; the other world's copy ends
+    // where the owner has it.
     for (auto [owner, viewer, car] : {std::tuple{&client, &host, owned()}, std::tuple{&host, &client, host.localVehicle()}}) {
         Rigidbody& body = on<Rigidbody>(car);
-        body.useGravity = false;
-        body.teleport(car->transform().position() + Vec3{0, 0.3f, 0}, car->transform().rotation());
         Vec3 from = car->transform().position();
         for (int i = 0; i < 60; ++i) {
             body.setVelocity(car->transform().forward() * 12.0f);
@@ -204,9 +202,6 @@ TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops
 
     NetworkIdentity* car = client.localVehicle();
     Rigidbody& body = *car->gameObject().getComponent<Rigidbody>();
-    // The stand-in has no wheels: it glides just over the road instead.
-    body.useGravity = false;
-    body.teleport(car->transform().position() + Vec3{0, 0.3f, 0}, car->transform().rotation());
     const float speed = 80 / 3.6f;
     float worstWhileDriving = 0;
     for (int i = 0; i < 120; ++i) {

@@ -27,16 +27,22 @@ TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStart
     ASSERT_NE(host.localVehicle(), nullptr);
     EXPECT_EQ(host.localVehicle()->templateName(), playerTemplate(1));
 
+    std::vector<SessionWorld*> all{&host, &a, &b};
+    // One after the other, so the start positions go in a known order.
     for (SessionWorld* c : {&a, &b}) {
         c->type("IpAdressInputField", "127.0.0.1");
         c->tap("JoinGame");
+        ASSERT_TRUE(runUntil(all, [&] { return c->localVehicle() != nullptr; }, 1200)) << c->lobbyMessage();
     }
-    std::vector<SessionWorld*> all{&host, &a, &b};
     ASSERT_TRUE(runUntil(all, [&] {
         for (SessionWorld* w : all)
             if (w->scene() != kTownScene || w->vehicles().size() != 3 || !w->localVehicle()) return false;
         return true;
-    }));
+    }, 1800)) << "host " << host.vehicles().size() << ", a " << a.vehicles().size() << " in " << a.scene() << ", b "
+              << b.vehicles().size() << " in " << b.scene() << "; a says '" << a.lobbyMessage() << "'";
+
+    // A copy is pulled toward its owner's first reports: let them arrive.
+    runFrames(all, 60);
 
     // On the server: one player object per connection, at the start positions in the order asked.
     std::vector<NetworkConnection*> conns = host.manager().connections();
