@@ -262,7 +262,7 @@ class Fields(unittest.TestCase):
             countdown = g.ok("object", name="slider1")["fields"]["timeremaining"]
             g.step(seconds=1)
             self.assertAlmostEqual(g.ok("object", name="slider1")["fields"]["timeremaining"], countdown - 1, delta=0.05)
-            self.assertNotIn("fields", g.ok("object", name="HUD"), "an object without field tables has none")
+            self.assertNotIn("fields", g.ok("object", name="pause"), "an object without field tables has none")
 
     def test_the_checkpoint_state_is_read_by_its_names(self):
         with Game(BINARY) as g:
