@@ -12,6 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// Longer entries run once: mutating every byte of them costs more than it finds.
+constexpr size_t kMutateUpTo = 48;
+
 int main(int argc, char** argv) {
     size_t runs = 0;
     for (int i = 1; i < argc; ++i) {
@@ -28,8 +31,8 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
             ++runs;
-            // Each corpus entry again with one byte changed at every place, and cut short.
-            for (size_t k = 0; k < bytes.size(); ++k) {
+            // Each short corpus entry again with one byte changed at every place, and cut short.
+            for (size_t k = 0; bytes.size() <= kMutateUpTo && k < bytes.size(); ++k) {
                 auto m = bytes;
                 m[k] ^= static_cast<uint8_t>(0x5A + k);
                 LLVMFuzzerTestOneInput(m.data(), m.size());

@@ -297,6 +297,29 @@ TEST_P(NetTest, UnreliableUpdatesSurviveSimulatedLossAndDelay) {
     EXPECT_EQ(h.probe(c.localProbe()->netId())->commandsRun, 10);
 }
 
+TEST_P(NetTest, AnObjectSpawnedEarlierCanBecomeAPlayersObject) {
+    Node& h = host();
+    Node& c = join("client");
+    ASSERT_TRUE(stepUntil([&] { return sees(c, 2); }));
+    GameObject* extra = h.manager().instantiate(kNetProbeTemplate, {0, 5, 0}, {});
+    ASSERT_TRUE(h.manager().spawn(*extra));
+    uint32_t id = extra->getComponent<NetworkIdentity>()->netId();
+    ASSERT_TRUE(stepUntil([&] { return c.probe(id) != nullptr; }));
+    EXPECT_FALSE(c.probe(id)->hasAuthority());
+    NetworkConnection* conn = h.probe(c.localProbe()->netId())->connectionToClient();
+    ASSERT_TRUE(h.manager().addPlayerForConnection(*conn, *extra, 1));
+    ASSERT_TRUE(stepUntil([&] { return c.probe(id)->isLocalPlayer(); }));
+    EXPECT_TRUE(c.probe(id)->hasAuthority());
+    EXPECT_EQ(c.probe(id)->playerControllerId(), 1);
+    // Its commands are now the client's to send.
+    c.probe(id)->add();
+    ASSERT_TRUE(stepUntil([&] { return h.probe(id)->commandsRun == 1; }));
+    // A second player object for a slot that is taken is refused.
+    GameObject* more = h.manager().instantiate(kNetProbeTemplate, {}, {});
+    EXPECT_FALSE(h.manager().addPlayerForConnection(*conn, *more, 1));
+    EXPECT_TRUE(h.logged("already has a player object for slot 1"));
+}
+
 TEST_P(NetTest, StartPositionsGoRoundRobinOrAtSeededRandom) {
     Node& a = host();
     NetworkManager& m = a.manager();
