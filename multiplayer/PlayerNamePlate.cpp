@@ -24,8 +24,8 @@ void PlayerNamePlate::awake() {
     label_->gameObject().setActive(false);
     GameObject* root = &gameObject();
     while (root->parent()) root = root->parent();
-    if (auto* manager = root->getComponent<Client_Vehicle_Manager>(); manager && !manager->PlayerNamePlate)
-        manager->PlayerNamePlate = label_;
+    manager_ = root->getComponent<Client_Vehicle_Manager>();
+    if (manager_ && !manager_->PlayerNamePlate) manager_->PlayerNamePlate = label_;
 }
 
 bool PlayerNamePlate::showing() const { return label_ && label_->gameObject().activeSelf(); }
@@ -35,7 +35,9 @@ void PlayerNamePlate::lateUpdate() {
     auto* renderer = engine().service<Renderer>();
     Camera* camera = renderer ? renderer->mainCamera() : nullptr;
     Vec3 at = transform().position();
-    bool visible = camera && !label_->text.empty() && distance(camera->transform().position(), at) < readableDistance;
+    // Other players' names: one's own car needs none over it.
+    bool own = manager_ && manager_->isLocalPlayer();
+    bool visible = camera && !own && !label_->text.empty() && distance(camera->transform().position(), at) < readableDistance;
     if (visible) {
         float aspect = 16.0f / 9.0f;
         if (auto* window = engine().service<Window>()) aspect = static_cast<float>(window->width()) / static_cast<float>(window->height());

@@ -1,7 +1,7 @@
 #pragma once
-// The name over a player's car: a label on the town's name-plate canvas that follows the
-// object it sits on (a point above the car), always upright and facing the screen, and hides
-// when the point is behind the camera or too far to read.
+// The name over another player's car: a label on the town's name-plate canvas that follows
+// the object it sits on (a point above the car), always upright and facing the screen, and
+// hides when the point is behind the camera or too far to read, and over one's own car.
 
 #include "platform/core/Component.h"
 
@@ -9,6 +9,7 @@ namespace ic {
 namespace ui {
 class Label;
 }
+class Client_Vehicle_Manager;
 
 class PlayerNamePlate : public Component {
     IC_COMPONENT(PlayerNamePlate)
@@ -28,6 +29,7 @@ public:
 
 private:
     ui::Label* label_ = nullptr;
+    Client_Vehicle_Manager* manager_ = nullptr;  // of the car the plate rides on
 };
 
 }  // namespace ic
