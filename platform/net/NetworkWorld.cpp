@@ -159,7 +159,11 @@ void NetworkWorld::stopServer() {
 void NetworkWorld::stopClient() {
     if (!clientActive_) return;
     if (local_) {
-        if (auto it = conns_.find(0); it != conns_.end()) destroyPlayers(*it->second);
+        if (auto it = conns_.find(0); it != conns_.end()) {
+            destroyPlayers(*it->second);
+            for (auto& [netId, id] : objects_)
+                if (id->owner_ == it->second.get()) id->owner_ = nullptr;
+        }
         conns_.erase(0);
         for (auto& [netId, id] : objects_) {
             id->onClient_ = false;
@@ -403,11 +407,13 @@ void NetworkWorld::serverDisconnected(PeerId peer) {
     else
         destroyPlayers(c);
     // Whatever else it owned goes too: nobody is left to drive it.
+    std::vector<GameObject*> owned;
     for (auto& [netId, obj] : objects_)
         if (obj->owner_ == &c) {
             obj->owner_ = nullptr;
-            engine_.destroy(obj->gameObject());
+            owned.push_back(&obj->gameObject());
         }
+    for (GameObject* o : owned) engine_.destroy(*o);
     conns_.erase(id);
 }
 

@@ -37,8 +37,8 @@ const Operations* NetProbe::operations() const {
 
 const Fields* NetProbe::fields() const {
     static const Fields f = Fields::of<NetProbe>()
-                                .computed("syncCount", [](const NetProbe& p) { return p.syncCount.get(); })
-                                .computed("syncLabel", [](const NetProbe& p) { return p.syncLabel.get(); })
+                                .field("syncCount", &NetProbe::syncCount)
+                                .field("syncLabel", &NetProbe::syncLabel)
                                 .field("hookCalls", &NetProbe::hookCalls)
                                 .field("lastHookValue", &NetProbe::lastHookValue)
                                 .field("shouts", &NetProbe::shouts)
