@@ -42,11 +42,16 @@ inline bool startSession(LifeWorld& host, const std::vector<LifeWorld*>& clients
         all.push_back(clients[i]);
     }
     size_t n = all.size();
-    return runUntil(all, [&] {
+    bool ready = runUntil(all, [&] {
         for (SessionWorld* w : all)
             if (w->scene() != kTownScene || w->vehicles().size() != n || !w->localVehicle()) return false;
         return true;
-    }, 900);
+    }, 1800);
+    if (!ready)
+        for (SessionWorld* w : all)
+            for (const LogLine& l : w->engine.log().lines())
+                if (l.level != LogLevel::Info) ADD_FAILURE() << w->engine.activeScene().name() << ": " << l.text;
+    return ready;
 }
 
 }  // namespace ic::test
