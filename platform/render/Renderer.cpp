@@ -892,7 +892,17 @@ uint32_t Renderer::lightMaskOf(const View& view, Vec3 centre, float radius) cons
         const float* p = view.lightPos + i * 4;
         float reach = radius + p[3];
         Vec3 d{centre.x - p[0], centre.y - p[1], centre.z - p[2]};
-        if (d.lengthSquared() < reach * reach) mask |= 1u << i;
+        float d2 = d.lengthSquared();
+        if (d2 >= reach * reach) continue;
+        const float* dir = view.lightDir + i * 4;
+        if (dir[3] > -1.5f && d2 > radius * radius) {
+            // A spot light adds nothing outside its outer cone: skip objects wholly outside it.
+            float dist = std::sqrt(d2);
+            float toward = std::acos(std::clamp((d.x * dir[0] + d.y * dir[1] + d.z * dir[2]) / dist, -1.0f, 1.0f));
+            float spread = std::acos(std::clamp(dir[3], -1.0f, 1.0f)) + std::asin(std::min(radius / dist, 1.0f));
+            if (toward > spread + 0.01f) continue;
+        }
+        mask |= 1u << i;
     }
     return mask;
 }

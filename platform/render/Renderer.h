@@ -156,7 +156,7 @@ private:
     static constexpr int kSettleFrames = 30;
     std::unordered_map<const MeshRenderer*, Still> still_;  // how long each moving caster has stood still
     uint64_t staticCasters_ = 0;
-    float groundHeight_ = 0.01f;
+    float groundHeight_ = 0.03f;  // just over the road markings
     unsigned pingTex_ = 0;   // hash of this frame's static shadow casters
     uint64_t viewStamp_ = 0;        // counts views drawn, so programs know when their uniforms are stale
     int currentProgram_ = -1;       // lit program in use while drawing a view
