@@ -135,6 +135,33 @@ class Lobby(unittest.TestCase):
                 self.assertLess(distance(g.obj(name)["position"], owner_at), 0.3)
             self.assertGreater(distance(owner_at, car["position"]), 3)
 
+    def test_over_a_lossy_slow_link_the_host_sees_the_client_car_where_it_stops(self):
+        port = free_port()
+        args = ["--port", str(port), "--net-sim", "loss=0.1,latency=0.1"]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args, seed=2) as c:
+            games = [host, c]
+            into_lobby(host, "Hana", 0)
+            into_lobby(c, "Cleo", 3)
+            tap(host, "StartupHost")
+            self.assertTrue(run_until([host], lambda: local_vehicle(host) is not None))
+            c.ok("type", name="IpAdressInputField", text="127.0.0.1")
+            tap(c, "JoinGame")
+            self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None and len(vehicles(host)) == 2),
+                            c.log_text()[-3000:])
+            self.assertEqual(local_vehicle(c)["template"], "MP_Muscle")
+            name = local_vehicle(c)["name"]
+            at = list(c.obj(name)["position"])
+            start = list(at)
+            for _ in range(60):
+                at[0] += 0.2
+                c.ok("set", name=name, position=at, velocity=[12, 0, 0])
+                step_all(games)
+            c.ok("set", name=name, velocity=[0, 0, 0], angularVelocity=[0, 0, 0])
+            run_until(games, lambda: False, seconds=2)
+            owner_at = c.obj(name)["position"]
+            self.assertGreater(distance(owner_at, start), 8)
+            self.assertLess(distance(host.obj(name)["position"], owner_at), 0.3)
+
     def test_a_join_where_nobody_hosts_fails_visibly_and_the_lobby_works(self):
         with Game(BINARY, extra_args=["--port", str(free_port())]) as g:
             into_lobby(g, "Cleo", 1)
