@@ -10,6 +10,8 @@
 #include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/City.h"
+#include "vehicle/CarController_Unet.h"
+#include "vehicle/CarUserControl_Unet.h"
 
 #include <string>
 
@@ -23,6 +25,35 @@ constexpr float kStartSpacing = 11;
 constexpr int kStartLanes = 2;
 constexpr float kStartHeight = 0.4f;  // dropped onto the asphalt, never inside it
 constexpr float kEastbound = 90;
+
+// TODO: a stand-in seat until the player-vehicle components are built: it switches the local
+// player's input reader on and keeps the scene camera behind that car. It steps aside as soon as
+// a car carries its own local-player component.
+class TownSeat : public Component {
+    IC_COMPONENT(TownSeat)
+public:
+    static constexpr float kBehind = 8.5f, kAbove = 3.2f;
+    GameObject* SceneCamera = nullptr;
+
+    void lateUpdate() override {
+        if (!engine().findAllWithComponent("Client_Vehicle_Local").empty()) return;
+        CarController_Unet* mine = nullptr;
+        for (GameObject* o : engine().findAllWithComponent("CarController_Unet"))
+            if (auto* c = o->getComponent<CarController_Unet>(); c && c->isLocalPlayer()) mine = c;
+        if (!mine) return;
+        if (mine->netId() != seated_) {
+            seated_ = mine->netId();
+            if (auto* input = mine->gameObject().getComponent<CarUserControl_Unet>()) input->setEnabled(true);
+        }
+        Transform& car = mine->transform();
+        Vec3 flatForward = Vec3{car.forward().x, 0, car.forward().z}.normalized();
+        SceneCamera->transform().setPosition(car.position() - flatForward * kBehind + Vec3{0, kAbove, 0});
+        SceneCamera->transform().lookAt(car.position() + Vec3{0, 1, 0});
+    }
+
+private:
+    uint32_t seated_ = 0;
+};
 
 }  // namespace
 
@@ -57,6 +88,7 @@ void buildTownScene(Engine& e) {
     cam.farClip = 900;
 
     ui::addCanvas(e, "Client_UI");
+    e.createObject("town_seat").addComponent<TownSeat>().SceneCamera = &camera;
 }
 
 }  // namespace ic

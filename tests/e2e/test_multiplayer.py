@@ -162,6 +162,46 @@ class Lobby(unittest.TestCase):
             self.assertGreater(distance(owner_at, start), 8)
             self.assertLess(distance(host.obj(name)["position"], owner_at), 0.3)
 
+    def test_a_client_driving_by_its_input_axes_is_followed_by_the_host(self):
+        port = free_port()
+        args = ["--port", str(port)]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as c:
+            games = [host, c]
+            into_lobby(host, "Hana", 0)
+            into_lobby(c, "Cleo", 0)
+            tap(host, "StartupHost")
+            self.assertTrue(run_until([host], lambda: local_vehicle(host) is not None))
+            c.ok("type", name="IpAdressInputField", text="127.0.0.1")
+            tap(c, "JoinGame")
+            self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None and len(vehicles(host)) == 2))
+            run_until(games, lambda: False, seconds=1)
+            name = local_vehicle(c)["name"]
+            start = c.obj(name)["position"]
+            c.ok("axis", name="Vertical", value=1)
+            worst = 0
+            for i in range(240):  # four seconds of full throttle
+                step_all(games)
+                if i > 120 and i % 20 == 0:
+                    worst = max(worst, distance(host.obj(name)["position"], c.obj(name)["position"]))
+            # Off the throttle, on the handbrake, until it has stood still for half a second.
+            c.ok("axis", name="Vertical", value=0)
+            c.ok("axis", name="Jump", value=1)
+            last = [c.obj(name)["position"]]
+            still = [0]
+
+            def standing():
+                now = c.obj(name)["position"]
+                still[0] = still[0] + 1 if distance(now, last[0]) < 0.002 else 0
+                last[0] = now
+                return still[0] >= 15
+
+            self.assertTrue(run_until(games, standing, seconds=60))
+            run_until(games, lambda: False, seconds=1)
+            owner_at = c.obj(name)["position"]
+            self.assertGreater(distance(owner_at, start), 20)
+            self.assertLess(worst, 4.0)
+            self.assertLess(distance(host.obj(name)["position"], owner_at), 0.3)
+
     def test_a_join_where_nobody_hosts_fails_visibly_and_the_lobby_works(self):
         with Game(BINARY, extra_args=["--port", str(free_port())]) as g:
             into_lobby(g, "Cleo", 1)
