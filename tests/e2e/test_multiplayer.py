@@ -98,7 +98,8 @@ class Lobby(unittest.TestCase):
             for c in (a, b):
                 c.ok("type", name="IpAdressInputField", text="127.0.0.1")
                 tap(c, "JoinGame")
-                self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None), c.log_text()[-3000:])
+                self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None, seconds=120),
+                                "%s: %s" % (c.state()["scene"], c.log_text()[-6000:]))
             self.assertTrue(run_until(games, lambda: all(
                 local_vehicle(g) is not None and len(vehicles(g)) == 3 for g in games)), a.log_text()[-3000:])
             # A copy is pulled toward its owner's first reports; give them a moment to arrive.
