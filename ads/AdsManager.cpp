@@ -11,10 +11,15 @@
 
 namespace ic {
 
-AdsManager* AdsManager::instance = nullptr;
 bool AdsManager::isInitialized = false;
 
+std::unordered_map<const Engine*, AdsManager*>& AdsManager::instances() {
+    static std::unordered_map<const Engine*, AdsManager*> byEngine;
+    return byEngine;
+}
+
 AdsManager& AdsManager::Instance(Engine& engine) {
+    AdsManager*& instance = instances()[&engine];
     if (instance && !instance->gameObject().destroyed()) return *instance;
     GameObject& o = engine.createObject("AdsManager");
     instance = &o.addComponent<AdsManager>();
@@ -23,12 +28,13 @@ AdsManager& AdsManager::Instance(Engine& engine) {
 }
 
 void AdsManager::resetForTests() {
-    instance = nullptr;
+    instances().clear();
     isInitialized = false;
 }
 
 void AdsManager::onDestroy() {
-    if (instance == this) instance = nullptr;
+    auto it = instances().find(&engine());
+    if (it != instances().end() && it->second == this) instances().erase(it);
 }
 
 bool AdsManager::adsOff() const {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace ic {
 
@@ -29,7 +30,8 @@ public:
     std::shared_ptr<ads::InterstitialAd> interstitial;
     ads::RewardBasedVideoAd* rewardBasedVideo = nullptr;
 
-    // The manager, created on first use on a new object "AdsManager" of `engine`.
+    // The manager of `engine`, created on first use on a new object "AdsManager" of it. Each
+    // engine (a server and its clients' worlds in one process) has its own.
     static AdsManager& Instance(Engine& engine);
     static bool isInitialized;
     // Forgets the process's manager and initialisation (tests run several games in one process).
@@ -76,7 +78,7 @@ public:
     void HandleRewardBasedVideoLeftApplication();
 
 private:
-    static AdsManager* instance;
+    static std::unordered_map<const Engine*, AdsManager*>& instances();
     bool adsOff() const;  // the ad switch, read at every call
     ads::MainAdNetwork* mainNetwork() const;
     ads::SecondAdNetwork* secondNetwork() const;

@@ -23,6 +23,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace ic {
@@ -43,15 +46,21 @@ std::filesystem::path Application::defaultDataDir() {
 Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) {
     engine_ = std::make_unique<Engine>(EngineConfig{"game", true, cl_.seed});
     std::filesystem::path dataDir = cl_.dataDir.empty() ? defaultDataDir() : std::filesystem::path(cl_.dataDir);
-    prefs_ = std::make_unique<PrefStore>(dataDir, engine_->log());
+    prefs_ = std::make_unique<PrefStore>(dataDir, engine_->log(),
+                                         std::vector<std::string>(std::begin(keys::all), std::end(keys::all)));
     engine_->setPrefs(prefs_.get());
     installServices();
     registerScenes(*engine_);
 }
 
 Application::~Application() {
-    engine_.reset();  // components may still read the store while they are destroyed
+    // The reverse of the start: scenes and services (which may still read the store while they
+    // are destroyed), then the store (which may still have to report a save it could not make),
+    // and the engine with its log last.
+    engine_->shutdown();
+    engine_->setPrefs(nullptr);
     prefs_.reset();
+    engine_.reset();
 }
 
 void Application::installServices() {
@@ -84,6 +93,12 @@ int Application::run() {
     if (!e.hasScene(first)) {
         std::cerr << "interceptor: no scene named '" << first << "'\n";
         return 2;
+    }
+    if (first == kGameplayScene && modeFromLevelNumbers() == Mode::None) {
+        // Straight into the game, past the menu that would choose: the first pursuit, car 1.
+        Session::forcars = 1;
+        Session::formode = 1;
+        Session::p_levelno = 1;
     }
     e.loadSceneNow(first);
     if (cl_.drive) {

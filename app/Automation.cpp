@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
+#include <limits>
 
 namespace ic {
 
@@ -26,18 +28,32 @@ namespace {
 json toJson(Vec3 v) { return json::array({v.x, v.y, v.z}); }
 json toJson(Quat q) { return json::array({q.x, q.y, q.z, q.w}); }
 
-float number(const json& j, const char* what) {
+double wideNumber(const json& j, const char* what) {
     if (!j.is_number()) throw AutomationError(std::string(what) + " must be a number");
     double d = j.get<double>();
     if (!std::isfinite(d)) throw AutomationError(std::string(what) + " must be finite");
+    return d;
+}
+
+float number(const json& j, const char* what, double limit = std::numeric_limits<float>::max()) {
+    double d = wideNumber(j, what);
+    // Past a float's range the cast itself would make an infinity out of a finite request.
+    if (std::fabs(d) > limit) throw AutomationError(std::string(what) + " must lie within ±" + json(limit).dump());
     return static_cast<float>(d);
 }
 
+// Bounds of a staged body: far beyond anything the game does, well inside what the physics and
+// the wheels can integrate without losing every digit.
+constexpr double kMaxCoordinate = 1e6;        // m
+constexpr double kMaxSpeed = 1e3;             // m/s
+constexpr double kMaxAngularSpeed = 1e3;      // rad/s
+
 // Vectors come as [x, y, z] or {"x":..,"y":..,"z":..}.
-Vec3 vec3From(const json& j, const char* what) {
-    if (j.is_array() && j.size() == 3) return {number(j[0], what), number(j[1], what), number(j[2], what)};
+Vec3 vec3From(const json& j, const char* what, double limit = std::numeric_limits<float>::max()) {
+    if (j.is_array() && j.size() == 3)
+        return {number(j[0], what, limit), number(j[1], what, limit), number(j[2], what, limit)};
     if (j.is_object() && j.contains("x") && j.contains("y") && j.contains("z"))
-        return {number(j["x"], what), number(j["y"], what), number(j["z"], what)};
+        return {number(j["x"], what, limit), number(j["y"], what, limit), number(j["z"], what, limit)};
     throw AutomationError(std::string(what) + " must be [x, y, z]");
 }
 
@@ -80,7 +96,8 @@ json Automation::handleLine(const std::string& line) {
     json request;
     try {
         request = json::parse(line);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Also a number beyond a double's range: the parser refuses it rather than rounding.
         return {{"ok", false}, {"error", std::string("bad JSON: ") + e.what()}};
     }
     return handle(request);
@@ -100,6 +117,8 @@ json Automation::handle(const json& request) {
         answer = {{"ok", false}, {"error", e.what()}};
     } catch (const json::exception& e) {
         answer = {{"ok", false}, {"error", std::string("bad request: ") + e.what()}};
+    } catch (const std::exception& e) {
+        answer = {{"ok", false}, {"error", std::string("request failed: ") + e.what()}};
     }
     if (request.contains("id")) answer["id"] = request["id"];
     return answer;
@@ -157,20 +176,24 @@ json Automation::describe(GameObject& o) {
 }
 
 json Automation::step(const json& r) {
+    // A day of game time is the most one request may ask for. Checked on the double: a count
+    // beyond a long's range would wrap in the conversion and quietly run nothing.
+    const double maxFrames = 24.0 * 3600 * 60;
     long frames = 0;
     if (r.contains("frames")) {
-        double f = number(r["frames"], "frames");
+        double f = wideNumber(r["frames"], "frames");
         if (f < 0 || f != std::floor(f)) throw AutomationError("frames must be a whole number >= 0");
+        if (f > maxFrames) throw AutomationError("too many frames in one step");
         frames = static_cast<long>(f);
     } else if (r.contains("seconds")) {
-        double s = number(r["seconds"], "seconds");
+        double s = wideNumber(r["seconds"], "seconds");
         if (s < 0) throw AutomationError("seconds must be >= 0");
-        frames = static_cast<long>(std::ceil(s / frameTime_ - 1e-6));
+        double f = std::ceil(s / frameTime_ - 1e-6);
+        if (f > maxFrames) throw AutomationError("too many frames in one step");
+        frames = static_cast<long>(f);
     } else {
         frames = 1;
     }
-    // A day of game time is the most one request may ask for.
-    if (frames > 24L * 3600 * 60) throw AutomationError("too many frames in one step");
     // Only the last frame of a step is drawn unless asked: nobody sees the ones in between, and
     // software GL would make long runs of game time crawl.
     // A controller that steps a few frames at a time and only reads positions can skip drawing
@@ -243,6 +266,8 @@ void Automation::addBuiltins() {
         if (!input) throw AutomationError("no input service");
         const std::string& key = stringField(r, "key");
         if (key.empty()) throw AutomationError("'key' must not be empty");
+        if (!Input::isKeyName(key))
+            throw AutomationError("unknown key '" + key + "' (key names as the keyboard gives them: \"R\", \"Up\", \"Space\")");
         input->keyEvent(key, boolField(r, "down"));
         return json::object();
     });
@@ -267,10 +292,10 @@ void Automation::addBuiltins() {
         // Validate everything before changing anything, so a bad field leaves the object as it was.
         std::optional<Vec3> pos;
         std::optional<Quat> rot;
-        if (r.contains("position")) pos = vec3From(r["position"], "position");
+        if (r.contains("position")) pos = vec3From(r["position"], "position", kMaxCoordinate);
         if (r.contains("rotation")) rot = quatFrom(r["rotation"], "rotation");
-        if (r.contains("velocity")) vec3From(r["velocity"], "velocity");
-        if (r.contains("angularVelocity")) vec3From(r["angularVelocity"], "angularVelocity");
+        if (r.contains("velocity")) vec3From(r["velocity"], "velocity", kMaxSpeed);
+        if (r.contains("angularVelocity")) vec3From(r["angularVelocity"], "angularVelocity", kMaxAngularSpeed);
         if (r.contains("active") && !r["active"].is_boolean()) throw AutomationError("active must be true or false");
         if (pos) o.transform().setPosition(*pos);
         if (rot) o.transform().setRotation(*rot);
@@ -294,6 +319,7 @@ void Automation::addBuiltins() {
         if (!store) throw AutomationError("no store");
         const std::string& key = stringField(r, "key");
         if (key.empty()) throw AutomationError("'key' must not be empty");
+        if (r.contains("int") && r.contains("string")) throw AutomationError("pref_set takes 'int' or 'string', not both");
         if (r.contains("int")) {
             const json& v = r["int"];
             if (!v.is_number_integer()) throw AutomationError("'int' must be a whole number");
@@ -326,19 +352,40 @@ void Automation::addBuiltins() {
 
     // Test staging of the session state, the way the menu would leave it.
     addCommand("session", [](const json& r) {
-        // Every field is checked before any is set.
-        auto intField = [&](const char* name, int32_t& field) {
-            if (r.contains(name)) field = static_cast<int32_t>(r[name].get<int64_t>());
+        // Every field is checked before any is set. The ranges are the ones the menu can leave:
+        // 0 for a level number means that mode is not being played.
+        struct Range {
+            const char* name;
+            int32_t* field;
+            int64_t lo, hi;
+        };
+        const Range ranges[] = {{"forcars", &Session::forcars, 1, 3},     {"formode", &Session::formode, 0, 3},
+                                {"p_levelno", &Session::p_levelno, 0, 5}, {"c_levelno", &Session::c_levelno, 0, 10},
+                                {"pr_levelno", &Session::pr_levelno, 0, 15}};
+        for (auto& [name, value] : r.items()) {
+            if (name == "cmd" || name == "id" || name == "forsound") continue;
+            if (std::none_of(std::begin(ranges), std::end(ranges), [&](const Range& g) { return name == g.name; }))
+                throw AutomationError("session has no field '" + name + "'");
+        }
+        auto intField = [&](const Range& g) {
+            if (r.contains(g.name)) *g.field = static_cast<int32_t>(r[g.name].get<int64_t>());
         };
         if (r.contains("forsound") && !r["forsound"].is_boolean()) throw AutomationError("forsound must be true or false");
-        for (const char* name : {"forcars", "formode", "p_levelno", "c_levelno", "pr_levelno"})
-            if (r.contains(name) && !r[name].is_number_integer()) throw AutomationError(std::string(name) + " must be a whole number");
+        for (const Range& g : ranges) {
+            if (!r.contains(g.name)) continue;
+            const json& v = r[g.name];
+            if (!v.is_number_integer()) throw AutomationError(std::string(g.name) + " must be a whole number");
+            // An unsigned beyond int64 must not wrap into the range.
+            const bool inRange = v.is_number_unsigned()
+                                     ? v.get<uint64_t>() >= static_cast<uint64_t>(g.lo) &&
+                                           v.get<uint64_t>() <= static_cast<uint64_t>(g.hi)
+                                     : v.get<int64_t>() >= g.lo && v.get<int64_t>() <= g.hi;
+            if (!inRange)
+                throw AutomationError(std::string(g.name) + " must be " + std::to_string(g.lo) + " to " +
+                                      std::to_string(g.hi));
+        }
         if (r.contains("forsound")) Session::forsound = r["forsound"].get<bool>();
-        intField("forcars", Session::forcars);
-        intField("formode", Session::formode);
-        intField("p_levelno", Session::p_levelno);
-        intField("c_levelno", Session::c_levelno);
-        intField("pr_levelno", Session::pr_levelno);
+        for (const Range& g : ranges) intField(g);
         return json{{"session", sessionJson()}};
     });
 

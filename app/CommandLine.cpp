@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <string>
 
 namespace ic {
 
@@ -18,6 +19,9 @@ const char* usageText() {
            "  --net-sim    drop (loss, a fraction) and delay (latency, jitter, seconds) network packets\n"
            "  --server     a dedicated multiplayer server: the town, headless, no local player\n";
 }
+
+// The smallest window the HUD can lay itself out in.
+constexpr int kMinSide = 64;
 
 template <class T> static bool parseNumber(const std::string& s, T& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -45,6 +49,11 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             cl.help = true;
         } else if (a == "--data-dir") {
             if (!value(cl.dataDir)) return std::nullopt;
+            // An empty value would fall back to the player's own save folder without a word.
+            if (cl.dataDir.empty()) {
+                error = "--data-dir needs a folder, not an empty string";
+                return std::nullopt;
+            }
         } else if (a == "--scene") {
             if (!value(cl.scene)) return std::nullopt;
         } else if (a == "--seed") {
@@ -68,8 +77,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');
             if (x == std::string::npos || !parseNumber(v.substr(0, x), cl.width) ||
-                !parseNumber(v.substr(x + 1), cl.height) || cl.width < 64 || cl.height < 64) {
+                !parseNumber(v.substr(x + 1), cl.height)) {
                 error = "--size needs WIDTHxHEIGHT, not '" + v + "'";
+                return std::nullopt;
+            }
+            if (cl.width < kMinSide || cl.height < kMinSide) {
+                error = "--size " + v + " is too small: width and height must each be at least " +
+                        std::to_string(kMinSide) + " pixels";
                 return std::nullopt;
             }
         } else if (a == "--port") {

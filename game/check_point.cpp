@@ -1,6 +1,7 @@
 #include "game/check_point.h"
 
 #include "ads/AdsManager.h"
+#include "game/LevelOutcome.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -64,6 +65,8 @@ void check_point::update() {
 
     if (lenght_checkPoints == 0 && isComplete) {
         isComplete = false;
+        // The last gate taken after a crash or a fall is no win.
+        if (!claimOutcome(level_outcome, LevelOutcome::Kind::Won)) return;
         if (auto* input = engine().service<Input>()) input->vibrate();
         for (GameObject* c : cam) setActive(c, true);
         setActive(r_camera, false);

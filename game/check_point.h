@@ -18,6 +18,7 @@
 namespace ic {
 
 class AudioSource;
+class LevelOutcome;
 namespace ui {
 class Label;
 class TouchButton;
@@ -46,6 +47,7 @@ struct CheckPointReferences {
     GameObject* slider1 = nullptr;                  // the countdown bar
     GameObject* AdsPanel = nullptr;
     GameObject* cmpltpanal = nullptr;               // the level-complete panel
+    LevelOutcome* level_outcome = nullptr;          // how the level ended, if it has
 };
 
 class check_point : public Component, public CheckPointReferences {

@@ -1,6 +1,7 @@
 #include "game/gameplay.h"
 
 #include "ads/AdsManager.h"
+#include "game/LevelOutcome.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -260,12 +261,14 @@ void gameplay::caam2() {
 
 void gameplay::controlchange() {
     PrefStore* store = engine().prefs();
+    // Without a store (an engine of a test or a server world) the toggle still switches, as
+    // on a fresh install; it just remembers nothing.
     int32_t stored = store ? store->getInt(keys::Control, 0) : 0;
     if (stored == 0) {
-        store->setInt(keys::Control, 1);
+        if (store) store->setInt(keys::Control, 1);
         setControlMode(CarControls::kButtons);
     } else if (stored == 1) {
-        store->setInt(keys::Control, 0);
+        if (store) store->setInt(keys::Control, 0);
         setControlMode(CarControls::kSteeringWheel);
     }
 }
@@ -306,7 +309,7 @@ void gameplay::onCollisionEnter(const Collision& contact) {
     GameObject* other = contact.other;
     if (!other) return;
     // A crash, in every mode.
-    if (other->tag() == "fail") {
+    if (other->tag() == "fail" && claimOutcome(level_outcome, LevelOutcome::Kind::Crashed)) {
         vibrateDevice(engine());
         freezePlayerCar();
         for (GameObject* light : {light1, light2, light3})
@@ -353,7 +356,8 @@ void gameplay::hitCriminalCar(int number) {
     busted_txt->setActive(true);
     if (firstLevel) {
         busted_sound->play();
-        startRoutine(loadlast());
+        // A repeated bust, or one after a crash or a fall, wins nothing.
+        if (claimOutcome(level_outcome, LevelOutcome::Kind::Won)) startRoutine(loadlast());
         return;
     }
     startRoutine(loadlast1());
@@ -362,12 +366,13 @@ void gameplay::hitCriminalCar(int number) {
         CarController* c = speed[static_cast<size_t>(other - 1)];
         if (other != number && c && c->topSpeed != 0) return;
     }
-    startRoutine(loadlast());
+    if (claimOutcome(level_outcome, LevelOutcome::Kind::Won)) startRoutine(loadlast());
 }
 
 void gameplay::onTriggerEnter(GameObject& volume) {
     const std::string& tag = volume.tag();
     if (tag == "undercube") {
+        if (!claimOutcome(level_outcome, LevelOutcome::Kind::FellOut)) return;
         cam2->setActive(true);
         cam1->setActive(false);
         if (GameObject* theCar = playerCar()) {
@@ -378,6 +383,7 @@ void gameplay::onTriggerEnter(GameObject& volume) {
         wasted_txt->setActive(true);
         startRoutine(loadcam());
     } else if (tag == "front") {
+        if (!claimOutcome(level_outcome, LevelOutcome::Kind::Parked)) return;
         freezePlayerCar();
         parking_icon->setActive(true);
         startRoutine(loadparkinglast1());

@@ -18,6 +18,7 @@ class AudioSource;
 class CarCamera;
 class CarCameraConfig;
 class CarController;
+class LevelOutcome;
 class MinimapItem;
 class VehicleSettings;
 namespace ui {
@@ -103,6 +104,7 @@ struct GameplayReferences {
     GameObject* p_cmplt_panel = nullptr;
     GameObject* pr_cmplt_panel = nullptr;
     GameObject* pr_fail_panel = nullptr;
+    LevelOutcome* level_outcome = nullptr;  // how the level ended, if it has: it ends once
 };
 
 class gameplay : public Component, public GameplayReferences {

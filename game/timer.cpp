@@ -1,5 +1,7 @@
 #include "game/timer.h"
 
+#include "game/LevelOutcome.h"
+
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
 
@@ -37,6 +39,11 @@ void timer::update() {
     if (timeremaining <= 0) {
         GameObject* panel = checkpointLevel() ? c_fail_panel : pursuitLevel() ? p_fail_panel : nullptr;
         if (!panel) return;  // parking: no countdown
+        // A level that has already ended another way is not timed out as well.
+        if (level_outcome && level_outcome->kind() != LevelOutcome::Kind::TimedOut) {
+            if (level_outcome->decided()) return;
+            level_outcome->claim(LevelOutcome::Kind::TimedOut);
+        }
         timeremaining = 0;
         for (GameObject* c : can) c->setActive(false);
         engine().time().setTimeScale(0);

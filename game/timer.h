@@ -10,6 +10,7 @@
 
 namespace ic {
 
+class LevelOutcome;
 namespace ui {
 class Bar;
 }
@@ -29,6 +30,7 @@ public:
     GameObject* p_fail_panel = nullptr;
     GameObject* c_fail_panel = nullptr;
     std::array<GameObject*, 3> can{};  // can1 .. can3
+    LevelOutcome* level_outcome = nullptr;  // how the level ended, if it has
 
     void start() override;
     void update() override;

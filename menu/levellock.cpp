@@ -2,6 +2,7 @@
 
 #include "game/Session.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 #include "platform/store/PrefStore.h"
 
 namespace ic {
@@ -12,8 +13,14 @@ void levellock::onEnable() {
         engine().log().error("levellock: no store attached; the level's reward is lost");
         return;
     }
-    // 1. The coins, whatever the mode.
-    store->setInt(keys::coins, store->getInt(keys::coins, 0) + kReward);
+    // Coins and level in one transaction: a crash between them must neither pay without
+    // opening the level nor open it without paying.
+    store->batch([&] { reward(*store); });
+}
+
+void levellock::reward(PrefStore& store) {
+    // 1. The coins, whatever the mode; a balance at the top of the range stays there.
+    store.setInt(keys::coins, saturatingAdd(store.getInt(keys::coins, 0), kReward));
 
     // 2. The mode the player chose, not whichever level number happens to be set.
     const char* key = nullptr;
@@ -34,7 +41,7 @@ void levellock::onEnable() {
         default: return;
     }
     // 3. Open the next level; a replayed earlier level never closes anything.
-    if (store->getInt(key, 0) < level + 1) store->setInt(key, level + 1);
+    if (store.getInt(key, 0) < level + 1) store.setInt(key, level + 1);
 }
 
 }  // namespace ic

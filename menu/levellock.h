@@ -9,12 +9,17 @@
 
 namespace ic {
 
+class PrefStore;
+
 class levellock : public Component {
     IC_COMPONENT(levellock)
 public:
     static constexpr int32_t kReward = 500;
 
     void onEnable() override;
+
+private:
+    void reward(PrefStore& store);
 };
 
 }  // namespace ic

@@ -3,6 +3,7 @@
 #include "ads/AdsManager.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 #include "platform/input/Input.h"
 #include "platform/store/PrefStore.h"
 #include "platform/ui/Ui.h"
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -107,6 +109,9 @@ void mainmanu::start() {
     p_levelno = 0;
     c_levelno = 0;
     pr_levelno = 0;
+    // The switch shows what the sound is, so its first tap after a muted game changes it.
+    if (onbtn) onbtn->setActive(forsound);
+    if (offbtn) offbtn->setActive(!forsound);
     startRoutine(loadad());
 }
 
@@ -226,10 +231,15 @@ void mainmanu::buyCar(int32_t price, const char* counterKey, GameObject* buyButt
         return;
     }
     unlock_sound->play();
-    store->setInt(counterKey, store->getInt(counterKey, 0) + 1);
+    // Counter and coins in one transaction: a crash between them must neither give a free car
+    // nor take the coins for nothing. A counter left negative by an outside edit would stay
+    // locked after +1, so the count starts again from 0; at the top of the range it stays there.
+    store->batch([&] {
+        store->setInt(counterKey, saturatingAdd(std::max(store->getInt(counterKey, 0), 0), 1));
+        store->setInt(keys::coins, coins - price);
+    });
     buyButton->setActive(false);
     lockImage->setActive(false);
-    store->setInt(keys::coins, coins - price);
     puchased_txt->setActive(true);
     startRoutine(loadpurched());
 }

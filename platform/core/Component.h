@@ -33,8 +33,10 @@ public:
     template <class T>
     static Operations of(std::initializer_list<std::pair<std::string_view, void (T::*)()>> list) {
         Operations ops;
-        for (auto& [name, method] : list)
-            ops.entries_.emplace_back(std::string(name), [method](Component& c) { (static_cast<T&>(c).*method)(); });
+        for (auto& entry : list) {
+            auto method = entry.second;  // clang 14 cannot capture a structured binding
+            ops.entries_.emplace_back(std::string(entry.first), [method](Component& c) { (static_cast<T&>(c).*method)(); });
+        }
         return ops;
     }
     const Fn* find(std::string_view name) const;

@@ -13,7 +13,9 @@ Engine::Engine(EngineConfig config)
       activeScene_(std::make_unique<Scene>("", -1)),
       persistentScene_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {}
 
-Engine::~Engine() {
+Engine::~Engine() { shutdown(); }
+
+void Engine::shutdown() {
     unloadScene(*activeScene_);
     unloadScene(*persistentScene_);
     for (auto& e : routines_)

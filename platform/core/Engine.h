@@ -35,6 +35,10 @@ class Engine {
 public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
+    // Unloads every scene and then stops the services, the last started first; the log and the
+    // engine itself stay usable, so that whatever was set up around the engine (the store) can
+    // still report while it closes. The destructor does this too; once is enough.
+    void shutdown();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 

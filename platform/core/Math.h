@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace ic {
 
@@ -90,6 +91,12 @@ float dot(Quat a, Quat b);
 Quat slerp(Quat a, Quat b, float t);
 // Angle in degrees between two rotations.
 float angleBetween(Quat a, Quat b);
+
+// a + b held within the 32-bit range instead of wrapping past it.
+inline int32_t saturatingAdd(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 inline float clampf(float v, float lo, float hi) { return std::clamp(v, lo, hi); }
 inline float moveTowards(float current, float target, float maxDelta) {

@@ -90,6 +90,12 @@ bool Input::getKeyUp(std::string_view name) const { return released_.count(name)
 
 void Input::keyEvent(std::string_view name, bool down) { keyQueue_.push_back({std::string(name), down}); }
 
+bool Input::isKeyName(const std::string& name) {
+    const SDL_Keycode code = SDL_GetKeyFromName(name.c_str());
+    // Names are matched without regard to case by SDL; the game compares them exactly.
+    return code != SDLK_UNKNOWN && name == SDL_GetKeyName(code);
+}
+
 void Input::textEvent(std::string_view utf8) { textQueue_ += utf8; }
 
 void Input::setTextEntry(bool on) {

@@ -47,6 +47,8 @@ public:
     bool getKeyUp(std::string_view name) const;    // released this frame
     // Queues a key change; it shows in getKey* from the next frame on.
     void keyEvent(std::string_view name, bool down);
+    // True for a name the keyboard can produce; a typo would otherwise wait forever unseen.
+    static bool isKeyName(const std::string& name);
 
     // ---- typed text (UTF-8, for text fields) --------------------------------------------------
     // Queues typed text; it shows in typedText() on the next frame.

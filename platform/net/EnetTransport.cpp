@@ -7,6 +7,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 namespace ic {
@@ -17,6 +18,7 @@ constexpr enet_uint32 kTimeoutMinimumMs = 1000;
 // A silent peer is noticed once a reliable packet to it goes unanswered for the timeout; frequent
 // pings make sure one is always on its way, so the timeout starts soon after the silence does.
 constexpr enet_uint32 kPingIntervalMs = 200;
+constexpr enet_uint32 kSilenceMs = static_cast<enet_uint32>(kPeerTimeoutSeconds * 1000);
 // ENet refuses to assemble anything bigger, which bounds what a stranger can make us buffer.
 constexpr size_t kMaxEnetPacket = 64 * 1024;
 constexpr enet_uint32 kTimeoutMaximumMs = static_cast<enet_uint32>(kPeerTimeoutSeconds * 1000) - kPingIntervalMs;
@@ -97,10 +99,16 @@ public:
         if (!host_) return false;
         ENetEvent ev;
         while (true) {
+            if (!silent_.empty()) {
+                out = {TransportEvent::Type::Disconnected, silent_.front(), 0, {}};
+                silent_.pop_front();
+                return true;
+            }
             int got = serviced_ ? enet_host_check_events(host_, &ev) : enet_host_service(host_, &ev, 0);
             serviced_ = true;
             if (got <= 0) {
                 serviced_ = false;
+                if (dropSilentPeers()) continue;
                 return false;
             }
             switch (ev.type) {
@@ -164,6 +172,27 @@ public:
     }
 
 private:
+    // ENet's own timeout waits for a reliable packet's resends, whose gaps double, so a dead peer
+    // is noticed anywhere from 1.6 to over 3 s after it went quiet. A live peer pings every
+    // kPingIntervalMs, so silence longer than the peer timeout means it is gone.
+    bool dropSilentPeers() {
+        enet_uint32 now = enet_time_get();
+        for (auto it = peers_.begin(); it != peers_.end();) {
+            ENetPeer* p = it->second;
+            enet_uint32 quiet = now - p->lastReceiveTime;
+            if (p->state == ENET_PEER_STATE_CONNECTED && p->lastReceiveTime != 0 && quiet < 0x80000000u &&
+                quiet > kSilenceMs) {
+                silent_.push_back(it->first);
+                p->data = nullptr;
+                enet_peer_reset(p);
+                it = peers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return !silent_.empty();
+    }
+
     PeerId attach(ENetPeer* peer) {
         PeerId id = nextId_++;
         peers_[id] = peer;
@@ -182,6 +211,7 @@ private:
     ENetHost* host_ = nullptr;
     std::unordered_map<PeerId, ENetPeer*> peers_;
     PeerId nextId_ = 1;
+    std::deque<PeerId> silent_;
 };
 
 }  // namespace

@@ -37,6 +37,10 @@ std::optional<LinkConditions> LinkConditions::parse(std::string_view text, std::
         } else if (key == "jitter") {
             c.jitter = v;
         } else if (key == "seed") {
+            if (v > 9007199254740992.0 || v != std::floor(v)) {
+                error = "seed must be a whole number up to 2^53";
+                return std::nullopt;
+            }
             c.seed = static_cast<uint64_t>(v);
         } else {
             error = "unknown condition '" + std::string(key) + "' (loss, latency, jitter, seed)";

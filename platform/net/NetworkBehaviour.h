@@ -242,6 +242,10 @@ private:
     std::function<void(const T&)> hook_;
 };
 
+// Lets a field table list a replicated variable as it stands:
+//   Fields::of<Client_Vehicle_Manager>().field("syncPlayerName", &Client_Vehicle_Manager::syncPlayerName)
+template <class Json, class T> void to_json(Json& j, const SyncVar<T>& v) { j = v.get(); }
+
 namespace detail {
 template <class... Args> struct CallArgs {
     static void encode(NetWriter& w, const Args&... args) { (NetCodec<Args>::write(w, args), ...); }

@@ -161,6 +161,8 @@ public:
     virtual void onStopServer() {}
     virtual void onStopClient() {}
 
+    // A game's manager that overrides these calls them too: awake registers the manager with the
+    // engine's network (and removes a second manager that a reloaded scene brings), onDestroy stops it.
     void awake() override;
     void onDestroy() override;
     const Fields* fields() const override;

@@ -159,7 +159,11 @@ void NetworkWorld::stopServer() {
 void NetworkWorld::stopClient() {
     if (!clientActive_) return;
     if (local_) {
-        if (auto it = conns_.find(0); it != conns_.end()) destroyPlayers(*it->second);
+        if (auto it = conns_.find(0); it != conns_.end()) {
+            destroyPlayers(*it->second);
+            for (auto& [netId, id] : objects_)
+                if (id->owner_ == it->second.get()) id->owner_ = nullptr;
+        }
         conns_.erase(0);
         for (auto& [netId, id] : objects_) {
             id->onClient_ = false;
@@ -235,9 +239,14 @@ void NetworkWorld::append(Outbox& box, uint8_t channel, MsgKind kind, const NetW
     open.insert(open.end(), body.bytes().begin(), body.bytes().end());
 }
 
-void NetworkWorld::queueTo(NetworkConnection& conn, uint8_t channel, MsgKind kind, const NetWriter& body) {
+void NetworkWorld::queueTo(NetworkConnection& conn, uint8_t channel, MsgKind kind, const NetWriter& body, size_t overhead) {
     if (conn.local_ || !server_) return;
     append(serverOut_[conn.peer_], channel < kChannelCount ? channel : 0, kind, body);
+    size_t lengthBytes = 1;
+    for (size_t n = body.size(); n >= 0x80; n >>= 7) ++lengthBytes;
+    traffic_.floorBytes += body.size() - overhead;
+    traffic_.layerBytes += 1 + lengthBytes + body.size();
+    ++traffic_.messages;
 }
 
 void NetworkWorld::queueToServer(uint8_t channel, MsgKind kind, const NetWriter& body) {
@@ -250,10 +259,7 @@ void NetworkWorld::flushOutbox(Transport& t, PeerId peer, Outbox& box) {
             box.packets[ch].push_back(std::move(box.open[ch]));
             box.open[ch].clear();
         }
-        for (auto& p : box.packets[ch]) {
-            payloadBytesSent_ += p.size();
-            t.send(peer, ch, p);
-        }
+        for (auto& p : box.packets[ch]) t.send(peer, ch, p);
         box.packets[ch].clear();
     }
 }
@@ -301,8 +307,9 @@ void NetworkWorld::sendUpdates(bool force) {
             NetWriter w;
             w.writePacked(netId);
             w.writePacked(static_cast<uint32_t>(i));
+            size_t addressing = w.size();
             b->writeUpdate(w, mask);
-            for (auto* c : ready) queueTo(*c, b->networkChannel(), MsgKind::Update, w);
+            for (auto* c : ready) queueTo(*c, b->networkChannel(), MsgKind::Update, w, addressing);
         }
     }
 }
@@ -400,11 +407,13 @@ void NetworkWorld::serverDisconnected(PeerId peer) {
     else
         destroyPlayers(c);
     // Whatever else it owned goes too: nobody is left to drive it.
+    std::vector<GameObject*> owned;
     for (auto& [netId, obj] : objects_)
         if (obj->owner_ == &c) {
             obj->owner_ = nullptr;
-            engine_.destroy(obj->gameObject());
+            owned.push_back(&obj->gameObject());
         }
+    for (GameObject* o : owned) engine_.destroy(*o);
     conns_.erase(id);
 }
 

@@ -99,8 +99,15 @@ public:
     nlohmann::json describe() const;
     TransportStats serverStats() const;
     TransportStats clientStats() const;
-    // Payload bytes the layer handed its transports (messages and their framing, no transport headers).
-    uint64_t payloadBytesSent() const { return payloadBytesSent_; }
+    // What the server sent, for the traffic benchmark: the payload floor (each call's hash, net
+    // id and arguments; each update's mask and values; other messages' bodies), the layer's
+    // bytes (messages with their framing) and the number of messages.
+    struct Traffic {
+        uint64_t floorBytes = 0;
+        uint64_t layerBytes = 0;
+        uint64_t messages = 0;
+    };
+    const Traffic& serverTraffic() const { return traffic_; }
 
 private:
     struct Outbox {
@@ -109,7 +116,8 @@ private:
     };
     std::unique_ptr<Transport> makeTransport();
     static void append(Outbox& box, uint8_t channel, MsgKind kind, const NetWriter& body);
-    void queueTo(NetworkConnection& conn, uint8_t channel, MsgKind kind, const NetWriter& body);
+    // `overhead`: bytes of the body that are the layer's own addressing, not payload.
+    void queueTo(NetworkConnection& conn, uint8_t channel, MsgKind kind, const NetWriter& body, size_t overhead = 0);
     void queueToServer(uint8_t channel, MsgKind kind, const NetWriter& body);
     void flushOutbox(Transport& t, PeerId peer, Outbox& box);
 
@@ -173,7 +181,7 @@ private:
 
     std::map<uint32_t, NetworkIdentity*> objects_;
     std::vector<GameObject*> startPositions_;
-    uint64_t payloadBytesSent_ = 0;
+    Traffic traffic_;
 };
 
 }  // namespace ic

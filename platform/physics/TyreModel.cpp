@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ic::tyre {
 
@@ -39,7 +40,9 @@ void CurveTable::build(float shape, float curvature) {
 }
 
 float CurveTable::value(float rho) const {
-    if (rho >= kMaxRho) return g_[kSize];
+    // Written so that NaN takes the tail too: an index made from it would read anywhere.
+    if (!(rho < kMaxRho)) return g_[kSize];
+    rho = std::max(rho, 0.0f);
     const float x = rho * (kSize / kMaxRho);
     const int i = static_cast<int>(x);
     const float t = x - static_cast<float>(i);
@@ -47,7 +50,8 @@ float CurveTable::value(float rho) const {
 }
 
 float CurveTable::secant(float rho) const {
-    if (rho >= kMaxRho) return g_[kSize] / rho;
+    if (!(rho < kMaxRho)) return rho < std::numeric_limits<float>::infinity() ? g_[kSize] / rho : 0.0f;
+    rho = std::max(rho, 0.0f);
     const float x = rho * (kSize / kMaxRho);
     const int i = static_cast<int>(x);
     const float t = x - static_cast<float>(i);
@@ -76,7 +80,24 @@ void TyreParams::refresh() {
     invBlendSpeed = 1.0f / blendSpeed;
 }
 
-TyreForces solveStep(const TyreParams& p, TyreState& s, WheelSpin& w, const TyreStep& in) {
+namespace {
+
+// Far past any speed a car reaches, close enough that squares and products of these stay well
+// inside a float: a body flung by a crash (or NaN from elsewhere) cannot poison the sums below.
+constexpr float kMaxPatchSpeed = 1e4f;  // m/s
+constexpr float kMaxLoad = 1e8f;        // N
+
+float sane(float v, float limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0f; }
+
+}  // namespace
+
+TyreForces solveStep(const TyreParams& p, TyreState& s, WheelSpin& w, const TyreStep& raw) {
+    TyreStep in = raw;
+    in.vx = sane(in.vx, kMaxPatchSpeed);
+    in.vy = sane(in.vy, kMaxPatchSpeed);
+    in.load = std::max(0.0f, sane(in.load, kMaxLoad));
+    w.omega = sane(w.omega, kMaxPatchSpeed / std::max(w.radius, 1e-3f));
+    if (!std::isfinite(s.kappa) || !std::isfinite(s.beta)) s = {};
     const float h = in.h;
     const float absVx = std::fabs(in.vx);
     const float fade = std::max(0.0f, 1.0f - absVx * p.invLowSpeed);
@@ -175,10 +196,19 @@ TyreForces solveStep(const TyreParams& p, TyreState& s, WheelSpin& w, const Tyre
     const float bLim = std::max(p.stickTan, perSpeed * std::fabs(syEnd));
     s.kappa = std::clamp(kappa, -kLim, kLim);
     s.beta = std::clamp(beta, -bLim, bLim);
+    if (!std::isfinite(f.fx) || !std::isfinite(f.fy) || !std::isfinite(w.omega) || !std::isfinite(s.kappa) ||
+        !std::isfinite(s.beta) || !std::isfinite(s.travelX) || !std::isfinite(s.travelY)) {
+        // Only inputs outside anything physical get here; push nothing rather than garbage.
+        s = {};
+        w.omega = 0;
+        return {};
+    }
     return f;
 }
 
 void settleStep(const TyreParams& p, TyreState& s, float vxEnd, float vyEnd, float dt) {
+    vxEnd = sane(vxEnd, kMaxPatchSpeed);
+    vyEnd = sane(vyEnd, kMaxPatchSpeed);
     const float blend = std::max(0.0f, 1.0f - std::fabs(vxEnd) * p.invBlendSpeed);
     s.kappa += blend * (s.travelX - dt * vxEnd) / p.sigmaForward;
     s.beta += blend * (s.travelY - dt * vyEnd) / p.sigmaSideways;

@@ -318,6 +318,15 @@ bool Renderer::initGl() {
 
 // ---- frame ----------------------------------------------------------------------------
 
+void Renderer::sceneLoaded(Scene&) {
+    // The unloaded scene's meshes and textures are gone with it. Left to the periodic sweep,
+    // their GPU copies would pile up over a run of quick reloads (restart, next level), and
+    // the next scene uploads its own copies anyway.
+    if (gpu_) gpu_->cache.sweep();
+}
+
+size_t Renderer::gpuMeshCount() const { return gpu_ ? gpu_->cache.meshCount() : 0; }
+
 void Renderer::render() {
     stats_ = {};
     if (!initGl()) return;

@@ -58,6 +58,9 @@ public:
 
     int order() const override { return 100; }
     void render() override;
+    void sceneLoaded(Scene& scene) override;
+    // Meshes with a copy on the GPU (freed copies not counted).
+    size_t gpuMeshCount() const;
 
     // ---- settings ----------------------------------------------------------------------
     const Sky& sky() const { return sky_; }

@@ -31,6 +31,10 @@ constexpr const char* kTypeString = "string";
 // Long enough to ride out a second game instance checkpointing, short enough not to stall a frame
 // for noticeably long if something holds the file for good.
 constexpr int kBusyTimeoutMs = 250;
+// At start and at exit nothing is waiting on a frame: wait longer for another process's lock
+// before taking the store for unavailable or giving up on a held-back save.
+constexpr int kOpenBusyTimeoutMs = 2000;
+constexpr int kExitBusyTimeoutMs = 5000;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs("
@@ -92,33 +96,40 @@ int bindText(sqlite3_stmt* s, int index, const std::string& text) {
     return sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// Errors that say nothing about the file itself: moving a good save aside because another
-// process held a lock, or memory ran out, would throw the player's settings away for nothing.
+// Only SQLite saying the file is damaged or not a database blames the file. Anything else (a
+// permission, a read-only folder, a lock, no memory or file handles left, a full disk) says
+// nothing about the save, and moving it aside for that would lose the player's progress.
 bool fileIsToBlame(int rc) {
-    switch (rc) {
-        case SQLITE_IOERR_LOCK:
-        case SQLITE_IOERR_RDLOCK:
-        case SQLITE_IOERR_UNLOCK:
-        case SQLITE_IOERR_CHECKRESERVEDLOCK:
-        case SQLITE_IOERR_SHMLOCK:
-        case SQLITE_IOERR_NOMEM:
-            return false;
-        default:
-            break;
-    }
     switch (rc & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_INTERRUPT:
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-        case SQLITE_FULL:
-        case SQLITE_AUTH:
-            return false;
-        default:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
             return true;
+        default:
+            return false;
     }
+}
+
+// A file name as an SQLite URI path: the characters URIs give a meaning to are escaped.
+std::string uriPath(const fs::path& p) {
+    std::string out = "file:";
+    std::error_code ec;
+    const fs::path whole = fs::absolute(p, ec);
+    for (unsigned char c : (ec ? p : whole).string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string keyList(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const auto& k : keys) out += (out.empty() ? "'" : ", '") + k + "'";
+    return out.empty() ? "none" : out;
 }
 
 bool pathExists(const fs::path& p) {
@@ -164,27 +175,42 @@ struct PrefStore::Impl {
     };
 
     enum class Outcome { Ok, BadFile, Unavailable };
+    using Values = std::map<std::string, Value>;
 
     Log& log;
     fs::path dir;
     fs::path file;
-    // The last file opened passed every read check; only writing to it failed.
-    bool readableButStuck = false;
+    std::vector<std::string> knownKeys;
+    bool onFile = false;  // false while the session plays from memory
 
-    mutable std::mutex mutex;
+    // Recursive: a batch holds it while its body makes its sets.
+    mutable std::recursive_mutex mutex;
     sqlite3* db = nullptr;
     Stmt get, putInt, putString;
 
     // Values whose save failed: reads still see them this session and each later successful
-    // write retries them, so a disk that fills up and frees again loses nothing.
-    std::map<std::string, Value> unsaved;
+    // save retries them (in the same transaction), so a disk that fills up and frees again, or a
+    // lock that another process lets go, loses nothing.
+    Values unsaved;
+    // The sets of the open batch, saved together when it ends.
+    Values batched;
+    int batchDepth = 0;
     // Each odd row or type mismatch is reported once, not on every frame that reads it.
     mutable std::set<std::string> reported;
 
-    Impl(const fs::path& dataDir, Log& l) : log(l), dir(dataDir), file(dataDir / kFileName) {}
+    Impl(const fs::path& dataDir, Log& l, std::vector<std::string> keys)
+        : log(l), dir(dataDir), file(dataDir / kFileName), knownKeys(std::move(keys)) {}
 
     ~Impl() {
-        if (!unsaved.empty()) flushUnsaved();
+        if (!unsaved.empty() && db) {
+            // Nothing waits on a frame any more: give another process's lock time to go.
+            sqlite3_busy_timeout(db, kExitBusyTimeoutMs);
+            std::string err;
+            if (writeAll(unsaved, err)) {
+                log.info("prefs: saved {} setting(s) that failed to save earlier", unsaved.size());
+                unsaved.clear();
+            }
+        }
         if (!unsaved.empty()) {
             std::string keys;
             for (const auto& [k, v] : unsaved) keys += (keys.empty() ? "'" : ", '") + k + "'";
@@ -329,12 +355,18 @@ struct PrefStore::Impl {
             return out;
         }
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_timeout(db, kOpenBusyTimeoutMs);
+        // SQLite falls back to reading a file it may not write without saying so; every save
+        // would then fail at the commit.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            why = "it can be read but not written here";
+            closeDb(false);
+            return Outcome::Unavailable;
+        }
 
         // Every check comes before the first write (even the switch to WAL rewrites the header):
         // a file we reject must reach its backup exactly as it was.
         bool create = false;
-        readableButStuck = false;
         auto check = single("PRAGMA quick_check", rc);
         if (!check) {
             out = fail(rc, why, "it failed to read");
@@ -343,7 +375,6 @@ struct PrefStore::Impl {
             out = Outcome::BadFile;
         }
         if (out == Outcome::Ok) out = inspectSchema(why, create);
-        const bool checked = out == Outcome::Ok && !create;
         // From here the file has proved readable and ours: a failure now is about the disk (full,
         // gone read-only), and moving a good save aside for it would lose the player's settings.
         auto unavailable = [&](int code, const char* what) {
@@ -358,39 +389,147 @@ struct PrefStore::Impl {
                 log.warning("prefs: {} stays in journal mode '{}' (WAL not available here)", file.string(), *mode);
             }
         }
-        if (out == Outcome::Ok && !exec("PRAGMA synchronous = NORMAL", rc)) unavailable(rc, "cannot set synchronous");
+        // The game saves a few times per level, never inside a frame: each commit may as well
+        // survive a power cut too.
+        if (out == Outcome::Ok && !exec("PRAGMA synchronous = FULL", rc)) unavailable(rc, "cannot set synchronous");
         if (out == Outcome::Ok && create && !exec(kCreateTable, rc)) unavailable(rc, "cannot create the prefs table");
         if (out == Outcome::Ok && prepareStatements(why) != Outcome::Ok) out = Outcome::Unavailable;
-        readableButStuck = checked && out == Outcome::Unavailable;
-        if (out != Outcome::Ok) closeDb(false);
+        if (out != Outcome::Ok) {
+            closeDb(false);
+            return out;
+        }
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
         return out;
     }
 
-    // Copies a file that is fine but cannot be written into the in-memory store, so the session
-    // still plays with the player's settings even though changes will not be kept.
-    void seedFrom(const fs::path& source) {
-        sqlite3* src = nullptr;
-        int rc = sqlite3_open_v2(source.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_backup* copy = sqlite3_backup_init(db, "main", src, "main");
-            if (copy) {
-                rc = sqlite3_backup_step(copy, -1);
-                sqlite3_backup_finish(copy);
-                if (rc == SQLITE_DONE) rc = SQLITE_OK;
-            } else {
-                rc = sqlite3_errcode(db);
+    // Opens `source` for reading only, touching nothing of it; falls back to reading the main
+    // file alone when SQLite cannot set up its shared-memory index (a read-only folder).
+    sqlite3* openForReading(const fs::path& source, std::string& err) {
+        for (bool immutable : {false, true}) {
+            sqlite3* src = nullptr;
+            const std::string name = immutable ? uriPath(source) + "?immutable=1" : source.string();
+            int rc = sqlite3_open_v2(name.c_str(), &src,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0),
+                                     nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_extended_result_codes(src, 1);
+                sqlite3_busy_timeout(src, kOpenBusyTimeoutMs);
+                // The open is lazy: only a first read says whether the file can be read at all.
+                rc = sqlite3_exec(src, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+                if (rc == SQLITE_OK) return src;
             }
+            err = src ? sqlite3_errmsg(src) : sqlite3_errstr(rc);
+            sqlite3_close_v2(src);
+            // Only a failure to set up the WAL index is worth the second way in.
+            if ((rc & 0xff) != SQLITE_CANTOPEN && (rc & 0xff) != SQLITE_READONLY && (rc & 0xff) != SQLITE_PERM &&
+                rc != SQLITE_IOERR_SHMOPEN && rc != SQLITE_IOERR_SHMSIZE && rc != SQLITE_IOERR_SHMMAP)
+                break;
         }
-        if (rc != SQLITE_OK)
-            log.warning("prefs: cannot read the saved settings from {} either ({}); starting from defaults",
-                        source.string(), src ? sqlite3_errmsg(src) : sqlite3_errstr(rc));
-        sqlite3_close_v2(src);
+        return nullptr;
     }
 
-    bool openMemory(const fs::path* seed = nullptr) {
+    // A row as the store reads it, or nothing for a row no store of ours would have written.
+    static std::optional<Value> rowValue(sqlite3_stmt* s, int first) {
+        const std::string type = columnText(s, first);
+        if (type == kTypeInt && sqlite3_column_type(s, first + 1) == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(s, first + 1);
+            if (v >= INT32_MIN && v <= INT32_MAX) return Value{Type::Int, static_cast<int32_t>(v), {}};
+        } else if (type == kTypeString && sqlite3_column_type(s, first + 2) != SQLITE_NULL) {
+            return Value{Type::String, 0, columnText(s, first + 2)};
+        }
+        return std::nullopt;
+    }
+
+    struct Salvage {
+        Values rows;
+        std::vector<std::string> lost;  // known keys that no longer read
+        bool complete = true;           // every row was reached
+        bool reached = false;           // the file held a table of ours to read from
+        std::string error;              // why not, or why nothing could be read
+    };
+
+    // Reads every row of `source` that still reads: a scan from each end (so that one bad page
+    // only costs the rows on it) and then each known key on its own.
+    Salvage readRows(const fs::path& source) {
+        Salvage out;
+        sqlite3* src = openForReading(source, out.error);
+        if (!src) {
+            out.complete = false;
+            return out;
+        }
+        auto scan = [&](const char* sql) {
+            sqlite3_stmt* raw = nullptr;
+            int rc = sqlite3_prepare_v2(src, sql, -1, &raw, nullptr);
+            Stmt st(raw);
+            if (rc == SQLITE_OK) {
+                out.reached = true;
+                while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+                    auto v = rowValue(st.get(), 1);
+                    if (v) out.rows.emplace(columnText(st.get(), 0), std::move(*v));
+                }
+            }
+            if (rc == SQLITE_DONE) return true;
+            if (out.error.empty()) out.error = sqlite3_errmsg(src);
+            return false;
+        };
+        if (!scan("SELECT key, type, int_value, text_value FROM prefs ORDER BY key ASC")) {
+            out.complete = false;
+            scan("SELECT key, type, int_value, text_value FROM prefs ORDER BY key DESC");
+            sqlite3_stmt* raw = nullptr;
+            sqlite3_prepare_v2(src, "SELECT type, int_value, text_value FROM prefs WHERE key = ?1", -1, &raw, nullptr);
+            Stmt one(raw);
+            for (const auto& key : knownKeys) {
+                if (!one || out.rows.count(key)) continue;
+                sqlite3_reset(one.get());
+                bindText(one.get(), 1, key);
+                const int rc = sqlite3_step(one.get());
+                if (rc == SQLITE_ROW) {
+                    if (auto v = rowValue(one.get(), 0)) out.rows.emplace(key, std::move(*v));
+                } else if (rc != SQLITE_DONE) {
+                    out.lost.push_back(key);
+                }
+            }
+        }
+        sqlite3_close_v2(src);
+        return out;
+    }
+
+    // Copies the rows of a file that cannot be used as the store into the open one: a damaged
+    // file already moved aside (`damaged`), or a healthy one this process cannot write to.
+    void copyRowsFrom(const fs::path& source, bool damaged) {
+        Salvage got = readRows(source);
+        std::vector<std::string> kept;
+        for (const auto& [k, v] : got.rows) kept.push_back(k);
+        std::string err;
+        if (!got.rows.empty() && !writeAll(got.rows, err)) {
+            log.error("prefs: cannot write the {} setting(s) read from {} ({}); they are lost", got.rows.size(),
+                      source.string(), err);
+            return;
+        }
+        if (!damaged) {
+            if (!got.complete)
+                log.warning("prefs: cannot read the saved settings from {} ({}); {}", source.string(), got.error,
+                            kept.empty() ? "starting from defaults" : "read only " + keyList(kept));
+            else
+                log.info("prefs: read {} setting(s) from {}", kept.size(), source.string());
+            return;
+        }
+        if (!got.reached) {
+            log.warning("prefs: nothing could be salvaged from {} ({})", source.string(), got.error);
+        } else if (got.complete) {
+            log.warning("prefs: salvaged every row of the damaged store {}: kept {}; lost nothing", source.string(),
+                        keyList(kept));
+        } else {
+            std::string lost = got.lost.empty() ? "the rows on its damaged pages"
+                                                : keyList(got.lost) + " and any other rows on its damaged pages";
+            log.warning("prefs: salvaged what still reads from the damaged store {} ({}): kept {}; lost {}",
+                        source.string(), got.error, keyList(kept), lost);
+        }
+    }
+
+    bool openMemory() {
         int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
-        if (rc == SQLITE_OK && seed) seedFrom(*seed);
         std::string why;
         if (rc == SQLITE_OK && exec(kCreateTable, rc) && prepareStatements(why) == Outcome::Ok) return true;
         log.error("prefs: even an in-memory store failed ({}); settings read as defaults and are not kept",
@@ -442,24 +581,42 @@ struct PrefStore::Impl {
             openMemory();
             return;
         }
+        // SQLite takes an empty file for a new database; an empty save is still worth a word,
+        // since something emptied it.
+        if (fs::is_regular_file(fs::status(file, ec)) && fs::file_size(file, ec) == 0 && !ec)
+            log.warning("prefs: store file {} is empty (0 bytes); starting a fresh store in it", file.string());
 
         std::string why;
         Outcome out = openFile(why);
+        if (out == Outcome::Ok) {
+            onFile = true;
+            return;
+        }
         if (out == Outcome::BadFile) {
             std::string moveWhy;
             if (auto moved = moveAside(moveWhy)) {
                 log.error("prefs: store file {} is unusable ({}); moved it aside to {} and started a fresh store",
                           file.string(), why, moved->string());
                 out = openFile(why);
-            } else {
-                log.error("prefs: store file {} is unusable ({}) and could not be moved aside ({}); not writing to it",
-                          file.string(), why, moveWhy);
-                out = Outcome::Unavailable;
+                if (out == Outcome::Ok) {
+                    onFile = true;
+                    copyRowsFrom(*moved, true);
+                    return;
+                }
+                log.error("prefs: cannot use {} ({}); settings are kept in memory for this session only",
+                          file.string(), why);
+                if (openMemory()) copyRowsFrom(*moved, true);
+                return;
             }
+            log.error("prefs: store file {} is unusable ({}) and could not be moved aside ({}); not writing to it",
+                      file.string(), why, moveWhy);
+            if (openMemory()) copyRowsFrom(file, true);
+            return;
         }
-        if (out == Outcome::Ok) return;
-        log.error("prefs: cannot use {} ({}); settings are kept in memory for this session only", file.string(), why);
-        openMemory(readableButStuck ? &file : nullptr);
+        log.error("prefs: cannot use {} ({}); settings are kept in memory for this session only, and the file is "
+                  "left as it is",
+                  file.string(), why);
+        if (openMemory() && pathExists(file)) copyRowsFrom(file, false);
     }
 
     // --- reads and writes; the caller holds the mutex ---
@@ -471,6 +628,7 @@ struct PrefStore::Impl {
     }
 
     std::optional<Value> read(const std::string& key) const {
+        if (auto it = batched.find(key); it != batched.end()) return it->second;
         if (auto it = unsaved.find(key); it != unsaved.end()) return it->second;
         if (!get) return std::nullopt;
         StmtUse use(get.get());
@@ -481,13 +639,7 @@ struct PrefStore::Impl {
             log.error("prefs: cannot read '{}' from {}: {}", key, file.string(), dbError());
             return std::nullopt;
         }
-        const std::string type = columnText(get.get(), 0);
-        if (type == kTypeInt && sqlite3_column_type(get.get(), 1) == SQLITE_INTEGER) {
-            const sqlite3_int64 v = sqlite3_column_int64(get.get(), 1);
-            if (v >= INT32_MIN && v <= INT32_MAX) return Value{Type::Int, static_cast<int32_t>(v), {}};
-        } else if (type == kTypeString && sqlite3_column_type(get.get(), 2) != SQLITE_NULL) {
-            return Value{Type::String, 0, columnText(get.get(), 2)};
-        }
+        if (auto v = rowValue(get.get(), 0)) return v;
         // Only an outside edit gets here; the next set of this key repairs the row.
         reportOnce(key, "has a malformed row in the store; reading it as absent");
         return std::nullopt;
@@ -510,38 +662,71 @@ struct PrefStore::Impl {
         return false;
     }
 
-    void flushUnsaved() {
-        size_t saved = 0;
-        std::string err;
-        for (auto it = unsaved.begin(); it != unsaved.end();) {
-            if (!writeDb(it->first, it->second, err)) break;
-            it = unsaved.erase(it);
-            ++saved;
+    // All of `values` in one transaction, or none of them.
+    bool writeAll(const Values& values, std::string& err) {
+        if (!db) {
+            err = "no store is open";
+            return false;
         }
-        if (saved) log.info("prefs: saved {} setting(s) that failed to save earlier", saved);
+        int rc = SQLITE_OK;
+        if (!exec("BEGIN IMMEDIATE", rc)) {
+            err = dbError();
+            return false;
+        }
+        for (const auto& [k, v] : values) {
+            if (!writeDb(k, v, err)) {
+                exec("ROLLBACK", rc);
+                return false;
+            }
+        }
+        if (!exec("COMMIT", rc)) {
+            err = dbError();
+            exec("ROLLBACK", rc);
+            return false;
+        }
+        return true;
+    }
+
+    // Saves `values` together with whatever failed to save earlier, in one transaction.
+    void save(Values values) {
+        const size_t earlier = unsaved.size();
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : values) keys.push_back(k);
+        Values all = unsaved;
+        for (auto& [k, v] : values) all[k] = std::move(v);
+        std::string err;
+        if (writeAll(all, err)) {
+            unsaved.clear();
+            if (earlier) log.info("prefs: saved {} setting(s) that failed to save earlier", earlier);
+            return;
+        }
+        std::string names;
+        for (const auto& k : keys) names += (names.empty() ? "'" : ", '") + k + "'";
+        log.error("prefs: cannot save {} to {} ({}); keeping it for this session and retrying on the next save",
+                  names, file.string(), err);
+        unsaved = std::move(all);
     }
 
     void write(const std::string& key, Value v) {
-        std::string err;
-        if (writeDb(key, v, err)) {
-            unsaved.erase(key);
-            if (!unsaved.empty()) flushUnsaved();
+        if (batchDepth > 0) {
+            batched[key] = std::move(v);
             return;
         }
-        log.error("prefs: cannot save '{}' to {} ({}); keeping it for this session and retrying on the next save",
-                  key, file.string(), err);
-        unsaved[key] = std::move(v);
+        Values one;
+        one.emplace(key, std::move(v));
+        save(std::move(one));
     }
 };
 
-PrefStore::PrefStore(const fs::path& dataDir, Log& log) : impl_(std::make_unique<Impl>(dataDir, log)) {
+PrefStore::PrefStore(const fs::path& dataDir, Log& log, std::vector<std::string> knownKeys)
+    : impl_(std::make_unique<Impl>(dataDir, log, std::move(knownKeys))) {
     impl_->open();
 }
 
 PrefStore::~PrefStore() = default;
 
 int32_t PrefStore::getInt(const std::string& key, int32_t absent) const {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     auto v = impl_->read(key);
     if (!v) return absent;
     if (v->type != Type::Int) {
@@ -552,12 +737,12 @@ int32_t PrefStore::getInt(const std::string& key, int32_t absent) const {
 }
 
 void PrefStore::setInt(const std::string& key, int32_t value) {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     impl_->write(key, Impl::Value{Type::Int, value, {}});
 }
 
 std::string PrefStore::getString(const std::string& key, const std::string& absent) const {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     auto v = impl_->read(key);
     if (!v) return absent;
     if (v->type != Type::String) {
@@ -568,20 +753,45 @@ std::string PrefStore::getString(const std::string& key, const std::string& abse
 }
 
 void PrefStore::setString(const std::string& key, const std::string& value) {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     impl_->write(key, Impl::Value{Type::String, 0, value});
 }
 
 bool PrefStore::hasKey(const std::string& key) const {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     return impl_->read(key).has_value();
 }
 
 std::optional<PrefStore::Type> PrefStore::typeOf(const std::string& key) const {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     auto v = impl_->read(key);
     if (!v) return std::nullopt;
     return v->type;
+}
+
+void PrefStore::batch(const std::function<void()>& writes) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    Impl& m = *impl_;
+    ++m.batchDepth;
+    try {
+        writes();
+    } catch (...) {
+        // Half a batch is what a batch exists to prevent: drop it whole.
+        if (--m.batchDepth == 0) m.batched.clear();
+        throw;
+    }
+    if (--m.batchDepth > 0) return;
+    Impl::Values values = std::move(m.batched);
+    m.batched.clear();
+    if (!values.empty()) m.save(std::move(values));
+}
+
+int PrefStore::synchronousLevel() const {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    if (!impl_->onFile || !impl_->db) return -1;
+    int rc = SQLITE_OK;
+    auto level = impl_->single("PRAGMA synchronous", rc);
+    return level && !level->empty() ? std::stoi(*level) : -1;
 }
 
 const fs::path& PrefStore::file() const { return impl_->file; }

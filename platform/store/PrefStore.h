@@ -1,13 +1,19 @@
 #pragma once
 // PrefStore: the persistent key-value store of 32-bit integers and strings.
-// Every set is committed to disk before it returns. A corrupt or unreadable file is moved
-// aside (never overwritten) and the game carries on with a fresh store.
+// Every set is committed to disk (durably, through a power cut) before it returns; sets made
+// inside batch() are committed together. A file SQLite reports damaged is moved aside (never
+// overwritten), every row that still reads is salvaged into a fresh store, and the log says
+// what was kept and what was lost. A file that merely cannot be opened or written (permissions,
+// a read-only folder, a lock, no file handles left) is left where it is: its values are read
+// if they can be and the session plays from memory.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ic {
 
@@ -18,7 +24,9 @@ public:
     enum class Type { Int, String };
 
     // Opens (or creates) the store file `prefs.db` inside `dataDir`, creating the folder if needed.
-    PrefStore(const std::filesystem::path& dataDir, Log& log);
+    // `knownKeys` are looked up one by one when a damaged file is salvaged, so that the log can
+    // name those that were lost and a key past a damaged page is still found.
+    PrefStore(const std::filesystem::path& dataDir, Log& log, std::vector<std::string> knownKeys = {});
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;
     PrefStore& operator=(const PrefStore&) = delete;
@@ -28,6 +36,12 @@ public:
     std::string getString(const std::string& key, const std::string& absent = "") const;
     void setString(const std::string& key, const std::string& value);
     bool hasKey(const std::string& key) const;
+    // Runs `writes`; the sets it makes (on any thread holding the call) reach the disk in one
+    // transaction when it returns: after a crash either all of them are there or none. Reads
+    // inside see the new values. Batches nest; only the outermost commits.
+    void batch(const std::function<void()>& writes);
+    // PRAGMA synchronous of the open file (2 is FULL), -1 when the session plays from memory.
+    int synchronousLevel() const;
     // The type of the stored value, or nothing when the key is absent.
     std::optional<Type> typeOf(const std::string& key) const;
 

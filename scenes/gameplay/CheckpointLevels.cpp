@@ -248,6 +248,7 @@ void buildCheckpointLevels(LevelBuild& b) {
     refs.r_camera = b.refs.rc_Camera;
     refs.slider1 = b.refs.slider1;
     refs.AdsPanel = b.refs.AdsPanel;
+    refs.level_outcome = b.refs.level_outcome;
     for (size_t i = 0; i < 3; ++i) refs.car[i] = b.cars[i];
 
     for (check_point* c : b.placement.check)

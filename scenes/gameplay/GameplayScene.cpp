@@ -4,9 +4,11 @@
 #include "scenes/gameplay/LevelBuild.h"
 #include "scenes/gameplay/PursuitLights.h"
 #include "scenes/gameplay/StreetLightSwitch.h"
+#include "scenes/gameplay/UprightRide.h"
 
 #include "ads/AdOnOff.h"
 #include "game/check_point.h"
+#include "game/LevelOutcome.h"
 #include "game/down.h"
 #include "game/gameplay.h"
 #include "game/sponpoint.h"
@@ -39,9 +41,9 @@ struct BriefingCard {
 constexpr BriefingCard kBriefings[kPursuitLevels] = {
     {"Armed robbery suspect", "Red coupe", "Harbour road"},
     {"Two bank robbers", "Dark saloon and pickup", "Downtown, night"},
-    {"Car thief", "Stolen sports car", "Ring road"},
-    {"Smuggling crew", "Three vans", "Docks, night"},
-    {"Most wanted gang", "Four getaway cars", "Whole city"},
+    {"Three car thieves", "Three stolen cars", "Ring road"},
+    {"Smuggling crew", "Three vans and a pickup", "Docks, night"},
+    {"Two most wanted", "Two getaway cars", "West side"},
 };
 
 GameObject& addLight(Engine& e, const char* name, Vec3 at, Color color, float range) {
@@ -69,6 +71,9 @@ void buildGameplayScene(Engine& e) {
     GameObject& cityRoot = city::buildCity(e, layout);
 
     // ---- looks ---------------------------------------------------------------------------
+    // The scene's own sky, the day's: the set-up keeps it for parking level 5, and the sky of
+    // the scene before (the menu's night yard, another level's) must not show through.
+    if (auto* renderer = e.service<Renderer>()) renderer->setSky(Sky::day());
     GameObject& dayLight = e.createObject("day_light");
     dayLight.setActive(false);
     // The night: the street lamps, and warm floodlights over the car park, the quay and downtown.
@@ -117,8 +122,12 @@ void buildGameplayScene(Engine& e) {
         GameObject& mount = e.createObject(numbered("car", i, "_cube"), &car);
         mount.transform().setLocalPosition({0, 2.4f, -6.5f});
         mount.transform().setLocalEuler({12, 0, 0});
-        GameObject& reset = e.createObject(numbered("re_cube", i), &car);
-        reset.transform().setLocalPosition({0, 1.2f, 0});
+        // The reset point rides over the car upright, so a reset on a car on its roof or its
+        // side puts it back on its wheels rather than into the road.
+        GameObject& reset = e.createObject(numbered("re_cube", i), &refs);
+        auto& resetRide = reset.addComponent<UprightRide>();
+        resetRide.car = &car;
+        resetRide.height = 1.2f;
         // Pursuit mode: the light bar's flashing and the siren.
         GameObject& pursuit = e.createObject(numbered("can", i), &car);
         auto& siren = pursuit.addComponent<AudioSource>();
@@ -215,7 +224,8 @@ void buildGameplayScene(Engine& e) {
     first.au1 = settings[0];
     first.au2 = settings[1];
     first.au3 = settings[2];
-    first.sd1 = controllers[0];
+    // The engine silenced in the intro and in parking is the one the player hears: the chosen car's.
+    first.sd1 = controllers[static_cast<size_t>(std::clamp(Session::forcars, 1, 3) - 1)];
     first.n1 = first.rb1 = controllers[0];
     first.n2 = first.rb2 = controllers[1];
     first.n3 = first.rb3 = controllers[2];
@@ -238,7 +248,7 @@ void buildGameplayScene(Engine& e) {
     for (size_t i = 0; i < 3; ++i) {
         first.car[i] = placement.car[i] = cars[i];
         first.car_cube[i] = cars[i]->findChild(numbered("car", i, "_cube"));
-        first.re_cube[i] = cars[i]->findChild(numbered("re_cube", i));
+        first.re_cube[i] = refs.findChild(numbered("re_cube", i));
         first.can[i] = placement.can[i] = cars[i]->findChild(numbered("can", i));
         placement.check[i] = cars[i]->getComponent<check_point>();
         GameObject& arrow = e.createObject(numbered("arrow", i));
@@ -268,6 +278,11 @@ void buildGameplayScene(Engine& e) {
     chase.setTarget(&chosen);
 
     // ---- the levels of the three modes ----------------------------------------------------
+    // One outcome per level, whoever reports it first.
+    auto& outcome = e.createObject("level_outcome").addComponent<LevelOutcome>();
+    first.level_outcome = &outcome;
+    countdown.level_outcome = &outcome;
+
     LevelBuild build{e, layout, cityRoot, hud, dialogs, first, placement, cars, chosen};
     buildOutcomes(build);
     buildPursuitLevels(build);

@@ -13,7 +13,8 @@ void NetProbe::OnCountChange(int32_t newValue) {
 
 void NetProbe::DoCmdAdd(int32_t amount) {
     ++commandsRun;
-    syncCount = syncCount.get() + amount;
+    // Any amount a peer sends is taken; the counter wraps instead of overflowing.
+    syncCount = static_cast<int32_t>(static_cast<uint32_t>(syncCount.get()) + static_cast<uint32_t>(amount));
 }
 
 void NetProbe::DoCmdSetLabel(std::string text) { syncLabel = text; }
@@ -36,8 +37,8 @@ const Operations* NetProbe::operations() const {
 
 const Fields* NetProbe::fields() const {
     static const Fields f = Fields::of<NetProbe>()
-                                .computed("syncCount", [](const NetProbe& p) { return p.syncCount.get(); })
-                                .computed("syncLabel", [](const NetProbe& p) { return p.syncLabel.get(); })
+                                .field("syncCount", &NetProbe::syncCount)
+                                .field("syncLabel", &NetProbe::syncLabel)
                                 .field("hookCalls", &NetProbe::hookCalls)
                                 .field("lastHookValue", &NetProbe::lastHookValue)
                                 .field("shouts", &NetProbe::shouts)

@@ -49,6 +49,20 @@ protected:
     ads::AdService* service = nullptr;
 };
 
+// A server and its clients' worlds share one process: each engine gets a manager of its own,
+// on an object of its own scene.
+TEST_F(Ads, EachEngineHasItsOwnManager) {
+    AdsManager& first = ads();
+    Engine other{EngineConfig{"other", false, 2}};
+    AdsManager& second = AdsManager::Instance(other);
+    EXPECT_NE(&first, &second);
+    EXPECT_EQ(&second.engine(), &other);
+    EXPECT_EQ(&AdsManager::Instance(other), &second);
+    EXPECT_EQ(&ads(), &first);
+    ASSERT_NE(other.find("AdsManager"), nullptr);
+    EXPECT_EQ(other.find("AdsManager")->getComponent<AdsManager>(), &second);
+}
+
 TEST_F(Ads, FirstStartStoresTheSwitchInitialisesOnceAndLeavesEveryBannerHidden) {
     startMenu();
     EXPECT_EQ(store->getInt(keys::RemoveAds, -1), 0);
@@ -168,10 +182,30 @@ TEST_F(Ads, FailedLoadsAreLoggedWithTheNetworksMessage) {
 TEST_F(Ads, SecondNetworkReadinessAlwaysAsksForThePlainVideo) {
     startMenu();
     run(1);
+    // Use up the plain video, so that only the rewarded placement is ready for a while.
+    ads().placementId = "video";
+    ads().Show_Drovik_Admob();
+    ASSERT_TRUE(state()["second"]["showing"]);
+    service->closeFullScreen();
+    ASSERT_FALSE(state()["second"]["videoReady"]);
+    ASSERT_TRUE(state()["second"]["rewardedVideoReady"]);
+
+    // Content of "rewardedVideo", readiness of "video": not ready, so the main network's
+    // interstitial shows instead.
     ads().placementId = "rewardedVideo";
     ads().Show_Drovik_Admob();
     json s = state();
-    EXPECT_TRUE(s["second"]["showing"]);  // content of "rewardedVideo", readiness of "video"
+    EXPECT_FALSE(s["second"]["showing"]);
+    EXPECT_TRUE(s["interstitial"]["showing"]);
+    EXPECT_TRUE(s["second"]["rewardedVideoReady"]);
+    service->closeFullScreen();
+
+    // With the plain video back, the rewarded placement's content is what shows.
+    for (int i = 0; i < 600 && !state()["second"]["videoReady"]; ++i) run(1.0 / 60);
+    ASSERT_TRUE(state()["second"]["videoReady"]);
+    ads().Show_Drovik_Admob();
+    s = state();
+    EXPECT_TRUE(s["second"]["showing"]);
     EXPECT_FALSE(s["second"]["rewardedVideoReady"]);
     EXPECT_TRUE(s["second"]["videoReady"]);
 }

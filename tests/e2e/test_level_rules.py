@@ -88,6 +88,25 @@ def step_until_frozen(test, g, car, within):
     test.fail(f"{car} was never frozen")
 
 
+def crash_into_a_barrier(test, g, car, expect_crash=True):
+    """Drives `car` at 12 m/s into a corner barrier of the level from 8 m out. With
+    `expect_crash` it waits for the crash lights; otherwise it steps well past the impact."""
+    barrier = g.obj("jersey_barrier")
+    test.assertEqual(barrier["tag"], "fail")
+    # A barrier's long side runs along its local z; its local x points out of the corner.
+    yaw = barrier["euler"][1] + 90
+    ox, _, oz = heading_vector(yaw)
+    b = barrier["position"]
+    g.ok("set", name=car, position=[b[0] - ox * 8, b[1] + 0.6, b[2] - oz * 8], rotation=[0, yaw, 0],
+         velocity=[ox * 12, 0, oz * 12], angularVelocity=[0, 0, 0])
+    if not expect_crash:
+        g.ok("step", seconds=1.5, draw=False)
+        here = g.obj(car)["position"]
+        test.assertLess(math.hypot(here[0] - b[0], here[2] - b[2]), 4, "the car never reached the barrier")
+        return
+    step_until(test, g, "light1", within=1.5)
+
+
 def coins(g):
     return g.ok("pref", key="coins")["value"] or 0
 
@@ -166,6 +185,7 @@ class Busting(unittest.TestCase):
     def test_level_one_fast_rams_walk_the_marker_and_the_seventh_busts(self):
         with Game(BINARY) as g:
             start_chase(g, 1)
+            requests = g.ok("ads")["interstitial"]["requests"]
             for n in range(1, 8):
                 with self.subTest(ram=n):
                     ram(self, g, 1, FAST, getaway_speed=GETAWAY)
@@ -177,13 +197,23 @@ class Busting(unittest.TestCase):
             self.assertBusted(g, 1)
             # A busted car still counts rams; the marker has nowhere further to go, and on level 1
             # the car standing still is busted again, which shows the same panel once more.
-            g.ok("step", seconds=0.5, draw=False)
+            # Late enough that a second win routine would open its wait panel after the freeze.
+            g.ok("step", seconds=2.0, draw=False)
             ram(self, g, 1, SLOW)
             self.assertEqual(counts(g)[0], 8)
             self.assertMarkerOn(g, 1, 7)
+            self.assertTrue(g.obj("speed1")["topSpeed"] == 0 and g.obj("busted_txt")["active"])
             step_until(self, g, "p_cmplt_panel", within=4.0)
-            g.ok("step", seconds=1.2, draw=False)  # past the repeated bust's own panel call
+            # The win is decided once: the repeated bust starts no second win routine, whose ad
+            # wait panel would come back over the finished level long after the freeze.
+            g.ok("step", seconds=2.0, draw=False)
+            self.assertAlmostEqual(g.state()["timeScale"], 0.001)
+            g.ok("step", seconds=1500, draw=False)  # 1.5 s of game time behind the panel
+            self.assertTrue(g.obj("p_cmplt_panel")["active"])
+            self.assertFalse(g.obj("AdsPanel")["active"])
+            self.assertEqual(g.ok("ads")["interstitial"]["requests"], requests + 1)
             self.assertEqual(coins(g), 500, "a fresh data folder starts with no coins")
+            self.assertEqual(g.obj("level_outcome")["fields"]["outcome"], "won")
 
     def test_levels_two_to_five_hide_the_display_and_do_not_bust_a_standing_car(self):
         # One getaway per level, chosen so that a later one in the level's list is covered too.
@@ -243,9 +273,10 @@ class Busting(unittest.TestCase):
             waited = took + step_until(self, g, "p_cmplt_panel", within=4.5)
             self.assertAlmostEqual(waited, 4.0, delta=2.5 * FRAME)
             self.assertEqual(coins(g), coins_before + 500)
-            # The repeated bust's routine shows the panel again before the freeze: no second pay.
-            g.ok("step", seconds=took + 0.2, draw=False)
-            self.assertEqual(g.state()["timeScale"], 1)
+            # The repeated bust starts no second win: one freeze, one pay, no wait panel after it.
+            g.ok("step", seconds=took + 2.0, draw=False)
+            self.assertAlmostEqual(g.state()["timeScale"], 0.001)
+            self.assertFalse(g.obj("AdsPanel")["active"])
             self.assertEqual(coins(g), coins_before + 500)
 
 
@@ -344,6 +375,28 @@ class Parking(unittest.TestCase):
             g.ok("step", seconds=1.8, draw=False)
             self.assertAlmostEqual(g.state()["timeScale"], 0.001, places=6)
 
+    def test_a_guide_arrow_hides_while_the_car_is_in_it_and_shows_once_it_has_left(self):
+        with Game(BINARY) as g:
+            g.step()
+            g.ok("session", forcars=3, formode=3, p_levelno=0, c_levelno=0, pr_levelno=2)
+            g.ok("load", scene="gameplay")
+            g.step()
+            arrow = "pr_level2/guide1"
+            a = g.obj(arrow)
+            fx, _, fz = heading_vector(a["euler"][1])
+            p = a["position"]
+            # Along the arrow from 6 m before it, at a walking pace.
+            g.ok("set", name="car3", position=[p[0] - fx * 6, 0.6, p[2] - fz * 6], rotation=[0, a["euler"][1], 0],
+                 velocity=[fx * 3, 0, fz * 3], angularVelocity=[0, 0, 0])
+            self.assertTrue(g.obj(arrow)["activeSelf"])
+            step_until(self, g, arrow, within=3, active=False)
+            g.ok("step", frames=10, draw=False)
+            self.assertFalse(g.obj(arrow)["activeSelf"], "shown again with the car still in it")
+            left = step_until(self, g, arrow, within=8, active=True)
+            here = g.obj("car3")["position"]
+            self.assertGreater(math.hypot(here[0] - p[0], here[2] - p[2]), 2, "shown before the car had left")
+            self.assertLess(left, 8)
+
 
 class Countdown(unittest.TestCase):
     def test_the_last_twenty_seconds_warn_and_a_win_near_the_end_stops_the_clock(self):
@@ -371,25 +424,49 @@ class Countdown(unittest.TestCase):
             self.assertAlmostEqual(g.state()["timeScale"], 0.001)
             self.assertEqual(g.obj("slider1")["timeremaining"], frozen_at)
 
-    def test_time_out_after_a_fall_stops_the_clock_over_the_fail_panel(self):
-        with Game(BINARY) as g:
-            start_chase(g, 5)
-            left = g.obj("slider1")["timeremaining"]
-            g.ok("step", seconds=left - 6, draw=False)
-            g.ok("set", name="car1", position=[520, 5, 0], velocity=[0, 0, 0])
-            g.ok("step", seconds=4.5, draw=False)  # the fall takes about 1 s, the fail panel 3 more
-            self.assertTrue(g.obj("pr_fail_panel")["active"])
-            self.assertFalse(g.obj("p_fail_panel")["active"])
-            self.assertEqual(g.state()["timeScale"], 1)
-            g.ok("step", seconds=2, draw=False)
-            self.assertTrue(g.obj("p_fail_panel")["active"])
-            state = g.state()
-            self.assertEqual((state["timeScale"], state["volume"]), (0, 0))
-            self.assertEqual(g.obj("slider1")["timeremaining"], 0)
-            self.assertFalse(g.obj("can1")["active"])
-            g.ok("step", seconds=2, draw=False)
-            self.assertEqual(g.state()["time"], state["time"], "the game clock stands still")
-            self.assertEqual(g.obj("slider1")["timeremaining"], 0)
+    def test_a_level_failed_by_a_fall_or_a_crash_is_not_timed_out_as_well(self):
+        for how in ("fall", "crash"):
+            with self.subTest(how=how), Game(BINARY) as g:
+                start_chase(g, 5)
+                left = g.obj("slider1")["timeremaining"]
+                g.ok("step", seconds=left - 6, draw=False)
+                if how == "fall":
+                    g.ok("set", name="car1", position=[520, 5, 0], velocity=[0, 0, 0])
+                else:
+                    crash_into_a_barrier(self, g, "car1")
+                g.ok("step", seconds=4.5, draw=False)  # the fail panel opens 3 or 4 s after the fail
+                self.assertTrue(g.obj("pr_fail_panel")["active"])
+                g.ok("step", seconds=3, draw=False)  # past the end of the countdown
+                self.assertFalse(g.obj("p_fail_panel")["active"], "TIME'S UP over LEVEL FAILED")
+                self.assertTrue(g.obj("pr_fail_panel")["active"])
+                self.assertEqual(g.state()["timeScale"], 1)
+                self.assertEqual(g.obj("level_outcome")["fields"]["outcome"], "fell out" if how == "fall" else "crashed")
+
+
+class OneOutcome(unittest.TestCase):
+    """A level ends once: whatever happens after its first outcome has started changes nothing."""
+
+    def test_a_won_pursuit_cannot_fail_before_its_panel(self):
+        for after in ("fall", "crash"):
+            with self.subTest(after=after), Game(BINARY) as g:
+                start_chase(g, 1)
+                requests = g.ok("ads")["interstitial"]["requests"]
+                ram(self, g, 1, SLOW)
+                self.assertEqual(g.obj("speed1")["topSpeed"], 0)
+                g.ok("step", seconds=0.5, draw=False)
+                if after == "fall":
+                    g.ok("set", name="car1", position=[520, 5, 0], rotation=[0, 90, 0], velocity=[0, 0, 0])
+                else:
+                    crash_into_a_barrier(self, g, "car1", expect_crash=False)
+                g.ok("step", seconds=4.0, draw=False)  # the win's panel is due 4 s after the bust
+                self.assertTrue(g.obj("p_cmplt_panel")["active"])
+                g.ok("step", seconds=2.0, draw=False)
+                self.assertTrue(g.obj("p_cmplt_panel")["active"])
+                for name in ("pr_fail_panel", "wasted_txt", "light1", "AdsPanel"):
+                    self.assertFalse(g.obj(name)["active"], name)
+                self.assertEqual(coins(g), 500)
+                self.assertEqual(g.ok("ads")["interstitial"]["requests"], requests + 1, "one interstitial, the win's")
+                self.assertEqual(g.obj("level_outcome")["fields"]["outcome"], "won")
 
 
 if __name__ == "__main__":

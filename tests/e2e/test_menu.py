@@ -148,7 +148,7 @@ class Levels(unittest.TestCase):
 
 
 class SoundAndExit(unittest.TestCase):
-    def test_muting_survives_a_game_and_the_buttons_start_over(self):
+    def test_muting_survives_a_game_and_the_switch_shows_it(self):
         with Game(BINARY) as g:
             g.step()
             tap(g, "offbtn")
@@ -171,7 +171,16 @@ class SoundAndExit(unittest.TestCase):
             self.assertTrue(state["session"]["forsound"])
             self.assertEqual((state["session"]["forcars"], state["session"]["pr_levelno"]), (1, 0))
             self.assertEqual(state["session"]["formode"], 3)
-            # The switch shows as the scene made it.
+            # The switch shows the sound off, and its first tap turns it on.
+            self.assertTrue(shown(g, "onbtn"))
+            self.assertFalse(shown(g, "offbtn"))
+            tap(g, "onbtn")
+            self.assertEqual(g.state()["volume"], 1)
+            self.assertFalse(g.state()["session"]["forsound"])
+            self.assertTrue(shown(g, "offbtn"))
+            # And a menu loaded with the sound on shows that.
+            g.ok("load", scene="mainmanu")
+            g.step(frames=2)
             self.assertTrue(shown(g, "offbtn"))
             self.assertFalse(shown(g, "onbtn"))
 

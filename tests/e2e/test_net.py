@@ -53,7 +53,7 @@ def pump(games, frames=1, chunks=10):
     """Steps every game in small alternating chunks, so each answers the others in time."""
     for _ in range(chunks):
         for g in games:
-            g.step(frames=frames)
+            g.ok("step", frames=frames, draw=False)
 
 
 def wait_for(games, done, timeout=10.0, frames=2):

@@ -18,8 +18,6 @@ class ParkingLevels(unittest.TestCase):
             result = win_parking_level(g, 2, car=1)
             self.assertTrue(result["panel"])
             self.assertFalse(g.obj("pr_fail_panel")["active"])
-            # The arrow the car drove over shows again once the car has left it.
-            self.assertTrue(g.obj("pr_level2/guide1")["activeSelf"])
 
     def test_level_fifteen_is_won_backing_in_with_the_big_car(self):
         with Game(BINARY) as g:

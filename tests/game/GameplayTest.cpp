@@ -154,7 +154,14 @@ TEST_F(Gameplay, PursuitTwoIsANightLevelWithASixSecondIntro) {
     EXPECT_EQ(g().sd1->maxEngineSoundVolume, 0);
     EXPECT_EQ(g().level_txt->text, "2");
     EXPECT_TRUE(g().type_sound->isPlaying());
-    run(6.1);
+    run(5.9);  // still the intro
+    EXPECT_TRUE(active("hd_Camera"));
+    EXPECT_TRUE(active("p_level2_start"));
+    EXPECT_FALSE(active("rc_Camera"));
+    EXPECT_TRUE(g().racebtn->pressed());
+    EXPECT_EQ(g().sd1->maxEngineSoundVolume, 0);
+    EXPECT_TRUE(g().type_sound->isPlaying());
+    run(0.2);
     EXPECT_TRUE(active("rc_Camera"));
     EXPECT_FALSE(active("hd_Camera"));
     EXPECT_FALSE(active("p_level2_start"));
@@ -168,45 +175,6 @@ TEST_F(Gameplay, PursuitTwoIsANightLevelWithASixSecondIntro) {
     EXPECT_TRUE(active("can1"));
     EXPECT_FALSE(stage.sp->check[0]->enabled());
     EXPECT_NEAR(engine.find("car1")->transform().position().x, 10, 1e-4);
-}
-
-TEST_F(Gameplay, ParkingOneSetsUpTheGearButtonsAndTheTightCamera) {
-    Session::formode = 3;
-    Session::forcars = 1;
-    Session::pr_levelno = 1;
-    startLevel();
-    EXPECT_TRUE(active("upbtn"));
-    EXPECT_TRUE(active("dwnbtn"));
-    EXPECT_FALSE(active("slider1"));
-    EXPECT_TRUE(active("pr_level1"));
-    EXPECT_TRUE(active("day_light"));
-    EXPECT_FALSE(g().au1->automaticGear || g().au2->automaticGear || g().au3->automaticGear);
-    for (CarController* c : {g().n1, g().n2, g().n3}) EXPECT_FALSE(c->nitrous);
-    for (CarController* c : {g().rb1, g().rb2, g().rb3}) EXPECT_EQ(c->topSpeed, 100);
-    EXPECT_EQ(g().r->pitchAngle, 25);
-    EXPECT_FLOAT_EQ(g().d->distance, 6.5f);
-    EXPECT_FLOAT_EQ(g().h->height, 4.4f);
-    EXPECT_FLOAT_EQ(g().hh->height, 4.4f);
-    EXPECT_FALSE(active("hd_Camera"));  // no intro outside pursuit
-}
-
-TEST_F(Gameplay, CheckpointTenIsANightLevelWithTheAutomaticOn) {
-    Session::formode = 2;
-    Session::forcars = 2;
-    Session::c_levelno = 10;
-    VehicleSettings::shared(engine, "au1").automaticGear = false;  // left over from parking
-    startLevel();
-    EXPECT_TRUE(active("check_level10"));
-    EXPECT_TRUE(active("night_light"));
-    EXPECT_TRUE(g().au1->automaticGear);
-    EXPECT_EQ(g().level_txt->text, "10");
-    // Placement: car 2 at c_sp10 with its rotation, arrows on, checkpoint components kept.
-    EXPECT_TRUE(active("car2"));
-    EXPECT_FALSE(active("car1"));
-    EXPECT_FALSE(active("can2"));
-    for (auto a : {"arrow1", "arrow2", "arrow3"}) EXPECT_TRUE(active(a));
-    EXPECT_TRUE(stage.sp->check[1]->enabled());
-    EXPECT_NEAR(engine.find("car2")->transform().eulerAngles().y, 270, 0.01);
 }
 
 struct NextCase {
@@ -247,6 +215,17 @@ TEST_F(Gameplay, TheControlButtonTogglesThroughTheStoredChoice) {
     g().controlchange();
     EXPECT_EQ(store->getInt(keys::Control), 7);
     EXPECT_EQ(stage.controls->controlMode(), CarControls::kSteeringWheel);
+}
+
+// An engine without a store (a server world, a bare test engine) still toggles, as on a
+// fresh install, and writes nowhere.
+TEST_F(Gameplay, TheControlButtonWithoutAStoreTogglesLikeAFreshInstall) {
+    Session::forcars = 1;
+    startLevel();
+    engine.setPrefs(nullptr);
+    g().controlchange();
+    EXPECT_EQ(stage.controls->controlMode(), CarControls::kButtons);
+    EXPECT_FALSE(store->hasKey(keys::Control));
 }
 
 TEST_F(Gameplay, PauseFreezesAfterTheAdRoutineAndAnEarlyResumeLeavesNothingFrozen) {

@@ -114,6 +114,22 @@ TEST_F(LevelReward, ShowingThePanelAgainPaysAgain) {
     EXPECT_EQ(store->getInt(keys::levelsss), 2);
 }
 
+TEST_F(LevelReward, TheBalanceStopsAtTheTopOfItsRangeInsteadOfWrapping) {
+    Session::formode = 1;
+    Session::p_levelno = 2;
+    for (int32_t before : {2147483600, 2147483147, INT32_MAX}) {
+        SCOPED_TRACE(before);
+        store->setInt(keys::coins, before);
+        showPanel();
+        EXPECT_EQ(store->getInt(keys::coins), INT32_MAX);
+        EXPECT_EQ(store->getInt(keys::levels), 3);
+        hidePanel();
+    }
+    store->setInt(keys::coins, 2147483146);  // one short of the top: still the plain sum
+    showPanel();
+    EXPECT_EQ(store->getInt(keys::coins), INT32_MAX - 1);
+}
+
 TEST_F(LevelReward, WithoutAStoreTheRewardIsReportedLost) {
     engine.setPrefs(nullptr);
     Session::formode = 1;
@@ -170,15 +186,19 @@ TEST_F(ShowroomParts, TheTurntableTurnsOneAxisAFixedStepPerFrame) {
         {false, true, true, Vec3::up()},
         {false, false, true, Vec3::forward()},
     };
+    // Tilted to begin with: from the identity a turn about the object's own axis and one about
+    // the world's axis of the same name look alike.
+    const Quat tilt = Quat::angleAxis(50, Vec3{1, 1, 0.5f}.normalized());
     for (const Case& c : cases) {
         GameObject& table = engine.createObject("turntable");
+        table.transform().setRotation(tilt);
         auto& spin = table.addComponent<rotate>();
         spin.rotateX = c.x;
         spin.rotateY = c.y;
         spin.rotateZ = c.z;
         spin.rotateSpeed = 3;
         frames(10);
-        Quat expected = Quat::angleAxis(30, c.axis);
+        Quat expected = tilt * Quat::angleAxis(30, c.axis);
         Quat got = table.transform().rotation();
         EXPECT_NEAR(std::abs(got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w), 1, 1e-4);
         engine.destroyImmediate(table);

@@ -15,18 +15,22 @@ namespace {
 TEST_F(MenuTest, StartChoosesAfreshButKeepsTheSoundAndTheModeThenShowsTheTopBanners) {
     Session::forcars = 3;
     Session::formode = 3;
+    // All three, though the menu only ever leaves one set: each must be cleared.
+    Session::p_levelno = 4;
+    Session::c_levelno = 9;
     Session::pr_levelno = 7;
     Session::forsound = true;
     engine.setGlobalVolume(0);  // as the gameplay scene leaves it for a muted player
     openMenu();
     EXPECT_EQ(Session::forcars, 1);
+    EXPECT_EQ(Session::p_levelno, 0);
+    EXPECT_EQ(Session::c_levelno, 0);
     EXPECT_EQ(Session::pr_levelno, 0);
-    EXPECT_EQ(Session::p_levelno + Session::c_levelno, 0);
     EXPECT_EQ(Session::formode, 3);
     EXPECT_TRUE(Session::forsound);
     EXPECT_EQ(engine.globalVolume(), 0);  // the menu leaves the volume alone
-    EXPECT_TRUE(on("offbtn"));            // and the sound buttons as the scene made them
-    EXPECT_FALSE(on("onbtn"));
+    EXPECT_TRUE(on("onbtn"));             // and the switch shows the sound off
+    EXPECT_FALSE(on("offbtn"));
 
     run(0.9);
     EXPECT_FALSE(adState()["banners"]["top_left"]["visible"]);
@@ -159,6 +163,30 @@ TEST_F(MenuTest, APurchaseNeedsThePriceAndTakesExactlyIt) {
         run(1.05);
         EXPECT_FALSE(on("sorry_txt"));
         EXPECT_FALSE(on("puchased_txt"));
+    }
+}
+
+// A counter an outside edit (or an old wrap) left negative: a purchase that takes the coins
+// always unlocks the car.
+TEST_F(MenuTest, APurchaseUnlocksWhateverTheStoredCounterWas) {
+    struct Counter {
+        int32_t before, after;
+    };
+    for (const Counter c : {Counter{-5, 1}, Counter{INT32_MIN, 1}, Counter{0, 1}}) {
+        SCOPED_TRACE(c.before);
+        store->setInt(keys::coins, 5000);
+        store->setInt(keys::cars, c.before);
+        openMenu();
+        tap("maintocar");
+        tap("right1");
+        run(0.2);
+        tap("buy1");
+        EXPECT_EQ(store->getInt(keys::cars), c.after);
+        EXPECT_EQ(store->getInt(keys::coins), 2000);
+        openMenu();
+        tap("maintocar");
+        tap("right1");
+        EXPECT_FALSE(on("lockimg1")) << "the car must be unlocked";
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "tests/net/NetFixture.h"
 
+#include <algorithm>
+
 namespace ic::nettest {
 namespace {
 
@@ -293,6 +295,53 @@ TEST_P(NetTest, UnreliableUpdatesSurviveSimulatedLossAndDelay) {
     // Commands are reliable: all ten arrive, a latency later.
     ASSERT_TRUE(stepUntil([&] { return c.localProbe()->syncCount.get() == 10; }));
     EXPECT_EQ(h.probe(c.localProbe()->netId())->commandsRun, 10);
+}
+
+TEST_P(NetTest, AnObjectSpawnedEarlierCanBecomeAPlayersObject) {
+    Node& h = host();
+    Node& c = join("client");
+    ASSERT_TRUE(stepUntil([&] { return sees(c, 2); }));
+    GameObject* extra = h.manager().instantiate(kNetProbeTemplate, {0, 5, 0}, {});
+    ASSERT_TRUE(h.manager().spawn(*extra));
+    uint32_t id = extra->getComponent<NetworkIdentity>()->netId();
+    ASSERT_TRUE(stepUntil([&] { return c.probe(id) != nullptr; }));
+    EXPECT_FALSE(c.probe(id)->hasAuthority());
+    NetworkConnection* conn = h.probe(c.localProbe()->netId())->connectionToClient();
+    ASSERT_TRUE(h.manager().addPlayerForConnection(*conn, *extra, 1));
+    ASSERT_TRUE(stepUntil([&] { return c.probe(id)->isLocalPlayer(); }));
+    EXPECT_TRUE(c.probe(id)->hasAuthority());
+    EXPECT_EQ(c.probe(id)->playerControllerId(), 1);
+    // Its commands are now the client's to send.
+    c.probe(id)->add();
+    ASSERT_TRUE(stepUntil([&] { return h.probe(id)->commandsRun == 1; }));
+    // A second player object for a slot that is taken is refused.
+    GameObject* more = h.manager().instantiate(kNetProbeTemplate, {}, {});
+    EXPECT_FALSE(h.manager().addPlayerForConnection(*conn, *more, 1));
+    EXPECT_TRUE(h.logged("already has a player object for slot 1"));
+}
+
+TEST_P(NetTest, StartPositionsGoRoundRobinOrAtSeededRandom) {
+    Node& a = host();
+    NetworkManager& m = a.manager();
+    // The host's own player took start0; round-robin goes on from there and wraps.
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i) names.push_back(m.nextStartPosition()->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"start1", "start2", "start3", "start0"}));
+
+    Node& b = add("second");
+    b.manager().networkPort = 0;
+    ASSERT_TRUE(b.manager().startHost());
+    step(2);
+    auto draw = [](NetworkManager& mm) {
+        mm.playerSpawnMethod = PlayerSpawnMethod::Random;
+        std::vector<std::string> out;
+        for (int i = 0; i < 12; ++i) out.push_back(mm.nextStartPosition()->name());
+        return out;
+    };
+    auto first = draw(m), second = draw(b.manager());
+    EXPECT_EQ(first, second);  // the same seed draws the same places
+    std::sort(first.begin(), first.end());
+    EXPECT_GT(std::unique(first.begin(), first.end()) - first.begin(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NetTest, testing::Values(Backend::Enet, Backend::Loopback), backendName);

@@ -98,6 +98,24 @@ TEST(NetWire, ReaderRefusesMalformedValues) {
     EXPECT_FALSE(r.expectEnd());
 }
 
+struct ChosenThing {
+    int32_t Chosen = 0;
+    void serialize(NetWriter& w) const { w.write(Chosen); }
+    bool deserialize(NetReader& r) { return r.read(Chosen); }
+};
+
+TEST(NetWire, AMessageTypeWritesAndReadsItsFields) {
+    EXPECT_EQ(encode(ChosenThing{300}), (Bytes{0xAC, 0x02}));
+    Bytes b{0x02};
+    NetReader r(b);
+    ChosenThing m;
+    EXPECT_TRUE(r.read(m));
+    EXPECT_EQ(m.Chosen, 2);
+    Bytes empty;
+    NetReader none(empty);
+    EXPECT_FALSE(none.read(m));
+}
+
 TEST(NetWire, LinkConditionsParse) {
     std::string error;
     auto c = LinkConditions::parse("loss=0.1,latency=0.1,jitter=0.02", error);
@@ -105,7 +123,7 @@ TEST(NetWire, LinkConditionsParse) {
     EXPECT_DOUBLE_EQ(c->loss, 0.1);
     EXPECT_DOUBLE_EQ(c->latency, 0.1);
     EXPECT_DOUBLE_EQ(c->jitter, 0.02);
-    for (const char* bad : {"loss=2", "loss=-1", "lag=1", "loss", "latency=x"}) EXPECT_FALSE(LinkConditions::parse(bad, error)) << bad;
+    for (const char* bad : {"loss=2", "loss=-1", "lag=1", "loss", "latency=x", "seed=1e300", "seed=1.5"}) EXPECT_FALSE(LinkConditions::parse(bad, error)) << bad;
 }
 
 }  // namespace

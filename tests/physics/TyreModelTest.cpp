@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 using namespace ic;
 using namespace ic::tyre;
@@ -130,6 +131,42 @@ TEST(TyreStepTest, ParkedTyreHoldsALoadWithoutSlipping) {
     }
     EXPECT_NEAR(v, 0, 1e-3f);
     EXPECT_EQ(w.omega, 0.0f);
+}
+
+// A car thrown by a hard crash hands the tyre whatever its body does: velocities far past any
+// real speed, infinities, even NaN. The tyre must come out finite and hold no wound-up slip.
+TEST(TyreStepTest, AbsurdBodyStateGivesFiniteForcesAndState) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float vx, vy, omega, load;
+    };
+    const Case cases[] = {
+        {1e30f, 1e30f, 0, 4000},  {-1e30f, 3, 1e30f, 4000}, {inf, -inf, 0, 4000}, {nan, 0, 0, 4000},
+        {0, nan, nan, 4000},      {20, 0, 50, inf},        {20, 0, 50, nan},     {1e20f, -1e20f, -1e25f, 1e30f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vx << " " << c.vy << " " << c.omega << " " << c.load);
+        TyreParams p;
+        TyreState s;
+        WheelSpin w = spinning(c.omega, 800, 100);
+        for (int i = 0; i < 50; ++i) {
+            const TyreForces f = solveStep(p, s, w, onGround(c.vx, c.vy, c.load));
+            ASSERT_TRUE(std::isfinite(f.fx) && std::isfinite(f.fy)) << "sub-step " << i;
+            ASSERT_TRUE(std::isfinite(w.omega) && std::isfinite(s.kappa) && std::isfinite(s.beta)) << "sub-step " << i;
+            ASSERT_TRUE(std::isfinite(s.travelX) && std::isfinite(s.travelY)) << "sub-step " << i;
+        }
+        settleStep(p, s, c.vx, c.vy, 0.02f);
+        EXPECT_TRUE(std::isfinite(s.kappa) && std::isfinite(s.beta));
+    }
+}
+
+TEST(TyreCurve, NonFiniteSlipsReadAsTheCurvesTail) {
+    CurveTable t;
+    for (float rho : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f, 1e30f}) {
+        SCOPED_TRACE(rho);
+        EXPECT_TRUE(std::isfinite(t.value(rho)));
+        EXPECT_TRUE(std::isfinite(t.secant(rho)));
+    }
 }
 
 }  // namespace

@@ -346,6 +346,30 @@ TEST_F(WheelTest, UpsideDownCarStaysFiniteAndFeelsNoGround) {
     EXPECT_LT(car.position().y, 1.0f) << "it lies on its roof";
 }
 
+// Whatever a crash (or a bad staging) does to the body's spin, a second of steps leaves the
+// car, its wheels and its contacts finite.
+TEST_F(WheelTest, HugeSpinOfTheBodyKeepsEverythingFinite) {
+    for (Vec3 spin : {Vec3{1e30f, 1e30f, 1e30f}, Vec3{0, 1e30f, 0}, Vec3{-3e38f, 0, 3e38f}}) {
+        SCOPED_TRACE(testing::Message() << spin.x << " " << spin.y << " " << spin.z);
+        Car car(engine, {0, 0, 0});
+        seconds(0.5);
+        car.motor(400, 400);
+        car.body->setAngularVelocity(spin);
+        for (int i = 0; i < 50; ++i) {
+            step();
+            ASSERT_TRUE(finite(car.position())) << "step " << i;
+            ASSERT_TRUE(finite(car.body->velocity()) && finite(car.body->angularVelocity())) << "step " << i;
+            for (PhysicsWheel* w : car.wheels) {
+                ASSERT_TRUE(std::isfinite(w->rpm())) << "step " << i;
+                ASSERT_TRUE(finite(w->worldPosition())) << "step " << i;
+                ASSERT_TRUE(std::isfinite(w->contact().forwardSlip) && std::isfinite(w->contact().sidewaysSlip));
+                ASSERT_TRUE(std::isfinite(w->contact().force));
+            }
+        }
+        engine.destroyImmediate(*car.root);
+    }
+}
+
 TEST_F(WheelTest, WheelsPushBackOnTheBodyTheyDriveOn) {
     // A plank on ice: whatever pushes the car forward must push the plank back.
     GameObject& plank = engine.createObject("plank");

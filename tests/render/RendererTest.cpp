@@ -265,3 +265,21 @@ TEST(TextureLoading, AMissingFileIsAnErrorInTheLogAndNoTexture) {
     EXPECT_EQ(Texture::load("/nonexistent/texture.png", log), nullptr);
     EXPECT_TRUE(log.contains(LogLevel::Error, "/nonexistent/texture.png"));
 }
+
+// Each load of a scene builds its meshes afresh; the copies the last load put on the GPU go
+// with it instead of piling up until a sweep some hundreds of frames later.
+TEST_F(RenderTest, ReloadingASceneKeepsOneSetOfGpuMeshes) {
+    engine.registerScene("boxes", 0, [this](Engine&) {
+        addGround();
+        addCamera({0, 10, -10}, {0, 0, 0});
+        for (int i = 0; i < 4; ++i) addBox({2.0f * static_cast<float>(i), 1, 0}, {1, 1, 1}, Color::white());
+    });
+    std::vector<size_t> counts;
+    for (int load = 0; load < 8; ++load) {
+        engine.loadSceneNow("boxes");
+        frame();
+        counts.push_back(renderer->gpuMeshCount());
+    }
+    EXPECT_GE(counts.front(), 5u);
+    for (size_t n : counts) EXPECT_EQ(n, counts.front());
+}

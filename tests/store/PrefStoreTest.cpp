@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <chrono>
+#include <string_view>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -343,7 +345,7 @@ TEST_F(PrefStoreTest, MalformedRowsReadAsAbsentAndAreRepairedByTheNextSet) {
     EXPECT_TRUE(backups().empty()) << "a few odd rows are no reason to throw the whole file away";
 }
 
-TEST_F(PrefStoreTest, EmptyFileIsTakenAsANewStore) {
+TEST_F(PrefStoreTest, EmptyFileIsTakenAsANewStoreWithAWarning) {
     fs::create_directories(dir_);
     writeBytes(storeFile(), "");
     Log log("test", false);
@@ -351,7 +353,14 @@ TEST_F(PrefStoreTest, EmptyFileIsTakenAsANewStore) {
     s.setInt("x", 1);
     EXPECT_EQ(s.getInt("x"), 1);
     EXPECT_EQ(errorCount(log), 0u) << dump(log);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "empty (0 bytes)")) << "an emptied save deserves a word\n" << dump(log);
     EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(PrefStoreTest, EverySaveIsDurableThroughAPowerCut) {
+    Log log("test", false);
+    PrefStore s(dir_, log);
+    EXPECT_EQ(s.synchronousLevel(), 2) << "synchronous=FULL";
 }
 
 // --- damaged files ---
@@ -458,7 +467,11 @@ TEST_P(PrefStoreDamageTest, DamagedFileIsMovedAsideIntactAndAFreshStoreWorks) {
             EXPECT_TRUE(sameBytes(readBytes(backup), original));
         }
 
-        EXPECT_FALSE(s.hasKey("key.1"));
+        // What a damaged store of ours still holds is salvaged (see the salvage test); a foreign
+        // or unreadable file gives nothing.
+        if (s.hasKey("key.1")) {
+            EXPECT_EQ(s.getString("key.1"), std::string(120, 'b'));
+        }
         EXPECT_FALSE(s.hasKey("a"));
         s.setInt("after", 5);
         s.setString("name", "fresh");
@@ -615,6 +628,229 @@ TEST_F(PrefStoreTest, HealthyFileThatCannotBeWrittenIsLeftAloneAndStillRead) {
     PrefStore s(dir_, log2);
     EXPECT_EQ(s.getInt("volume"), 55);
     EXPECT_EQ(errorCount(log2), 0u) << dump(log2);
+}
+
+// --- salvage ---
+
+// Byte offset of the page that holds `marker`, which must be on one page only.
+std::optional<size_t> pageHolding(const std::string& bytes, const std::string& marker, size_t pageSize) {
+    const size_t at = bytes.find(marker);
+    if (at == std::string::npos || bytes.find(marker, at + 1) != std::string::npos) return std::nullopt;
+    return at / pageSize * pageSize;
+}
+
+TEST_F(PrefStoreTest, ADamagedPageCostsOnlyTheRowsOnItAndTheLogSaysWhat) {
+    {
+        Log log("test", false);
+        PrefStore s(dir_, log);
+        s.setInt("coins", 4200);
+        s.setInt("levels", 4);
+        s.setString("PlayerName", "Reyes");
+        // Enough rows between them, in key order, to fill many pages.
+        for (int i = 0; i < 400; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "key.%03d", i);
+            s.setString(key, "value of " + std::string(key) + std::string(100, '.'));
+        }
+    }
+    const size_t pageSize = std::stoul(rawSingle(storeFile(), "PRAGMA page_size"));
+    std::string bytes = readBytes(storeFile());
+    auto page = pageHolding(bytes, "value of key.200", pageSize);
+    ASSERT_TRUE(page);
+    const std::string_view victim(bytes.data() + *page, pageSize);
+    for (const char* kept : {"coins", "levels", "PlayerName"}) ASSERT_EQ(victim.find(kept), std::string::npos) << kept;
+    bytes.replace(*page, pageSize, garbage(pageSize, 7));
+    writeBytes(storeFile(), bytes);
+
+    Log log("test", false);
+    PrefStore s(dir_, log, {"coins", "levels", "cars", "PlayerName", "key.200"});
+    ASSERT_EQ(backups().size(), 1u) << "the damaged file is still moved aside whole\n" << dump(log);
+    EXPECT_EQ(s.getInt("coins"), 4200) << dump(log);
+    EXPECT_EQ(s.getInt("levels"), 4);
+    EXPECT_EQ(s.getString("PlayerName"), "Reyes");
+    EXPECT_FALSE(s.hasKey("key.200"));
+    EXPECT_EQ(s.getString("key.000"), "value of key.000" + std::string(100, '.'));
+    EXPECT_EQ(s.getString("key.399"), "value of key.399" + std::string(100, '.'));
+    bool named = false;
+    for (const auto& l : log.lines())
+        named = named || (l.text.find("salvaged") != std::string::npos && l.text.find("kept") != std::string::npos &&
+                          l.text.find("'coins'") != std::string::npos && l.text.find("'levels'") != std::string::npos &&
+                          l.text.find("lost 'key.200'") != std::string::npos);
+    EXPECT_TRUE(named) << "one line names what was kept and what was lost\n" << dump(log);
+
+    // The salvage is in the fresh file, not only in this session's memory.
+    Log log2("test", false);
+    PrefStore again(dir_, log2);
+    EXPECT_EQ(again.getInt("coins"), 4200);
+    EXPECT_EQ(errorCount(log2), 0u) << dump(log2);
+}
+
+// --- files that cannot be opened are not damaged ---
+
+// Runs the store tool, as the unprivileged user when this test runs as root (root reads any
+// file whatever its permissions); returns its standard output.
+std::string runTool(const std::vector<std::string>& args, std::string& errors) {
+    std::string cmd;
+    if (geteuid() == 0) cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    cmd += IC_STORE_TOOL;
+    for (const auto& a : args) cmd += " '" + a + "'";
+    const fs::path err = fs::temp_directory_path() / ("ic_store_tool_err-" + std::to_string(getpid()));
+    cmd += " 2>" + err.string();
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    errors = readBytes(err);
+    fs::remove(err);
+    return out;
+}
+
+class PrefStoreAccessTest : public PrefStoreTest {
+protected:
+    void SetUp() override {
+        PrefStoreTest::SetUp();
+        fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+        {
+            Log log("test", false);
+            PrefStore s(dir_, log);
+            s.setInt("coins", 4200);
+        }
+        original_ = readBytes(storeFile());
+    }
+    void chownToTool(const fs::path& p) {
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << std::strerror(errno);
+        }
+    }
+    std::string original_;
+};
+
+TEST_F(PrefStoreAccessTest, AStoreWithoutPermissionsStaysWhereItIsAndReadsAgainOnceAllowed) {
+    chownToTool(dir_);
+    fs::permissions(storeFile(), fs::perms::none);
+    std::string log;
+    EXPECT_EQ(runTool({dir_.string(), "get", "coins"}, log), "value=0\nerrors=1\n") << log;
+    EXPECT_NE(log.find("left as it is"), std::string::npos) << log;
+    EXPECT_TRUE(backups().empty()) << "a file that cannot be opened is not a damaged one\n" << log;
+    EXPECT_TRUE(sameBytes(readBytes(storeFile()), original_));
+
+    chownToTool(storeFile());
+    fs::permissions(storeFile(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(runTool({dir_.string(), "get", "coins"}, log), "value=4200\nerrors=0\n") << log;
+}
+
+TEST_F(PrefStoreAccessTest, AReadableStoreInAReadOnlyFolderShowsItsValues) {
+    // The tool may read the folder and the file and write neither.
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto x = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(storeFile(), readOnly);
+    fs::permissions(dir_, readOnly | x);
+    std::string log;
+    EXPECT_EQ(runTool({dir_.string(), "get", "coins"}, log), "value=4200\nerrors=1\n") << log;
+    fs::permissions(dir_, fs::perms::owner_all | readOnly | x);
+    EXPECT_TRUE(backups().empty()) << log;
+    EXPECT_TRUE(sameBytes(readBytes(storeFile()), original_));
+}
+
+TEST_F(PrefStoreAccessTest, RunningOutOfFileHandlesLeavesTheStoreAlone) {
+    // Every handle below the lowest free one is taken: a limit there leaves no room for a new one.
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    {
+        Log log("test", false);
+        rlimit tight = old;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        {
+            PrefStore s(dir_, log);
+            s.setInt("coins", 10);  // this session plays from memory
+            EXPECT_EQ(s.getInt("coins"), 10);
+        }
+        setrlimit(RLIMIT_NOFILE, &old);
+        EXPECT_TRUE(log.contains(LogLevel::Error, "in memory")) << dump(log);
+    }
+    EXPECT_TRUE(backups().empty());
+    EXPECT_TRUE(sameBytes(readBytes(storeFile()), original_));
+    Log log("test", false);
+    PrefStore s(dir_, log);
+    EXPECT_EQ(s.getInt("coins"), 4200);
+}
+
+// --- locks and batches ---
+
+TEST_F(PrefStoreTest, ASaveHeldBackByAnotherProcesssLockIsMadeAtExit) {
+    Log log("test", false);
+    {
+        PrefStore s(dir_, log);
+        s.setInt("coins", 1);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(storeFile().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        s.setInt("coins", 4700);
+        EXPECT_TRUE(log.contains(LogLevel::Error, "'coins'")) << dump(log);
+        EXPECT_EQ(s.getInt("coins"), 4700);
+        // The other writer lets go a moment after the game starts to close.
+        std::thread release([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+        release.detach();
+    }
+    EXPECT_FALSE(log.contains(LogLevel::Error, "lost")) << dump(log);
+    Log log2("test", false);
+    PrefStore s(dir_, log2);
+    EXPECT_EQ(s.getInt("coins"), 4700);
+}
+
+TEST_F(PrefStoreTest, ABatchIsSavedWholeOrNotAtAll) {
+    {
+        Log log("test", false);
+        PrefStore s(dir_, log);
+        s.setInt("coins", 9000);
+        s.batch([&] {
+            s.setInt("carss", 1);
+            s.batch([&] { s.setInt("coins", s.getInt("coins") - 7000); });
+            EXPECT_EQ(s.getInt("coins"), 2000) << "reads inside a batch see its sets";
+            EXPECT_EQ(rawSingle(storeFile(), "SELECT int_value FROM prefs WHERE key = 'coins'"), "9000")
+                << "nothing reaches the file before the batch ends";
+        });
+        EXPECT_EQ(rawSingle(storeFile(), "SELECT int_value FROM prefs WHERE key = 'coins'"), "2000");
+        EXPECT_EQ(errorCount(log), 0u) << dump(log);
+    }
+
+    // Killed in the middle of a batch: none of it is on disk.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string exe = IC_STORE_TOOL, dirArg = dir_.string(), mode = "hang-in-batch", k1 = "cars", v1 = "1",
+                k2 = "coins", v2 = "0";
+    char* argv[] = {exe.data(), dirArg.data(), mode.data(), k1.data(), v1.data(), k2.data(), v2.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char line[32] = {};
+    FILE* in = fdopen(fds[0], "r");
+    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "inside\n");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::fclose(in);
+    Log log("test", false);
+    PrefStore s(dir_, log);
+    EXPECT_FALSE(s.hasKey("cars"));
+    EXPECT_EQ(s.getInt("coins"), 2000);
 }
 
 // --- crash durability ---

@@ -47,6 +47,22 @@ float invMassAlong(float invMass, const btMatrix3x3& invInertia, const btVector3
     return invMass + rxd.dot(invInertia * rxd);
 }
 
+constexpr float kMaxBodySpeed = 1e4f;  // m/s
+constexpr float kMaxBodySpin = 1e3f;   // rad/s
+
+// Scales `v` down to `limit`, keeping its direction even where its square would overflow;
+// a vector with a non-finite part has no direction left and becomes zero.
+void limitLength(btVector3& v, float limit) {
+    if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z())) {
+        v.setZero();
+        return;
+    }
+    const float largest = std::max({std::fabs(v.x()), std::fabs(v.y()), std::fabs(v.z())});
+    if (largest <= limit / 2) return;  // |v| ≤ √3·largest < limit
+    const btVector3 unit = (v / largest).normalized();
+    if (largest * (v / largest).length() > limit) v = unit * limit;
+}
+
 float sanitizeTorque(float t) { return std::clamp(t, -kTorqueLimit, kTorqueLimit); }
 
 }  // namespace
@@ -269,8 +285,13 @@ void WheelSet::updateAction(btCollisionWorld*, btScalar dt) {
         if (work_[i].spin.motorTorque != 0) keepAwake = true;
     }
 
+    // The world caps a body's spin only after the step's actions, and only to its tuning: a
+    // crash that flung the body (or non-finite numbers from anywhere) must not reach the tyres
+    // as motion no float sum survives. Anything a car really does is far inside these bounds.
     btVector3 v = rb->getLinearVelocity();
     btVector3 w = rb->getAngularVelocity();
+    limitLength(v, kMaxBodySpeed);
+    limitLength(w, kMaxBodySpin);
     // This body's gravity is applied here, between the tyre sub-steps, so that a car at rest
     // sees its weight and its tyres' hold cancel within every sub-step.
     const btVector3 gravityStep = body_.component->useGravity ? toBt(s.gravity) * h : btVector3(0, 0, 0);

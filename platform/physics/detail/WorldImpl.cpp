@@ -314,6 +314,11 @@ void WorldImpl::tickCallback(btDynamicsWorld* world, btScalar) {
         if (!(cap >= 0)) continue;
         const btVector3 w = b->body->getAngularVelocity();
         const float l2 = w.length2();
+        if (!std::isfinite(l2)) {
+            // Past a float's range the direction is lost too: stop the spin rather than keep NaN.
+            b->body->setAngularVelocity(btVector3(0, 0, 0));
+            continue;
+        }
         if (l2 > cap * cap) b->body->setAngularVelocity(l2 > 0 ? w * (cap / std::sqrt(l2)) : w);
     }
 }

@@ -1,0 +1,209 @@
+// Network traffic of a multiplayer free drive, over real ENet sockets on 127.0.0.1: a
+// dedicated server, 8 or 16 players and 50 traffic cars, each streaming at the game's rates:
+//   every physics step (50 Hz) each owner sends CmdMove (4 floats), CmdProvideVelocityToServer
+//   (2 vectors), CmdProvidePositionToServer (a vector) and CmdProvideRotationToServer (a
+//   rotation) while it drives; the server relays RpcMove to every client for each CmdMove;
+//   each traffic car sends RpcRemoteVehicleMove (2 floats) to every client per physics step;
+//   the motion components send their updates on channel 1 at most every 0.1 s (position,
+//   rotation) and 0.02 s (velocities).
+// Reported per client: bytes per second the server put on the wire (ENet's own headers
+// included, UDP/IP headers not), against the payload floor (each call's hash, net id and
+// arguments; each update's mask and values), and the server's CPU time per frame.
+
+#include "platform/core/Engine.h"
+#include "platform/net/Network.h"
+#include "platform/net/NetworkWorld.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace ic;
+
+class BenchCar : public NetworkBehaviour {
+    IC_COMPONENT(BenchCar)
+    using Self = BenchCar;
+
+public:
+    Command<float, float, float, float> CmdMove{this, "CmdMove", &Self::DoCmdMove};
+    ClientRpc<float, float, float, float> RpcMove{this, "RpcMove", &Self::DoRpcMove};
+    uint8_t networkChannel() const override { return 1; }
+    void DoCmdMove(float s, float a, float f, float h) { RpcMove(s, a, f, h); }
+    void DoRpcMove(float, float, float, float) { ++moves; }
+    void fixedUpdate() override {
+        if (!isLocalPlayer()) return;
+        float t = static_cast<float>(engine().time().time());
+        CmdMove(std::sin(t), 1, 0, 0);
+    }
+    int moves = 0;
+};
+
+class BenchTransformSync : public NetworkBehaviour {
+    IC_COMPONENT(BenchTransformSync)
+    using Self = BenchTransformSync;
+
+public:
+    SyncVar<Vec3> syncPos{this};
+    SyncVar<Quat> syncRot{this, Quat{0, 0, 0, 0}};
+    Command<Vec3> CmdProvidePositionToServer{this, "CmdProvidePositionToServer", &Self::DoPos};
+    Command<Quat> CmdProvideRotationToServer{this, "CmdProvideRotationToServer", &Self::DoRot};
+    uint8_t networkChannel() const override { return 1; }
+    void DoPos(Vec3 p) { syncPos = p; }
+    void DoRot(Quat r) { syncRot = r; }
+    void fixedUpdate() override {
+        if (!isLocalPlayer()) return;
+        float t = static_cast<float>(engine().time().time());
+        CmdProvidePositionToServer(Vec3{10 * t, 0, std::sin(t)});
+        CmdProvideRotationToServer(Quat::euler(0, 30 * t, 0));
+    }
+};
+
+class BenchRigidbodySync : public NetworkBehaviour {
+    IC_COMPONENT(BenchRigidbodySync)
+    using Self = BenchRigidbodySync;
+
+public:
+    SyncVar<Vec3> syncVelocity{this};
+    SyncVar<Vec3> syncAngularVelocity{this};
+    Command<Vec3, Vec3> CmdProvideVelocityToServer{this, "CmdProvideVelocityToServer", &Self::DoVel};
+    uint8_t networkChannel() const override { return 1; }
+    float networkSendInterval() const override { return 0.02f; }
+    void DoVel(Vec3 v, Vec3 av) {
+        syncVelocity = v;
+        syncAngularVelocity = av;
+    }
+    void fixedUpdate() override {
+        if (!isLocalPlayer()) return;
+        float t = static_cast<float>(engine().time().time());
+        CmdProvideVelocityToServer(Vec3{10, 0, std::cos(t)}, Vec3{0, std::sin(t), 0});
+    }
+};
+
+class BenchTraffic : public NetworkBehaviour {
+    IC_COMPONENT(BenchTraffic)
+    using Self = BenchTraffic;
+
+public:
+    ClientRpc<float, float> RpcRemoteVehicleMove{this, "RpcRemoteVehicleMove", &Self::DoMove};
+    void DoMove(float, float) {}
+    void fixedUpdate() override {
+        if (!isServer()) return;
+        float t = static_cast<float>(engine().time().time());
+        RpcRemoteVehicleMove(800, 10 * std::sin(t));
+    }
+};
+
+struct Node {
+    Engine engine;
+    NetworkManager* manager = nullptr;
+    explicit Node(const char* name) : engine(EngineConfig{.logName = name, .logToStderr = false, .seed = 1}) {
+        engine.addService(std::make_unique<NetworkService>(engine));
+        engine.registerScene("bench_town", 0, [](Engine& e) {
+            for (int i = 0; i < 16; ++i) {
+                auto& s = e.createObject("start" + std::to_string(i));
+                s.transform().setPosition({static_cast<float>(i) * 5, 0, 0});
+                s.addComponent<NetworkStartPosition>();
+            }
+        });
+        engine.registerTemplate("BenchCar", [](GameObject& root) {
+            root.addComponent<NetworkIdentity>();
+            root.addComponent<BenchCar>();
+            root.addComponent<BenchTransformSync>();
+            root.addComponent<BenchRigidbodySync>();
+        });
+        engine.registerTemplate("BenchTraffic", [](GameObject& root) {
+            root.addComponent<NetworkIdentity>();
+            root.addComponent<BenchTraffic>();
+        });
+        auto& o = engine.createObject("NetworkManager");
+        manager = &o.addComponent<NetworkManager>();
+        manager->networkAddress = "127.0.0.1";
+        manager->maxConnections = 32;
+        manager->onlineScene = "bench_town";
+        manager->playerPrefab = "BenchCar";
+        manager->spawnPrefabs = {"BenchCar", "BenchTraffic"};
+    }
+    NetworkWorld& world() { return engine.service<NetworkService>()->world(); }
+};
+
+struct Town {
+    Node server{"server"};
+    std::vector<std::unique_ptr<Node>> clients;
+    int players;
+
+    Town(int players_, int trafficCars) : players(players_) {
+        server.manager->networkPort = 0;
+        server.manager->startServer();
+        server.engine.frame(1.0 / 60, false);
+        for (int i = 0; i < trafficCars; ++i) {
+            GameObject* car = server.manager->instantiate("BenchTraffic", {static_cast<float>(i), 0, 50}, {});
+            server.manager->spawn(*car);
+        }
+        for (int i = 0; i < players; ++i) {
+            auto n = std::make_unique<Node>("client");
+            n->manager->networkPort = server.world().boundPort();
+            n->manager->startClient();
+            clients.push_back(std::move(n));
+        }
+        size_t everyone = static_cast<size_t>(players + trafficCars);
+        for (int f = 0; f < 600; ++f) {
+            frame();
+            bool all = server.world().objects().size() == everyone;
+            for (auto& c : clients) all = all && c->world().objects().size() == everyone;
+            if (all) break;
+        }
+        for (int f = 0; f < 60; ++f) frame();  // let the start-up traffic settle
+    }
+    // One frame of everybody; returns the server's share in seconds.
+    double frame() {
+        for (auto& c : clients) c->engine.frame(1.0 / 60, false);
+        auto t0 = std::chrono::steady_clock::now();
+        server.engine.frame(1.0 / 60, false);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
+
+void BM_FreeDriveTraffic(benchmark::State& state) {
+    const int players = static_cast<int>(state.range(0));
+    const int traffic = static_cast<int>(state.range(1));
+    Town town(players, traffic);
+    auto wire0 = town.server.world().serverStats().bytesSent;
+    auto traffic0 = town.server.world().serverTraffic();
+    double serverSeconds = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        double s = town.frame();
+        state.SetIterationTime(s);
+        serverSeconds += s;
+        ++frames;
+    }
+    double gameSeconds = static_cast<double>(frames) / 60.0;
+    auto wire = static_cast<double>(town.server.world().serverStats().bytesSent - wire0);
+    const auto& t = town.server.world().serverTraffic();
+    double floor = static_cast<double>(t.floorBytes - traffic0.floorBytes);
+    double layer = static_cast<double>(t.layerBytes - traffic0.layerBytes);
+    double perClient = 1.0 / (gameSeconds * players);
+    state.counters["wire_B_per_client_s"] = wire * perClient;
+    state.counters["floor_B_per_client_s"] = floor * perClient;
+    state.counters["layer_B_per_client_s"] = layer * perClient;
+    state.counters["wire_over_floor"] = floor > 0 ? wire / floor : 0;
+    state.counters["layer_over_floor"] = floor > 0 ? layer / floor : 0;
+    state.counters["server_ms_per_frame"] = frames ? 1000.0 * serverSeconds / static_cast<double>(frames) : 0;
+    int moves = 0;
+    for (auto* id : town.clients[0]->engine.findAllWithComponent("BenchCar"))
+        if (auto* c = id->getComponent<BenchCar>()) moves += c->moves;
+    state.counters["rpcmove_seen_by_client0"] = moves;
+}
+BENCHMARK(BM_FreeDriveTraffic)
+    ->Args({8, 50})
+    ->Args({16, 50})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
+
+}  // namespace
