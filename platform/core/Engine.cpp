@@ -250,11 +250,11 @@ void Engine::destroy(Component& c) {
 
 void Engine::processDestroys() {
     // Components removed on their own; one whose object went meanwhile was freed with it.
-    for (auto [objectId, comp] : std::exchange(pendingComponentFree_, {})) {
-        auto it = objectsById_.find(objectId);
+    for (const auto& entry : std::exchange(pendingComponentFree_, {})) {
+        auto it = objectsById_.find(entry.first);
         if (it == objectsById_.end()) continue;
-        auto& list = it->second->components_;
-        std::erase_if(list, [comp](const std::unique_ptr<Component>& p) { return p.get() == comp; });
+        Component* comp = entry.second;
+        std::erase_if(it->second->components_, [comp](const std::unique_ptr<Component>& p) { return p.get() == comp; });
     }
     if (!delayedDestroy_.empty()) {
         std::vector<uint64_t> due;

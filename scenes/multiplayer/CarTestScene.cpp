@@ -52,7 +52,13 @@ void buildLobby(Engine& e) {
 void buildTrack(Engine& e) {
     if (auto* r = e.service<Renderer>()) r->setSky(Sky::day());
     buildTestTrack(e);
-    kit::spawnGround(e, {3000, 3000}, {0, -0.01f, 0});
+    // Grass in 20 m cells (fog is worked out per vertex, so one huge quad would fade away), a
+    // little below the solid ground, and cones along the lanes to see the speed by.
+    GameObject& grass = e.createObject("Grass");
+    grass.transform().setPosition({60, -0.02f, -300});
+    kit::addMesh(grass, kit::terrainMesh(2400, 120, 0, 7), false);
+    for (float z = -700; z <= 100; z += 25)
+        for (float x : {25.0f, 95.0f}) kit::spawnCone(e, {x, 0, z});
     // Lanes well clear of the track's slope, ramp and wall, heading +Z.
     const float lanes[4] = {40, 80, 50, 70};
     for (int i = 0; i < 4; ++i) {

@@ -56,13 +56,13 @@ void buildSkidTrail(GameObject& root, float markDrop, float persistTime) {
     t.color = Color(0.05f, 0.05f, 0.05f, 0.75f);
 }
 
-MeshRenderer& addLamp(GameObject& parent, const char* name, Vec3 at, Vec3 size, std::shared_ptr<Material> mat) {
+MeshRenderer& addLamp(GameObject& parent, const char* name, Vec3 at, Vec3 size, Color color, Color glow) {
     Engine& engine = parent.engine();
     GameObject& o = engine.createObject(name, &parent);
     o.transform().setLocalPosition(at);
     MeshBuilder mb(name);
-    mb.color(Color::white()).box({0, 0, 0}, size);
-    return o.addComponent<MeshRenderer>(mb.build(), std::move(mat));
+    mb.color(color).glow(glow).box({0, 0, 0}, size);
+    return o.addComponent<MeshRenderer>(mb.build(), nullptr);
 }
 
 ParticleSystem& addEffect(GameObject& parent, const char* name, Vec3 at, ParticleSettings settings) {
@@ -109,18 +109,24 @@ std::vector<std::string> vehicleTemplateNames() {
     return out;
 }
 
-void buildVehicle(GameObject& root, const VehicleTemplate& spec) {
+std::vector<std::string> previewTemplateNames() {
+    std::vector<std::string> out;
+    for (auto& v : vehicleTemplates()) out.push_back(v.name + "_Preview");
+    return out;
+}
+
+void buildVehicle(GameObject& root, const VehicleTemplate& tuning) {
     Engine& engine = root.engine();
     engine.beginBuild();
     root.setTag("Player");
     root.addComponent<NetworkIdentity>();
-    const CarRigOptions rig = rigOptionsOf(spec);
-    const kit::CarDimensions& dims = kit::dimensions(spec.model);
+    const CarRigOptions rig = rigOptionsOf(tuning);
+    const kit::CarDimensions& dims = kit::dimensions(tuning.model);
 
     Rigidbody& body = rigChassis(root, rig);
-    body.drag = spec.drag;
+    body.drag = tuning.drag;
 
-    GameObject& model = kit::spawnCar(engine, spec.model, spec.paint, &root);
+    GameObject& model = kit::spawnCar(engine, tuning.model, tuning.paint, &root);
     model.setName("Model");
 
     // Tyre smoke first in the hierarchy: the wheel effects take the first emitter they find.
@@ -140,36 +146,33 @@ void buildVehicle(GameObject& root, const VehicleTemplate& spec) {
         skid.minDistance = 4;
         skid.maxDistance = 120;
         auto& fx = mount->addComponent<WheelEffects_Unet>();
-        fx.SkidTrailPrefab = spec.trailName;
+        fx.SkidTrailPrefab = tuning.trailName;
         car.m_WheelColliders[i] = mount->getComponent<PhysicsWheel>();
         car.m_WheelEffects[i] = &fx;
         car.m_WheelMeshes[i] = model.findChild(visuals[i]);
     }
-    car.m_CarDriveType = spec.drive;
-    car.m_CentreOfMassOffset = {0, spec.centreOfMassHeight, dims.wheelOffset};
-    car.m_MaximumSteerAngle = spec.maximumSteerAngle;
-    car.m_SteerHelper = spec.steerHelper;
-    car.m_TractionControl = spec.tractionControl;
-    car.m_FullTorqueOverAllWheels = spec.fullTorqueOverAllWheels;
-    car.m_ReverseTorque = spec.reverseTorque;
-    car.m_BrakeTorque = spec.brakeTorque;
-    car.m_SlipLimit = spec.slipLimit;
-    car.m_SpeedType = spec.speedType;
-    car.m_Topspeed = spec.topspeed;
+    car.m_CarDriveType = tuning.drive;
+    car.m_CentreOfMassOffset = {0, tuning.centreOfMassHeight, dims.wheelOffset};
+    car.m_MaximumSteerAngle = tuning.maximumSteerAngle;
+    car.m_SteerHelper = tuning.steerHelper;
+    car.m_TractionControl = tuning.tractionControl;
+    car.m_FullTorqueOverAllWheels = tuning.fullTorqueOverAllWheels;
+    car.m_ReverseTorque = tuning.reverseTorque;
+    car.m_BrakeTorque = tuning.brakeTorque;
+    car.m_SlipLimit = tuning.slipLimit;
+    car.m_SpeedType = tuning.speedType;
+    car.m_Topspeed = tuning.topspeed;
 
-    // Brake lights: two red lamps at the tail, dark until the brake is pulled.
-    auto brakeMat = Material::make("brake_light", Color::hex(0x8a0c0c));
-    brakeMat->emissive = Color::hex(0xff2020);
+    // Brake lights: a bright lens over each tail lamp, dark until the brake is pulled.
     GameObject& lights = engine.createObject("BrakeLights", &root);
-    float tailZ = -0.5f * dims.length + 0.02f;
-    float lampY = std::max(dims.wheelRadius * 2.0f, 0.45f * dims.height + 0.25f);
     for (int side = 0; side < 2; ++side) {
-        float x = (side == 0 ? -1.0f : 1.0f) * (0.5f * dims.width - 0.22f);
-        MeshRenderer& lamp = addLamp(lights, side == 0 ? "BrakeLight_L" : "BrakeLight_R", {x, lampY, tailZ},
-                                     {0.32f, 0.12f, 0.06f}, brakeMat);
-        lamp.castShadows = false;
-        lamp.setEnabled(false);
-        car.BrakeLightRenderers.push_back(&lamp);
+        Vec3 lamp = kit::tailLightPosition(tuning.model, side);
+        lamp.z -= 0.03f;  // just behind the lamp, so the lens shows over it
+        MeshRenderer& lens = addLamp(lights, side == 0 ? "BrakeLight_L" : "BrakeLight_R", lamp,
+                                     {0.44f, 0.17f, 0.06f}, Color::hex(0xff5050), Color::hex(0xff3030));
+        lens.castShadows = false;
+        lens.setEnabled(false);
+        car.BrakeLightRenderers.push_back(&lens);
     }
 
     auto& input = root.addComponent<CarUserControl_Unet>();
@@ -238,6 +241,9 @@ void registerVehicleTemplates(Engine& engine) {
         float drop = restMountAboveHub(rig) - 0.02f;
         float persist = v.persistTime;
         engine.registerTemplate(v.trailName, [drop, persist](GameObject& root) { buildSkidTrail(root, drop, persist); });
+        engine.registerTemplate(v.name + "_Preview", [v](GameObject& root) {
+            kit::spawnCar(root.engine(), v.model, v.paint, &root).setName("Model");
+        });
     }
 }
 

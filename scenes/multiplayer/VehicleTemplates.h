@@ -50,9 +50,13 @@ struct VehicleTemplate {
 // The four vehicles in lobby order: the three police cars of the kit, then the muscle car.
 const std::vector<VehicleTemplate>& vehicleTemplates();
 std::vector<std::string> vehicleTemplateNames();
-// Registers every vehicle template and its skid-trail template; safe to call again.
+// The display copies for a vehicle choice, in the same order: the model alone, no physics and
+// no network ("MP_PoliceSedan_Preview", ...).
+std::vector<std::string> previewTemplateNames();
+// Registers every vehicle template, its skid-trail template and its display copy; safe to
+// call again.
 void registerVehicleTemplates(Engine& engine);
 // Builds one vehicle onto `root` (what the registered builder does).
-void buildVehicle(GameObject& root, const VehicleTemplate& spec);
+void buildVehicle(GameObject& root, const VehicleTemplate& tuning);
 
 }  // namespace ic

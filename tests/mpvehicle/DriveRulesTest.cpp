@@ -155,12 +155,22 @@ TEST_F(DriveRules, TopSpeedEqualIsLeftAloneAboveIsCutToIt) {
     for (const Row& r : rows) {
         SCOPED_TRACE(static_cast<int>(r.unit));
         car->m_SpeedType = r.unit;
-        // Equal: the top speed set to exactly what the car reads at this velocity.
-        float v = 120 / r.factor;
-        car->m_Topspeed = Vec3(0, 0, v).length() * r.factor;
-        body->setVelocity({0, 0, v});
+        // Equal: the top speed set to exactly what the car reads at a velocity that a cut to
+        // the top speed would not give back bit for bit, so that any cut shows.
+        Vec3 v{};
+        for (int k = 0; k < 500; ++k) {
+            Vec3 c{0.37f + 0.013f * k, 0, 120 / r.factor - 0.7f + 0.011f * k};
+            float top = c.length() * r.factor;
+            if (!(c.normalized() * (top / r.factor) == c)) {
+                v = c;
+                break;
+            }
+        }
+        ASSERT_NE(v, Vec3{});
+        car->m_Topspeed = v.length() * r.factor;
+        body->setVelocity(v);
         car->CapSpeed();
-        EXPECT_EQ(body->velocity().z, v);
+        EXPECT_EQ(body->velocity(), v);
         car->m_Topspeed = 120;
         body->setVelocity(Vec3{3, 0, 4}.normalized() * (130 / r.factor));
         car->CapSpeed();
@@ -239,6 +249,9 @@ TEST_F(DriveRules, TractionControlStepsPerDrivenWheel) {
         car->TractionControl();
         EXPECT_FLOAT_EQ(car->m_CurrentTorque, r.expected);
     }
+    car->m_CurrentTorque = 0;
+    car->AdjustTorque(0.5f);  // a torque of exactly 0 is cut too
+    EXPECT_FLOAT_EQ(car->m_CurrentTorque, -5);
     car->m_CurrentTorque = 3;
     car->AdjustTorque(0.5f);
     EXPECT_FLOAT_EQ(car->m_CurrentTorque, -2);

@@ -147,6 +147,49 @@ TEST(MpDriving, WheelspinLaysTrailsAndSmokeWithOneSkidSound) {
     EXPECT_TRUE(rearSkid);  // the driven wheels
 }
 
+TEST(MpDriving, EveryTemplateIsACompleteCar) {
+    MpCarWorld w;
+    const auto names = vehicleTemplateNames();
+    const auto previews = previewTemplateNames();
+    ASSERT_EQ(names.size(), 4u);
+    ASSERT_EQ(previews.size(), 4u);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        GameObject* car = w.engine.instantiate(names[i], {30.0f * static_cast<float>(i), 0, 300});
+        ASSERT_NE(car, nullptr);
+        EXPECT_TRUE(car->compareTag("Player"));
+        EXPECT_NE(car->getComponent<NetworkIdentity>(), nullptr);
+        EXPECT_NE(car->getComponent<Rigidbody>(), nullptr);
+        auto* c = car->getComponent<CarController_Unet>();
+        ASSERT_NE(c, nullptr);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_NE(c->m_WheelColliders[k], nullptr);
+            EXPECT_NE(c->m_WheelMeshes[k], nullptr);
+            ASSERT_NE(c->m_WheelEffects[k], nullptr);
+            EXPECT_EQ(c->m_WheelEffects[k]->gameObject().getComponent<PhysicsWheel>(), c->m_WheelColliders[k]);
+            auto* skid = c->m_WheelEffects[k]->gameObject().getComponent<AudioSource>();
+            ASSERT_NE(skid, nullptr);
+            EXPECT_EQ(skid->clipName(), "skid");
+            EXPECT_TRUE(w.engine.hasTemplate(c->m_WheelEffects[k]->SkidTrailPrefab));
+        }
+        EXPECT_EQ(c->BrakeLightRenderers.size(), 2u);
+        EXPECT_FALSE(car->getComponent<CarUserControl_Unet>()->enabled());
+        auto* audio = car->getComponent<CarAudio_Unet>();
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->lowAccelClip, "engine_low_on");
+        EXPECT_EQ(audio->highDecelClip, "engine_high_off");
+        for (const char* child : {"TyreSmoke", "NamePlate", "DamageEffects", "HeadLights", "HornAudio", "ExplosionAudio",
+                                  "CameraAnchor", "CameraPoint", "FirstPersonCameraPoint"})
+            EXPECT_NE(car->findChild(child), nullptr) << child;
+        EXPECT_EQ(car->findChild("DamageEffects")->children().size(), 3u);
+        // The horn and explosion sound on objects of their own: the engine sound's stop spares them.
+        EXPECT_EQ(car->getComponents<AudioSource>().size(), 0u);
+        GameObject* preview = w.engine.instantiate(previews[i], {0, 0, 500});
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->getComponent<Rigidbody>(), nullptr);
+    }
+}
+
 // ---- figures -------------------------------------------------------------------------------
 
 struct Figures {

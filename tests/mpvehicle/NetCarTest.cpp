@@ -128,6 +128,21 @@ TEST_P(NetCar, TheOwnersInputsReachTheOtherCopiesAsSteeringLightsAndThrottleOnly
     }
     EXPECT_EQ(onHost.m_WheelEffects[0]->skidParticles->aliveCount(), 0u);
 
+    // The handbrake locks the rear wheels: the owner's copy skids with one skid sound, the
+    // host's copy shows nothing of it.
+    client->axis("Jump", 1);
+    auto skids = [](CarController_Unet& c, bool sound) {
+        int n = 0;
+        for (auto* fx : c.m_WheelEffects) n += sound ? fx->PlayingAudio() : fx->skidding();
+        return n;
+    };
+    ASSERT_TRUE(stepUntil([&] { return skids(mine, false) >= 2; }, 30));
+    step(5);
+    EXPECT_EQ(skids(mine, true), 1);
+    EXPECT_EQ(skids(onHost, false), 0);
+    EXPECT_EQ(skids(onHost, true), 0);
+    client->axis("Jump", 0);
+
     client->axis("Vertical", -1);
     ASSERT_TRUE(stepUntil([&] { return onHost.BrakeLightsOn(); }, 60));
     EXPECT_TRUE(mine.BrakeLightsOn());

@@ -116,6 +116,12 @@ const CarDimensions& dimensions(CarModel model) {
     return allDimensions()[static_cast<size_t>(std::clamp(static_cast<int>(model), 0, 9))];
 }
 
+Vec3 tailLightPosition(CarModel model, int side) {
+    const CarShape s = shapeOf(model);
+    float hw = s.d.width * 0.5f, hl = s.d.length * 0.5f;
+    return {(side == 0 ? -1.0f : 1.0f) * (hw - 0.25f), s.belt - s.tailDrop - 0.12f, -hl + 0.05f};
+}
+
 const char* modelName(CarModel m) {
     switch (m) {
         case CarModel::PoliceSedan: return "police_sedan";

@@ -57,6 +57,8 @@ struct CarDimensions {
 };
 
 const CarDimensions& dimensions(CarModel model);
+// Centre of a tail lamp (side 0 left, 1 right) in the car's space; the lamp is 0.4 × 0.14 m.
+Vec3 tailLightPosition(CarModel model, int side);
 const char* modelName(CarModel model);
 bool isPolice(CarModel model);
 

@@ -1,0 +1,2 @@
+ic_bench(mpvehicle_bench mpvehicle_bench.cpp)
+target_link_libraries(mpvehicle_bench PRIVATE ic_vehicle_templates)
