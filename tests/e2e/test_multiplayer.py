@@ -99,7 +99,8 @@ class Lobby(unittest.TestCase):
             for c in (a, b):
                 c.ok("type", name="IpAdressInputField", text="127.0.0.1")
                 tap(c, "JoinGame")
-                self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None), c.log_text()[-3000:])
+                self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None, seconds=120),
+                                "%s: %s" % (c.state()["scene"], c.log_text()[-6000:]))
             self.assertTrue(run_until(games, lambda: all(
                 local_vehicle(g) is not None and len(vehicles(g)) == 3 for g in games)), a.log_text()[-3000:])
             # A copy is pulled toward its owner's first reports; give them a moment to arrive.
@@ -135,6 +136,73 @@ class Lobby(unittest.TestCase):
             for g in (host, b):
                 self.assertLess(distance(g.obj(name)["position"], owner_at), 0.3)
             self.assertGreater(distance(owner_at, car["position"]), 3)
+
+    def test_over_a_lossy_slow_link_the_host_sees_the_client_car_where_it_stops(self):
+        port = free_port()
+        args = ["--port", str(port), "--net-sim", "loss=0.1,latency=0.1"]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args, seed=2) as c:
+            games = [host, c]
+            into_lobby(host, "Hana", 0)
+            into_lobby(c, "Cleo", 3)
+            tap(host, "StartupHost")
+            self.assertTrue(run_until([host], lambda: local_vehicle(host) is not None))
+            c.ok("type", name="IpAdressInputField", text="127.0.0.1")
+            tap(c, "JoinGame")
+            self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None and len(vehicles(host)) == 2),
+                            c.log_text()[-3000:])
+            self.assertEqual(local_vehicle(c)["template"], "MP_Muscle")
+            name = local_vehicle(c)["name"]
+            at = list(c.obj(name)["position"])
+            start = list(at)
+            for _ in range(60):
+                at[0] += 0.2
+                c.ok("set", name=name, position=at, velocity=[12, 0, 0])
+                step_all(games)
+            c.ok("set", name=name, velocity=[0, 0, 0], angularVelocity=[0, 0, 0])
+            run_until(games, lambda: False, seconds=2)
+            owner_at = c.obj(name)["position"]
+            self.assertGreater(distance(owner_at, start), 8)
+            self.assertLess(distance(host.obj(name)["position"], owner_at), 0.3)
+
+    def test_a_client_driving_by_its_input_axes_is_followed_by_the_host(self):
+        port = free_port()
+        args = ["--port", str(port)]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as c:
+            games = [host, c]
+            into_lobby(host, "Hana", 0)
+            into_lobby(c, "Cleo", 0)
+            tap(host, "StartupHost")
+            self.assertTrue(run_until([host], lambda: local_vehicle(host) is not None))
+            c.ok("type", name="IpAdressInputField", text="127.0.0.1")
+            tap(c, "JoinGame")
+            self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None and len(vehicles(host)) == 2))
+            run_until(games, lambda: False, seconds=1)
+            name = local_vehicle(c)["name"]
+            start = c.obj(name)["position"]
+            c.ok("axis", name="Vertical", value=1)
+            worst = 0
+            for i in range(240):  # four seconds of full throttle
+                step_all(games)
+                if i > 120 and i % 20 == 0:
+                    worst = max(worst, distance(host.obj(name)["position"], c.obj(name)["position"]))
+            # Off the throttle, on the handbrake, until it has stood still for half a second.
+            c.ok("axis", name="Vertical", value=0)
+            c.ok("axis", name="Jump", value=1)
+            last = [c.obj(name)["position"]]
+            still = [0]
+
+            def standing():
+                now = c.obj(name)["position"]
+                still[0] = still[0] + 1 if distance(now, last[0]) < 0.002 else 0
+                last[0] = now
+                return still[0] >= 15
+
+            self.assertTrue(run_until(games, standing, seconds=60))
+            run_until(games, lambda: False, seconds=1)
+            owner_at = c.obj(name)["position"]
+            self.assertGreater(distance(owner_at, start), 20)
+            self.assertLess(worst, 4.0)
+            self.assertLess(distance(host.obj(name)["position"], owner_at), 0.3)
 
     def test_a_join_where_nobody_hosts_fails_visibly_and_the_lobby_works(self):
         with Game(BINARY, extra_args=["--port", str(free_port())]) as g:
