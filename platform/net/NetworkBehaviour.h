@@ -256,61 +256,45 @@ template <class... Args> struct CallArgs {
 };
 }  // namespace detail
 
+// A command or a client call of a networked behaviour, declared as a member (see the two
+// names below). Its arguments are encoded and decoded here, for every call alike.
+template <CallKind Kind, class... Args> class RemoteCall final : public RemoteCallBase {
+public:
+    template <class C, class... P>
+    RemoteCall(C* owner, std::string_view name, void (C::*body)(P...), uint8_t channel = 0)
+        : RemoteCallBase(owner, Kind, name, channel), body_([owner, body](const Args&... a) { (owner->*body)(a...); }) {}
+
+    void operator()(const Args&... args) {
+        NetWriter w;
+        detail::CallArgs<Args...>::encode(w, args...);
+        if constexpr (Kind == CallKind::Command)
+            sendCommand(w, [&] { body_(args...); });
+        else
+            sendClientRpc(w, [&] { body_(args...); });
+    }
+    std::vector<std::string_view> forms() const override { return {NetCodec<Args>::form...}; }
+    bool dispatch(NetReader& r) override {
+        std::tuple<Args...> a;
+        if (!detail::CallArgs<Args...>::decode(r, a)) return false;
+        std::apply(body_, a);
+        return true;
+    }
+
+private:
+    std::function<void(const Args&...)> body_;
+};
+
 // A command: called on the owner's copy, runs on the server; declared as a member
 //   Command<float, float, float, float> CmdMove{this, "CmdMove", &Self::DoCmdMove};
 // With no client active the call is logged as an error and dropped; on the host's own object the
 // body runs at once; otherwise the call goes to the server, which runs it only when the sender
 // owns the object.
-template <class... Args> class Command final : public RemoteCallBase {
-public:
-    template <class C, class... P>
-    Command(C* owner, std::string_view name, void (C::*body)(P...), uint8_t channel = 0)
-        : RemoteCallBase(owner, CallKind::Command, name, channel),
-          body_([owner, body](const Args&... a) { (owner->*body)(a...); }) {}
-
-    void operator()(const Args&... args) {
-        NetWriter w;
-        detail::CallArgs<Args...>::encode(w, args...);
-        sendCommand(w, [&] { body_(args...); });
-    }
-    std::vector<std::string_view> forms() const override { return {NetCodec<Args>::form...}; }
-    bool dispatch(NetReader& r) override {
-        std::tuple<Args...> a;
-        if (!detail::CallArgs<Args...>::decode(r, a)) return false;
-        std::apply(body_, a);
-        return true;
-    }
-
-private:
-    std::function<void(const Args&...)> body_;
-};
+template <class... Args> using Command = RemoteCall<CallKind::Command, Args...>;
 
 // A client call: called on the server, runs on every client's copy (on a host also on the
 // host's own copy, at once); declared as a member
 //   ClientRpc<float, bool> RpcRemoteStopVehicle{this, "RpcRemoteStopVehicle", &Self::DoRpcRemoteStopVehicle};
 // With no server active the call is logged as an error and dropped.
-template <class... Args> class ClientRpc final : public RemoteCallBase {
-public:
-    template <class C, class... P>
-    ClientRpc(C* owner, std::string_view name, void (C::*body)(P...), uint8_t channel = 0)
-        : RemoteCallBase(owner, CallKind::ClientRpc, name, channel),
-          body_([owner, body](const Args&... a) { (owner->*body)(a...); }) {}
-
-    void operator()(const Args&... args) {
-        NetWriter w;
-        detail::CallArgs<Args...>::encode(w, args...);
-        sendClientRpc(w, [&] { body_(args...); });
-    }
-    std::vector<std::string_view> forms() const override { return {NetCodec<Args>::form...}; }
-    bool dispatch(NetReader& r) override {
-        std::tuple<Args...> a;
-        if (!detail::CallArgs<Args...>::decode(r, a)) return false;
-        std::apply(body_, a);
-        return true;
-    }
-
-private:
-    std::function<void(const Args&...)> body_;
-};
+template <class... Args> using ClientRpc = RemoteCall<CallKind::ClientRpc, Args...>;
 
 }  // namespace ic
