@@ -198,6 +198,7 @@ int Application::runBot() {
     o.dontDestroyOnLoad();
     auto& bot = o.addComponent<BotDriver>();
     bot.ServerAddress = *cl_.bot;
+    bot.ReportEvery = static_cast<float>(cl_.statsEvery);
     bot.BotName = "Bot" + std::to_string(cl_.seed);
     bot.ChosenVehicle = e.random().range(0, static_cast<int>(ensureNetworkManager(e).PlayerPrefabs.size()));
     for (const auto& route : city::defaultCityLayout().routes) bot.Routes.push_back(route.waypoints);

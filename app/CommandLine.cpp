@@ -19,7 +19,7 @@ const char* usageText() {
            "  --net-sim    drop (loss, a fraction) and delay (latency, jitter, seconds) network packets\n"
            "  --server     a dedicated multiplayer server: the town, headless, no local player\n"
            "  --bot        a computer player: joins ADDRESS from the lobby and drives the town, headless\n"
-           "  --stats-every  seconds between a server's load lines in the log (frame cost, bytes)\n";
+           "  --stats-every  seconds between the load lines of a server (frame cost, bytes) or a bot in the log\n";
 }
 
 // The smallest window the HUD can lay itself out in.
