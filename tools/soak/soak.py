@@ -164,10 +164,13 @@ def analyse(opts, work, server, server_text, bots, bot_texts, rss, died):
     for b, text in zip(bots, bot_texts):
         lines = [pairs(m.group(2)) for m in map(BOT.search, text.splitlines()) if m]
         name = os.path.basename(b.log_path)[:-4]
-        ok = len(lines) >= 2 and lines[-1]["phase"] in ("driving", "crashing", "stuck") \
-            and lines[-1]["driven_m"] > lines[-2]["driven_m"] + 5
+        # Driving at the end: still in the town, and moving over its last few reports (a car
+        # being replaced after a wreck may sit out one of them).
+        recent = lines[-4:]
+        ok = len(recent) >= 2 and recent[-1]["phase"] in ("driving", "crashing", "stuck", "waiting") \
+            and recent[-1]["driven_m"] > recent[0]["driven_m"] + 5
         last = lines[-1] if lines else {}
-        report["bot_states"][name] = {k: last.get(k) for k in ("phase", "cars", "driven_m", "crashes", "honks", "lights")}
+        report["bot_states"][name] = {k: last.get(k) for k in ("phase", "joins", "cars", "driven_m", "crashes", "honks", "lights")}
         if ok:
             driving += 1
         else:
