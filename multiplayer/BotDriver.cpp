@@ -72,7 +72,6 @@ void BotDriver::update() {
         return;
     }
     if (scene == kLobbyScene) {
-        joiningFor_ = 0;
         carId_ = 0;
         inLobby();
         return;
@@ -84,7 +83,6 @@ void BotDriver::update() {
         // A join that never reaches its car (a refusal, a lost server) ends back in the lobby;
         // a car that is being replaced after a wreck comes within a few seconds.
         Phase = "waiting";
-        joiningFor_ += dt;
     }
 }
 

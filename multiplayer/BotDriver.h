@@ -68,7 +68,7 @@ private:
     RoutePath path_;
     float routeD_ = 0;
     Vec3 lastPos_{};
-    float lobbyFor_ = 0, joiningFor_ = 0, lookFor_ = 0;
+    float lobbyFor_ = 0, lookFor_ = 0;
     float honkIn_ = 0, honkHeld_ = 0, lightsIn_ = 0, crashIn_ = 0, crashFor_ = 0;
     float crashSteer_ = 1;
     float stuckFor_ = 0, reverseFor_ = 0;
