@@ -13,13 +13,19 @@
 #include "platform/render/Render.h"
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
+#include "multiplayer/BotDriver.h"
 #include "multiplayer/ZRK_NetworkManager.h"
+#include "platform/core/Scene.h"
+#include "platform/net/NetworkWorld.h"
+#include "scenes/gameplay/CityLayout.h"
 #include "scenes/Scenes.h"
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -34,6 +40,58 @@ namespace {
 volatile std::sig_atomic_t gStopServer = 0;
 extern "C" void onServerStopSignal(int) { gStopServer = 1; }
 bool stopRequested() { return gStopServer != 0; }
+
+// Resident memory of this process in KiB, from /proc; 0 where that cannot be read.
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// The server's load over one stretch of frames: what a frame cost in wall time, and what went
+// over the wire per connected client per second, the payload floor beside it.
+class ServerLoad {
+public:
+    explicit ServerLoad(NetworkWorld& world) : world_(world) { restart(0); }
+    void frame(double seconds) { frameCosts_.push_back(seconds); }
+    void report(Log& log, double now, size_t sceneObjects) {
+        double span = now - since_;
+        if (span <= 0 || frameCosts_.empty()) return;
+        std::sort(frameCosts_.begin(), frameCosts_.end());
+        auto quantile = [&](double q) {
+            return frameCosts_[std::min(frameCosts_.size() - 1, static_cast<size_t>(q * static_cast<double>(frameCosts_.size())))];
+        };
+        size_t clients = world_.connections().size();
+        TransportStats wire = world_.serverStats();
+        const NetworkWorld::Traffic& t = world_.serverTraffic();
+        double perClient = clients ? 1.0 / (span * static_cast<double>(clients)) : 0;
+        log.info("Server load: clients={} net_objects={} scene_objects={} rss_kib={} frames={} frame_ms_median={:.3f} "
+                 "frame_ms_p99={:.3f} frame_ms_max={:.3f} sent_B_per_client_s={:.0f} received_B_per_client_s={:.0f} "
+                 "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f}",
+                 clients, world_.objects().size(), sceneObjects, residentKiB(), frameCosts_.size(), 1000 * quantile(0.5),
+                 1000 * quantile(0.99), 1000 * frameCosts_.back(),
+                 static_cast<double>(wire.bytesSent - wire_.bytesSent) * perClient,
+                 static_cast<double>(wire.bytesReceived - wire_.bytesReceived) * perClient,
+                 static_cast<double>(t.layerBytes - traffic_.layerBytes) * perClient,
+                 static_cast<double>(t.floorBytes - traffic_.floorBytes) * perClient);
+        restart(now);
+    }
+
+private:
+    void restart(double now) {
+        since_ = now;
+        frameCosts_.clear();
+        wire_ = world_.serverStats();
+        traffic_ = world_.serverTraffic();
+    }
+    NetworkWorld& world_;
+    double since_ = 0;
+    std::vector<double> frameCosts_;
+    TransportStats wire_;
+    NetworkWorld::Traffic traffic_;
+};
 }  // namespace
 
 std::filesystem::path Application::defaultDataDir() {
@@ -89,6 +147,7 @@ void Application::installServices() {
 int Application::run() {
     Engine& e = *engine_;
     if (cl_.server) return runServer();
+    if (cl_.bot) return runBot();
     std::string first = cl_.scene.empty() ? kMenuScene : cl_.scene;
     if (!e.hasScene(first)) {
         std::cerr << "interceptor: no scene named '" << first << "'\n";
@@ -125,9 +184,45 @@ int Application::runServer() {
         Automation automation(e, kFixedFrameTime);
         return automation.serve(std::cin, std::cout);
     }
+    long frames = runPaced(true);
+    e.log().info("Server stopped after {} frames", frames);
+    manager.stopServer();
+    return 0;
+}
+
+int Application::runBot() {
+    Engine& e = *engine_;
+    ensureNetworkManager(e);
+    e.loadSceneNow(kLobbyScene);
+    GameObject& o = e.createObject(BotDriver::kObjectName);
+    o.dontDestroyOnLoad();
+    auto& bot = o.addComponent<BotDriver>();
+    bot.ServerAddress = *cl_.bot;
+    bot.ReportEvery = static_cast<float>(cl_.statsEvery);
+    bot.BotName = "Bot" + std::to_string(cl_.seed);
+    bot.ChosenVehicle = e.random().range(0, static_cast<int>(ensureNetworkManager(e).PlayerPrefabs.size()));
+    for (const auto& route : city::defaultCityLayout().routes) bot.Routes.push_back(route.waypoints);
+    e.log().info("Bot {} for {}", bot.BotName, bot.ServerAddress);
+    std::signal(SIGTERM, onServerStopSignal);
+    std::signal(SIGINT, onServerStopSignal);
+    if (cl_.drive) {
+        Automation automation(e, kFixedFrameTime);
+        return automation.serve(std::cin, std::cout);
+    }
+    long frames = runPaced(false);
+    e.log().info("Bot stopped after {} frames", frames);
+    return 0;
+}
+
+long Application::runPaced(bool serverStats) {
+    Engine& e = *engine_;
+    std::unique_ptr<ServerLoad> load;
+    if (serverStats) load = std::make_unique<ServerLoad>(NetworkService::of(e).world());
     // Paced in real time: clients drive in real time, and the game's clock must keep up with theirs.
     using clock = std::chrono::steady_clock;
-    auto last = clock::now();
+    const auto start = clock::now();
+    auto last = start;
+    double nextReport = cl_.statsEvery;
     long frames = 0;
     while (!e.quitRequested() && !stopRequested()) {
         if (cl_.frames && frames >= *cl_.frames) break;
@@ -138,10 +233,17 @@ int Application::runServer() {
         last = now;
         e.frame(dt, false);
         ++frames;
+        if (load) {
+            auto end = clock::now();
+            load->frame(std::chrono::duration<double>(end - now).count());
+            double elapsed = std::chrono::duration<double>(end - start).count();
+            if (elapsed >= nextReport) {
+                load->report(e.log(), elapsed, e.activeScene().objectCount());
+                nextReport = elapsed + cl_.statsEvery;
+            }
+        }
     }
-    e.log().info("Server stopped after {} frames", frames);
-    manager.stopServer();
-    return 0;
+    return frames;
 }
 
 int Application::runLoop() {

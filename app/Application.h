@@ -29,6 +29,10 @@ private:
     void installServices();
     int runLoop();
     int runServer();
+    int runBot();
+    // Frames paced in real time until a quit, a stop signal or the frame budget; a server
+    // writes its load line every `statsEvery` seconds.
+    long runPaced(bool serverStats);
 
     CommandLine cl_;
     std::unique_ptr<Engine> engine_;

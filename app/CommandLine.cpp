@@ -8,7 +8,7 @@ namespace ic {
 const char* usageText() {
     return "usage: interceptor [--headless] [--drive] [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                   [--frames N] [--size WIDTHxHEIGHT] [--port N] [--server]\n"
-           "                   [--net-sim loss=L,latency=S,jitter=S]\n"
+           "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
            "  --data-dir   where the saved progress lives\n"
@@ -17,7 +17,9 @@ const char* usageText() {
            "  --frames     quit after this many frames\n"
            "  --port       network port to use where the game asks for 7777\n"
            "  --net-sim    drop (loss, a fraction) and delay (latency, jitter, seconds) network packets\n"
-           "  --server     a dedicated multiplayer server: the town, headless, no local player\n";
+           "  --server     a dedicated multiplayer server: the town, headless, no local player\n"
+           "  --bot        a computer player: joins ADDRESS from the lobby and drives the town, headless\n"
+           "  --stats-every  seconds between the load lines of a server (frame cost, bytes) or a bot in the log\n";
 }
 
 // The smallest window the HUD can lay itself out in.
@@ -73,6 +75,22 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         } else if (a == "--server") {
             cl.server = true;
             cl.headless = true;
+        } else if (a == "--bot") {
+            if (!value(v)) return std::nullopt;
+            if (v.empty()) {
+                error = "--bot needs the server's address, not an empty string";
+                return std::nullopt;
+            }
+            cl.bot = v;
+            cl.headless = true;
+        } else if (a == "--stats-every") {
+            if (!value(v)) return std::nullopt;
+            double s = 0;
+            if (!parseNumber(v, s) || !(s >= 0.1 && s <= 3600)) {
+                error = "--stats-every needs seconds from 0.1 to 3600, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.statsEvery = s;
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');
@@ -107,6 +125,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             error = "unknown argument '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (cl.bot && cl.server) {
+        error = "--bot and --server cannot both be given: a process is a server or a player";
+        return std::nullopt;
     }
     return cl;
 }

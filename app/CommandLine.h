@@ -25,6 +25,10 @@ struct CommandLine {
     bool help = false;
     // A dedicated server: the multiplayer town, headless, no local player.
     bool server = false;
+    // A computer player that joins this address from the lobby and drives the town, headless.
+    std::optional<std::string> bot;
+    // How often a dedicated server writes its load line (frame cost, bytes per client) to the log.
+    double statsEvery = 10;
 };
 
 // Parses argv; on a bad argument returns nothing and sets `error`.

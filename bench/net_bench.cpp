@@ -1,5 +1,6 @@
 // Network traffic of a multiplayer free drive, over real ENet sockets on 127.0.0.1: a
-// dedicated server, 8 or 16 players and 50 traffic cars, each streaming at the game's rates:
+// dedicated server, 4, 8 or 16 players and the town's 32 traffic cars (50 for headroom), each
+// streaming at the game's rates:
 //   every physics step (50 Hz) each owner sends CmdMove (4 floats), CmdProvideVelocityToServer
 //   (2 vectors), CmdProvidePositionToServer (a vector) and CmdProvideRotationToServer (a
 //   rotation) while it drives; the server relays RpcMove to every client for each CmdMove;
@@ -200,7 +201,9 @@ void BM_FreeDriveTraffic(benchmark::State& state) {
     state.counters["rpcmove_seen_by_client0"] = moves;
 }
 BENCHMARK(BM_FreeDriveTraffic)
-    ->Args({8, 50})
+    ->Args({4, 32})
+    ->Args({8, 32})
+    ->Args({16, 32})
     ->Args({16, 50})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

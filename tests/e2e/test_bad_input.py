@@ -95,7 +95,10 @@ class Arguments(unittest.TestCase):
         with tempfile.TemporaryDirectory() as d:
             for args, error in ((["--data-dir", ""], "--data-dir needs a folder"),
                                 (["--data-dir", d, "--size", "1x1"], "too small"),
-                                (["--data-dir", d, "--size", "64"], "needs WIDTHxHEIGHT")):
+                                (["--data-dir", d, "--size", "64"], "needs WIDTHxHEIGHT"),
+                                (["--data-dir", d, "--bot", ""], "--bot needs the server's address"),
+                                (["--data-dir", d, "--bot", "127.0.0.1", "--server"], "cannot both be given"),
+                                (["--data-dir", d, "--stats-every", "0"], "--stats-every needs seconds")):
                 with self.subTest(args=args):
                     r = self.run_game(*args)
                     self.assertEqual(r.returncode, 2, r.stderr)

@@ -1,0 +1,251 @@
+#include "multiplayer/BotDriver.h"
+
+#include "game/Session.h"
+#include "multiplayer/Client_Vehicle_Manager.h"
+#include "multiplayer/ZRK_MenuManager.h"
+#include "multiplayer/ZRK_NetworkManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/InputField.h"
+#include "vehicle/CarController_Unet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ic {
+
+namespace {
+constexpr float kKmhPerMs = 3.6f;
+constexpr float kLookFor = 0.5f;        // s between searches for a car to drive
+constexpr float kOffRouteWindow = 30;    // m searched either side of the last route point
+constexpr float kLostRoute = 40;         // m off the line before the whole loop is searched
+constexpr float kStuckSpeed = 1;         // m/s
+constexpr float kStuckTime = 3;          // s at walking pace with the throttle open
+constexpr float kReverseTime = 1.5f;     // s backing out
+constexpr int kTriesBeforeReset = 2;
+constexpr float kSpeedGain = 0.35f;      // throttle per m/s of speed error
+}  // namespace
+
+const Fields* BotDriver::fields() const {
+    static const Fields f = Fields::of<BotDriver>()
+                                .field("Phase", &BotDriver::Phase)
+                                .field("BotName", &BotDriver::BotName)
+                                .field("ServerAddress", &BotDriver::ServerAddress)
+                                .field("ChosenVehicle", &BotDriver::ChosenVehicle)
+                                .field("RouteIndex", &BotDriver::RouteIndex)
+                                .field("Joins", &BotDriver::Joins)
+                                .field("CarsDriven", &BotDriver::CarsDriven)
+                                .field("Honks", &BotDriver::Honks)
+                                .field("LightToggles", &BotDriver::LightToggles)
+                                .field("Crashes", &BotDriver::Crashes)
+                                .field("DrivenMetres", &BotDriver::DrivenMetres)
+                                .field("SpeedKmh", &BotDriver::SpeedKmh);
+    return &f;
+}
+
+// Waits are drawn from the engine's seeded source, so a bot's run repeats with its seed.
+float BotDriver::nextWait(float mean) { return engine().random().range(0.5f * mean, 1.5f * mean); }
+
+void BotDriver::update() {
+    float dt = static_cast<float>(engine().time().unscaledDeltaTime());
+    if (!timersSet_) {
+        honkIn_ = nextWait(HonkEvery);
+        lightsIn_ = nextWait(LightsEvery);
+        crashIn_ = nextWait(CrashEvery);
+        reportIn_ = ReportEvery;
+        timersSet_ = true;
+    }
+    if ((reportIn_ -= dt) <= 0) {
+        reportIn_ = ReportEvery;
+        engine().log().info("Bot {}: phase={} joins={} cars={} driven_m={:.0f} speed_kmh={:.0f} honks={} lights={} crashes={}",
+                            BotName, Phase, Joins, CarsDriven, DrivenMetres, SpeedKmh, Honks, LightToggles, Crashes);
+    }
+    const std::string& scene = engine().activeScene().name();
+    if (scene == kMenuScene) {
+        Phase = "menu";
+        engine().loadScene(kLobbyScene);
+        return;
+    }
+    if (scene == kLobbyScene) {
+        carId_ = 0;
+        inLobby();
+        return;
+    }
+    lobbyFor_ = 0;
+    if (scene != kTownScene) return;
+    if (!localCar()) {
+        setAxes(0, 0);
+        // A join that never reaches its car (a refusal, a lost server) ends back in the lobby;
+        // a car that is being replaced after a wreck comes within a few seconds.
+        Phase = "waiting";
+    }
+}
+
+void BotDriver::inLobby() {
+    Phase = "lobby";
+    GameObject* menuObject = nullptr;
+    for (GameObject* o : engine().findAllWithComponent(ZRK_MenuManager::kTypeName)) menuObject = o;
+    ZRK_MenuManager* menu = menuObject ? menuObject->getComponent<ZRK_MenuManager>() : nullptr;
+    if (!menu || !menu->NetworkManager) return;
+    if (menu->NetworkManager->isClientActive()) {
+        Phase = "joining";
+        return;
+    }
+    lobbyFor_ += static_cast<float>(engine().time().unscaledDeltaTime());
+    if (lobbyFor_ < RejoinDelay) return;
+    lobbyFor_ = 0;
+    // What a player does: a name, a vehicle, the address, join.
+    if (menu->PlayerNameInputField) {
+        menu->PlayerNameInputField->setText(BotName);
+        menu->OnNameEntered(*menu->PlayerNameInputField);
+    }
+    menu->SelectVehicle(ChosenVehicle);
+    if (menu->IpAdressInputField) menu->IpAdressInputField->setText(ServerAddress);
+    menu->JoinGame();
+    ++Joins;
+    Phase = "joining";
+    engine().log().info("Bot {}: joining {} with vehicle {}", BotName, ServerAddress, ChosenVehicle);
+}
+
+Client_Vehicle_Manager* BotDriver::localCar() {
+    if (carId_ != 0) {
+        if (GameObject* o = engine().findById(carId_)) {
+            auto* car = o->getComponent<Client_Vehicle_Manager>();
+            if (car && car->isLocalPlayer()) return car;
+        }
+        carId_ = 0;
+    }
+    lookFor_ -= static_cast<float>(engine().time().unscaledDeltaTime());
+    if (lookFor_ > 0) return nullptr;
+    lookFor_ = kLookFor;
+    for (GameObject* o : engine().findAllWithComponent(Client_Vehicle_Manager::kTypeName)) {
+        auto* car = o->getComponent<Client_Vehicle_Manager>();
+        if (!car || !car->isLocalPlayer()) continue;
+        carId_ = o->id();
+        ++CarsDriven;
+        stuckFor_ = reverseFor_ = crashFor_ = 0;
+        stuckTries_ = 0;
+        lastPos_ = o->transform().position();
+        pickRoute(lastPos_);
+        engine().log().info("Bot {}: driving {} on route {}", BotName, o->name(), RouteIndex);
+        return car;
+    }
+    return nullptr;
+}
+
+void BotDriver::pickRoute(Vec3 at) {
+    if (Routes.empty()) {
+        RouteIndex = -1;
+        path_ = RoutePath();
+        return;
+    }
+    RouteIndex = engine().random().range(0, static_cast<int>(Routes.size()));
+    path_ = RoutePath(Routes[static_cast<size_t>(RouteIndex)], true);
+    routeD_ = path_.empty() ? 0 : path_.nearest(at).distance;
+}
+
+void BotDriver::setAxes(float horizontal, float vertical) {
+    Input* input = engine().service<Input>();
+    if (!input) return;
+    input->setAxisOverride("Horizontal", horizontal);
+    input->setAxisOverride("Vertical", vertical);
+}
+
+void BotDriver::fixedUpdate() {
+    if (engine().activeScene().name() != kTownScene) return;
+    Client_Vehicle_Manager* car = carId_ ? localCar() : nullptr;
+    if (!car) return;
+    float dt = static_cast<float>(engine().time().fixedDeltaTime());
+    drive(*car, dt);
+    actions(*car, dt);
+}
+
+void BotDriver::drive(Client_Vehicle_Manager& car, float dt) {
+    const Transform& t = car.gameObject().transform();
+    Vec3 pos = t.position();
+    Vec3 step = pos - lastPos_;
+    step.y = 0;
+    DrivenMetres += step.length();
+    lastPos_ = pos;
+    Vec3 velocity = car.Vehicle_Rigidbody ? car.Vehicle_Rigidbody->velocity() : Vec3{};
+    float speed = velocity.length();
+    SpeedKmh = speed * kKmhPerMs;
+    Vec3 fwd = t.forward();
+    float forwardSpeed = dot(velocity, fwd);
+
+    if (crashFor_ > 0) {
+        // Full lock and full throttle: the kerb, a wall or a passing car ends it.
+        crashFor_ -= dt;
+        Phase = "crashing";
+        setAxes(crashSteer_, 1);
+        return;
+    }
+    if (reverseFor_ > 0) {
+        reverseFor_ -= dt;
+        Phase = "stuck";
+        setAxes(-crashSteer_, -1);
+        return;
+    }
+    if (path_.empty()) {
+        setAxes(0, 0);
+        return;
+    }
+    RoutePoint here = path_.nearest(pos, routeD_, kOffRouteWindow);
+    if (std::fabs(here.lateral) > kLostRoute) here = path_.nearest(pos);
+    routeD_ = here.distance;
+    float lookAhead = pursuit::lookAhead(speed, 0.55f, 6, 24);
+    Vec3 aim = path_.at(routeD_ + lookAhead).position;
+    float steer = pursuit::steerAngle(pos, fwd, aim, Wheelbase, MaxSteerAngle) / MaxSteerAngle;
+    float target = CruiseSpeed;
+    for (float s = 0; s <= lookAhead + 12; s += 3)
+        target = std::min(target, pursuit::cornerSpeed(path_.curvature(routeD_ + s), CornerGrip, CruiseSpeed));
+    float throttle = std::clamp((target - forwardSpeed) * kSpeedGain, -1.0f, 1.0f);
+    Phase = "driving";
+
+    // Stuck against something: back out, and after a few tries put the car back on its wheels.
+    if (throttle > 0.3f && speed < kStuckSpeed) {
+        stuckFor_ += dt;
+        if (stuckFor_ > kStuckTime) {
+            stuckFor_ = 0;
+            if (++stuckTries_ > kTriesBeforeReset && car.CarController) {
+                car.CarController->ResetCar();
+                stuckTries_ = 0;
+            } else {
+                reverseFor_ = kReverseTime;
+                crashSteer_ = steer >= 0 ? 1.0f : -1.0f;
+            }
+        }
+    } else if (speed > 3 * kStuckSpeed) {
+        stuckFor_ = 0;
+        stuckTries_ = 0;
+    }
+    setAxes(std::clamp(steer, -1.0f, 1.0f), throttle);
+}
+
+void BotDriver::actions(Client_Vehicle_Manager& car, float dt) {
+    if (honkHeld_ > 0 && (honkHeld_ -= dt) <= 0) car.RequestPlayerActionSyncing("StopHorn");
+    if ((honkIn_ -= dt) <= 0) {
+        honkIn_ = nextWait(HonkEvery);
+        honkHeld_ = HonkLength;
+        car.RequestPlayerActionSyncing("StartHorn");
+        ++Honks;
+    }
+    if ((lightsIn_ -= dt) <= 0) {
+        lightsIn_ = nextWait(LightsEvery);
+        car.RequestPlayerActionSyncing("HeadLights");
+        ++LightToggles;
+    }
+    if ((crashIn_ -= dt) <= 0) {
+        crashIn_ = nextWait(CrashEvery);
+        crashFor_ = CrashLength;
+        crashSteer_ = engine().random().value() < 0.5f ? -1.0f : 1.0f;
+        ++Crashes;
+    }
+}
+
+}  // namespace ic
