@@ -604,7 +604,7 @@ bool NetworkWorld::onCommand(NetworkConnection& from, NetReader& r) {
     if (!call) return r.fail(fmt::format("unknown command hash {:08x} for object {}", hash, netId));
     if (id->owner_ != &from) {
         // Counted and capped like a bad message: a stream of these is an attack, not a mistake.
-        dropped(&from, fmt::format("command {} on object {} refused: sent by connection {}, which does not own it",
+        dropped(&from, fmt::format("Command {} on object {} refused: sent by connection {}, which does not own it",
                                    call->name(), netId, from.id_));
         return true;
     }
