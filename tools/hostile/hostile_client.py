@@ -222,21 +222,22 @@ def flood(s, per_second=10000, seconds=2.0, per_packet=100):
     packet = message(READY, b"") * per_packet
     start = time.time()
     sent = 0
-    while time.time() - start < seconds and not s.closed:
+    while time.time() - start < seconds and not s.closed and not s.reason:
         due = int((time.time() - start) * per_second)
         while sent < due:
-            s.send(packet, channel=1)
+            s.send(packet)
             sent += per_packet
         s.service(0.005)
     s.flood_sent = sent
 
 
-def byte_flood(s, seconds=2.0):
-    """Packets just under the packet limit, 100 a second: 1.5 MB a second."""
+def byte_flood(s, seconds=4.0):
+    """Packets just under the packet limit, up to 100 a second (1.5 MB a second), reliable so
+    that ENet's throttle does not thin them out on the way: every byte reaches the server."""
     packet = message(READY, b"\x00" * 15000)
     start = time.time()
-    while time.time() - start < seconds and not s.closed:
-        s.send(packet, channel=1)
+    while time.time() - start < seconds and not s.closed and not s.reason:
+        s.send(packet)
         s.service(0.01)
 
 
