@@ -348,7 +348,8 @@ void NetworkWorld::pollServer() {
             case TransportEvent::Type::Received: {
                 auto it = connOfPeer_.find(ev.peer);
                 if (it == connOfPeer_.end()) break;  // a refused peer on its way out
-                auto cit = conns_.find(it->second);
+                const int connId = it->second;  // `it` does not outlive a close
+                auto cit = conns_.find(connId);
                 if (cit == conns_.end()) break;
                 NetworkConnection& c = *cit->second;
                 refill(c);
@@ -361,9 +362,9 @@ void NetworkWorld::pollServer() {
                     dropped(&c, fmt::format("packet of {} bytes is over the limit of {}", ev.data.size(),
                                             wire::kMaxPacketFromClient));
                 else
-                    receiveOnServer(c, ev.data);
-                if (auto again = conns_.find(it->second); server_ && again != conns_.end() && !again->second->closing_.empty())
-                    finishClose(*again->second);
+                    receiveOnServer(c, ev.data);  // closes the connection itself if it went past a limit
+                if (auto still = conns_.find(connId); server_ && still != conns_.end() && !still->second->closing_.empty())
+                    finishClose(*still->second);
                 break;
             }
         }
@@ -512,24 +513,25 @@ void NetworkWorld::receiveOnServer(NetworkConnection& from, std::span<const uint
         std::span<const uint8_t> body;
         if (!r.readU8(kind) || !r.readPacked(len) || !r.readBytes(len, body)) {
             dropped(&from, "bad framing: " + r.error());
-            return;
+            break;
         }
         ++from.messagesReceived_;
         if (--from.allowance_.messages < 0) {
             closeAbusive(from, fmt::format("sent more than {} messages a second",
                                            static_cast<int>(peerlimits::kMessagesPerSecond)));
-            return;
+            break;
         }
         NetReader br(body);
         MsgKind k = static_cast<MsgKind>(kind);
         if (k == MsgKind::AddPlayer && --from.allowance_.addPlayers < 0) {
             closeAbusive(from, fmt::format("asked for more than {} players in a burst",
                                            static_cast<int>(peerlimits::kAddPlayerBurst)));
-            return;
+            break;
         }
         if (!serverMessage(from, k, br)) dropped(&from, fmt::format("{} message: {}", kindName(k), br.error()));
         if (!server_ || conns_.find(cid) == conns_.end()) return;  // the message stopped the server
     }
+    if (!from.closing_.empty()) finishClose(from);
 }
 
 void NetworkWorld::receiveOnClient(std::span<const uint8_t> packet) {
