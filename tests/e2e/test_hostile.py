@@ -12,8 +12,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Game  # noqa: E402
-from test_multiplayer import distance, free_port, into_lobby, local_vehicle, net, run_until, step_all, tap, \
+from test_multiplayer import distance, free_port, into_lobby, local_vehicle, net, run_until, step_all, \
     vehicles  # noqa: E402
+from test_net_faults import free_run, join  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -100,10 +101,8 @@ class HostileClient(unittest.TestCase):
             into_lobby(a, "Ann", 1)
             into_lobby(b, "Bob", 2)
             for c in (a, b):
-                c.ok("type", name="IpAdressInputField", text="127.0.0.1")
-                tap(c, "JoinGame")
-                self.assertTrue(run_until(games, lambda: local_vehicle(c) is not None), c.log_text()[-3000:])
-            self.assertTrue(run_until(games, lambda: all(len(vehicles(g)) == 2 for g in games)))
+                join(games, c)
+            self.assertTrue(free_run(games, lambda: all(len(vehicles(g)) == 2 for g in games)))
 
             # What honest players send while one drives, per second of the server's game time.
             before = remote_connections(server)

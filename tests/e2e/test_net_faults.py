@@ -32,10 +32,34 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 LOST = "The connection to the server was lost."
 
 
+def free_run(games, done, seconds=60):
+    """Steps every game in a thread of its own until `done` holds, so that one long step (the
+    town loading on a joining client, slow under a sanitizer) does not hold the others silent
+    past the peer timeout, as stepping them in turn would."""
+    end = time.time() + seconds
+    while time.time() < end:
+        stop = threading.Event()
+
+        def run(g):
+            while not stop.is_set():
+                g.ok("step", frames=2, draw=False)
+
+        threads = [threading.Thread(target=run, args=(g,), daemon=True) for g in games]
+        for t in threads:
+            t.start()
+        time.sleep(0.25)
+        stop.set()
+        for t in threads:
+            t.join()
+        if done():
+            return True
+    return done()
+
+
 def join(games, c):
     c.ok("type", name="IpAdressInputField", text="127.0.0.1")
     tap(c, "JoinGame")
-    assert run_until(games, lambda: local_vehicle(c) is not None), c.log_text()[-3000:]
+    assert free_run(games, lambda: local_vehicle(c) is not None), c.log_text()[-3000:]
     return local_vehicle(c)["name"]
 
 
@@ -60,7 +84,7 @@ class ClientFaults(unittest.TestCase):
                 into_lobby(c, name, car)
             cars = {id(c): join(games, c) for c in (a, b, lossy)}
             everyone = set(cars.values())
-            self.assertTrue(run_until(games, lambda: all(names_seen(g) == everyone for g in games), seconds=30))
+            self.assertTrue(free_run(games, lambda: all(names_seen(g) == everyone for g in games), seconds=30))
 
             # The lossy client drives; the server and the others see its car go.
             mine = cars[id(lossy)]
@@ -148,10 +172,10 @@ class HostFault(unittest.TestCase):
             into_lobby(a, "Ann", 2)
             into_lobby(b, "Bob", 0)
             tap(host, "StartupHost")
-            self.assertTrue(run_until([host], lambda: local_vehicle(host) is not None))
+            self.assertTrue(free_run([host], lambda: local_vehicle(host) is not None))
             join(games, a)
             join(games, b)
-            self.assertTrue(run_until(games, lambda: all(len(vehicles(g)) == 3 for g in games)))
+            self.assertTrue(free_run(games, lambda: all(len(vehicles(g)) == 3 for g in games)))
             host.proc.kill()
             host.proc.wait()
             host.proc.stdin.close()
