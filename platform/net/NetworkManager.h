@@ -44,6 +44,17 @@ private:
     bool ready_ = false;
     bool local_ = false;
     int droppedLogged_ = 0;  // bad messages written to the log, capped against floods
+    // What a remote peer may still send before the server closes it (docs/network.md, Limits):
+    // token buckets refilled in unscaled game time.
+    struct Allowance {
+        double messages = 0, bytes = 0, addPlayers = 0;
+        double at = -1;  // when it was last refilled; below 0 until the first use
+    };
+    Allowance allowance_;
+    int badMessages_ = 0;
+    uint64_t messagesReceived_ = 0;
+    uint64_t bytesReceived_ = 0;
+    std::string closing_;  // why the server is closing this connection; empty while it is welcome
     std::vector<PlayerObject> players_;
 };
 

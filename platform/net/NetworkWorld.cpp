@@ -348,14 +348,23 @@ void NetworkWorld::pollServer() {
             case TransportEvent::Type::Received: {
                 auto it = connOfPeer_.find(ev.peer);
                 if (it == connOfPeer_.end()) break;  // a refused peer on its way out
-                auto cit = conns_.find(it->second);
+                const int connId = it->second;  // `it` does not outlive a close
+                auto cit = conns_.find(connId);
                 if (cit == conns_.end()) break;
-                if (ev.data.size() > wire::kMaxPacketFromClient) {
-                    dropped(cit->second.get(), fmt::format("packet of {} bytes is over the limit of {}", ev.data.size(),
-                                                           wire::kMaxPacketFromClient));
-                    break;
-                }
-                receiveOnServer(*cit->second, ev.data);
+                NetworkConnection& c = *cit->second;
+                refill(c);
+                c.bytesReceived_ += ev.data.size();
+                c.allowance_.bytes -= static_cast<double>(ev.data.size());
+                if (c.allowance_.bytes < 0)
+                    closeAbusive(c, fmt::format("sent more than {} KiB a second",
+                                                static_cast<int>(peerlimits::kBytesPerSecond / 1024)));
+                else if (ev.data.size() > wire::kMaxPacketFromClient)
+                    dropped(&c, fmt::format("packet of {} bytes is over the limit of {}", ev.data.size(),
+                                            wire::kMaxPacketFromClient));
+                else
+                    receiveOnServer(c, ev.data);  // closes the connection itself if it went past a limit
+                if (auto still = conns_.find(connId); server_ && still != conns_.end() && !still->second->closing_.empty())
+                    finishClose(*still->second);
                 break;
             }
         }
@@ -449,8 +458,44 @@ void NetworkWorld::pollClient() {
 
 // ---- decoding ------------------------------------------------------------------------------
 
+void NetworkWorld::refill(NetworkConnection& c) {
+    using namespace peerlimits;
+    double now = engine_.time().unscaledTime();
+    NetworkConnection::Allowance& a = c.allowance_;
+    if (a.at < 0) {
+        a = {kMessageBurst, kByteBurst, kAddPlayerBurst, now};
+        return;
+    }
+    double dt = std::max(0.0, now - a.at);
+    a.at = now;
+    a.messages = std::min(kMessageBurst, a.messages + dt * kMessagesPerSecond);
+    a.bytes = std::min(kByteBurst, a.bytes + dt * kBytesPerSecond);
+    a.addPlayers = std::min(kAddPlayerBurst, a.addPlayers + dt * kAddPlayersPerSecond);
+}
+
+void NetworkWorld::closeAbusive(NetworkConnection& c, std::string why) {
+    if (!c.closing_.empty() || c.local_) return;
+    log().warning("Closing connection {} ({}): it {} ({} messages, {} bytes received)", c.id_, c.address_, why,
+                  c.messagesReceived_, c.bytesReceived_);
+    c.closing_ = std::move(why);
+}
+
+// Outside the decoders, which still hold the connection: tell the peer why, then treat it as gone.
+void NetworkWorld::finishClose(NetworkConnection& c) {
+    PeerId peer = c.peer_;
+    NetWriter w;
+    w.writeString("disconnected by the server: " + c.closing_);
+    Outbox box;
+    append(box, 0, MsgKind::Refused, w);
+    flushOutbox(*server_, peer, box);
+    refusing_.push_back(peer);
+    serverDisconnected(peer);
+}
+
 void NetworkWorld::dropped(NetworkConnection* from, const std::string& what) {
     NetworkConnection& c = from ? *from : clientConn_;
+    if (from && ++from->badMessages_ > peerlimits::kBadMessages)
+        closeAbusive(*from, fmt::format("sent more than {} bad messages", peerlimits::kBadMessages));
     ++c.droppedLogged_;
     if (c.droppedLogged_ > kDropLogLimit) return;
     std::string who = from ? fmt::format("connection {} ({})", from->id_, from->address_) : "the server " + serverAddress_;
@@ -459,20 +504,34 @@ void NetworkWorld::dropped(NetworkConnection* from, const std::string& what) {
 }
 
 void NetworkWorld::receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet) {
+    const int cid = from.id_;
+    refill(from);
     NetReader r(packet);
-    while (!r.atEnd()) {
+    while (!r.atEnd() && from.closing_.empty()) {
         uint8_t kind = 0;
         uint32_t len = 0;
         std::span<const uint8_t> body;
         if (!r.readU8(kind) || !r.readPacked(len) || !r.readBytes(len, body)) {
             dropped(&from, "bad framing: " + r.error());
-            return;
+            break;
+        }
+        ++from.messagesReceived_;
+        if (--from.allowance_.messages < 0) {
+            closeAbusive(from, fmt::format("sent more than {} messages a second",
+                                           static_cast<int>(peerlimits::kMessagesPerSecond)));
+            break;
         }
         NetReader br(body);
         MsgKind k = static_cast<MsgKind>(kind);
+        if (k == MsgKind::AddPlayer && --from.allowance_.addPlayers < 0) {
+            closeAbusive(from, fmt::format("asked for more than {} players in a burst",
+                                           static_cast<int>(peerlimits::kAddPlayerBurst)));
+            break;
+        }
         if (!serverMessage(from, k, br)) dropped(&from, fmt::format("{} message: {}", kindName(k), br.error()));
-        if (!server_ || conns_.find(from.id_) == conns_.end()) return;  // the message stopped the server
+        if (!server_ || conns_.find(cid) == conns_.end()) return;  // the message stopped the server
     }
+    if (!from.closing_.empty()) finishClose(from);
 }
 
 void NetworkWorld::receiveOnClient(std::span<const uint8_t> packet) {
@@ -546,8 +605,9 @@ bool NetworkWorld::onCommand(NetworkConnection& from, NetReader& r) {
     RemoteCallBase* call = findCall(*id, CallKind::Command, hash);
     if (!call) return r.fail(fmt::format("unknown command hash {:08x} for object {}", hash, netId));
     if (id->owner_ != &from) {
-        log().warning("Command {} on object {} refused: sent by connection {} ({}), which does not own it", call->name(),
-                      netId, from.id_, from.address_);
+        // Counted and capped like a bad message: a stream of these is an attack, not a mistake.
+        dropped(&from, fmt::format("Command {} on object {} refused: sent by connection {}, which does not own it",
+                                   call->name(), netId, from.id_));
         return true;
     }
     if (!call->dispatch(r)) return r.fail(fmt::format("{}: {}", call->name(), r.error()));
@@ -1038,7 +1098,8 @@ nlohmann::json NetworkWorld::describe() const {
         json players = json::array();
         for (auto& p : c->players_) players.push_back(p.netId);
         conns.push_back({{"id", c->id_}, {"address", c->address_}, {"ready", c->ready_}, {"local", c->local_},
-                         {"playerObjects", players}});
+                         {"playerObjects", players}, {"messagesReceived", c->messagesReceived_},
+                         {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_}});
     }
     out["connections"] = conns;
     json objs = json::array();

@@ -38,6 +38,19 @@ enum class MsgKind : uint8_t {
     Owner = 10,     // server → client: ownership or player slot of an existing object changed
 };
 
+// What one remote peer may send a server. An honest client sends a few hundred small messages
+// a second; a peer past any of these is told why and disconnected, so a flood costs the server
+// at most one burst of work (docs/network.md, Limits).
+namespace peerlimits {
+inline constexpr double kMessagesPerSecond = 1000;
+inline constexpr double kMessageBurst = 2000;
+inline constexpr double kBytesPerSecond = 128 * 1024;
+inline constexpr double kByteBurst = 256 * 1024;
+inline constexpr double kAddPlayersPerSecond = 0.2;
+inline constexpr double kAddPlayerBurst = 4;
+inline constexpr int kBadMessages = 100;  // dropped or refused messages over a connection's life
+}  // namespace peerlimits
+
 class NetworkWorld {
 public:
     NetworkWorld(Engine& engine, NetworkService& service);
@@ -142,6 +155,10 @@ private:
     bool onRefused(NetReader& r);
     bool onOwner(NetReader& r);
     void dropped(NetworkConnection* from, const std::string& what);
+    // The peer limits: refill, and the close of a connection that went past one.
+    void refill(NetworkConnection& c);
+    void closeAbusive(NetworkConnection& c, std::string why);
+    void finishClose(NetworkConnection& c);
 
     NetWriter spawnBody(NetworkIdentity& id, const NetworkConnection& to) const;
     NetWriter ownerBody(NetworkIdentity& id, const NetworkConnection& to) const;

@@ -117,6 +117,74 @@ TEST_P(NetSafetyTest, MalformedMessagesFromAClientAreDroppedAndTheConnectionKept
     EXPECT_EQ(theirs->syncCount.get(), 5);
 }
 
+// A peer past a limit is told why and closed, its objects with it; one short of it is kept.
+TEST_P(NetSafetyTest, AnAbusivePeerIsClosedAndAMistakenOneKept) {
+    Node& h = host();
+    uint32_t hostId = h.localProbe()->netId();
+    Bytes refusedCommand = message(MsgKind::Command, call("CmdAdd", hostId, {0x01}));
+    auto repeated = [](const Bytes& m, int n) {
+        Bytes out;
+        for (int i = 0; i < n; ++i) out.insert(out.end(), m.begin(), m.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Bytes> packets;
+        const char* reason;  // nullptr: the connection is kept
+    } cases[] = {
+        {"a burst of messages", {repeated(message(MsgKind::Ready, {}), 2500)}, "messages a second"},
+        {"a stream of refused commands", {repeated(refusedCommand, 60), repeated(refusedCommand, 60)}, "bad messages"},
+        {"fewer refused commands", {repeated(refusedCommand, 60)}, nullptr},
+        {"a flood of add-player requests",
+         {repeated(message(MsgKind::AddPlayer, {0x01, 0x00}), 3), repeated(message(MsgKind::AddPlayer, {0x02, 0x00}), 3)},
+         "players"},
+        {"a flood of bytes", std::vector<Bytes>(20, message(MsgKind::Ready, Bytes(16000, 0x00))), "KiB a second"},
+    };
+    for (auto& c : cases) {
+        RawPeer peer = rawPeer(h);
+        Bytes hello = message(MsgKind::Ready, {});
+        Bytes add = message(MsgKind::AddPlayer, {0x00, 0x00});
+        hello.insert(hello.end(), add.begin(), add.end());
+        peer.send(hello);
+        ASSERT_TRUE(stepUntil([&] { return h.probes().size() == 2; })) << c.what;
+        h.engine.log().clear();
+        for (auto& p : c.packets) peer.send(p);
+        std::string refused;
+        TransportEvent ev;
+        auto drain = [&] {
+            while (peer.t->poll(ev)) {
+                if (ev.type == TransportEvent::Type::Disconnected) refused += "(disconnected)";
+                // The Refused message: kind, body length, then the reason as a string.
+                if (ev.type == TransportEvent::Type::Received && ev.data.size() > 3 &&
+                    ev.data[0] == static_cast<uint8_t>(MsgKind::Refused))
+                    refused.assign(ev.data.begin() + 3, ev.data.end());
+            }
+        };
+        if (c.reason) {
+            ASSERT_TRUE(stepUntil([&] {
+                drain();
+                return h.probes().size() == 1 && !refused.empty();
+            }, 240)) << c.what;
+            EXPECT_TRUE(h.logged("Closing connection")) << c.what;
+            EXPECT_TRUE(refused.find(c.reason) != std::string::npos) << c.what << ": " << refused;
+            EXPECT_EQ(h.manager().connections().size(), 1u) << c.what;
+        } else {
+            for (int i = 0; i < 30; ++i) {
+                step();
+                drain();
+            }
+            EXPECT_FALSE(h.logged("Closing connection")) << c.what;
+            EXPECT_EQ(h.probes().size(), 2u) << c.what;
+            EXPECT_EQ(refused, "") << c.what;
+            peer.t->disconnect(peer.server);
+            peer.t->flush();
+            ASSERT_TRUE(stepUntil([&] { return h.probes().size() == 1; })) << c.what;
+        }
+        EXPECT_EQ(h.localProbe()->commandsRun, 0) << c.what;
+        peer.t->close();
+    }
+}
+
 TEST_P(NetSafetyTest, MalformedMessagesFromTheServerAreDroppedByTheClient) {
     host();
     Node& c = join("client");

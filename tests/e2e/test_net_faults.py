@@ -1,0 +1,196 @@
+"""Faults between real processes on 127.0.0.1, in the multiplayer town: a client frozen for 10 s,
+a client killed outright, a client on a lossy, slow link, a peer that connects and says nothing,
+and a host killed outright. Each has one outcome:
+
+- a frozen client is dropped by the server after the peer timeout (its car gone everywhere
+  within 3 s); once resumed it finds the connection lost and is back in the lobby with "The
+  connection to the server was lost.";
+- a killed client's car is gone on every other process within 3 s;
+- a client with 20 % loss and 200 ms of latency and jitter still drives and is seen driving;
+- a silent peer holds a connection and gets no car; once it stops answering it is dropped;
+- the clients of a killed host are back in the lobby with the same message;
+and the other players play on undisturbed through all of it."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from driver import Game  # noqa: E402
+from test_multiplayer import distance, free_port, into_lobby, lobby_message, local_vehicle, net, run_until, \
+    step_all, tap, vehicles  # noqa: E402
+
+BINARY = os.environ["IC_BINARY"]
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HOSTILE = os.path.join(ROOT, "tools", "hostile", "hostile_client.py")
+SYSTEM_PYTHON = "/usr/bin/python3"
+LOST = "The connection to the server was lost."
+
+
+def free_run(games, done, seconds=60):
+    """Steps every game in a thread of its own until `done` holds, so that one long step (the
+    town loading on a joining client, slow under a sanitizer) does not hold the others silent
+    past the peer timeout, as stepping them in turn would."""
+    end = time.time() + seconds
+    while time.time() < end:
+        stop = threading.Event()
+
+        def run(g):
+            while not stop.is_set():
+                g.ok("step", frames=2, draw=False)
+
+        threads = [threading.Thread(target=run, args=(g,), daemon=True) for g in games]
+        for t in threads:
+            t.start()
+        time.sleep(0.25)
+        stop.set()
+        for t in threads:
+            t.join()
+        if done():
+            return True
+    return done()
+
+
+def join(games, c):
+    c.ok("type", name="IpAdressInputField", text="127.0.0.1")
+    tap(c, "JoinGame")
+    assert free_run(games, lambda: local_vehicle(c) is not None), c.log_text()[-3000:]
+    return local_vehicle(c)["name"]
+
+
+def names_seen(g):
+    return {o["name"] for o in vehicles(g)}
+
+
+def remote_connections(server):
+    return [c for c in net(server)["connections"] if not c["local"]]
+
+
+class ClientFaults(unittest.TestCase):
+    def test_lossy_silent_frozen_and_killed_clients_of_a_dedicated_server(self):
+        port = free_port()
+        args = ["--port", str(port)]
+        lossy_args = args + ["--net-sim", "loss=0.2,latency=0.2,jitter=0.05"]
+        with Game(BINARY, extra_args=["--server"] + args) as server, Game(BINARY, extra_args=args) as a, \
+                Game(BINARY, extra_args=args) as b, Game(BINARY, extra_args=lossy_args) as lossy:
+            games = [server, a, b, lossy]
+            server.step(frames=3)
+            for c, name, car in ((a, "Ann", 1), (b, "Bob", 2), (lossy, "Lou", 0)):
+                into_lobby(c, name, car)
+            cars = {id(c): join(games, c) for c in (a, b, lossy)}
+            everyone = set(cars.values())
+            self.assertTrue(free_run(games, lambda: all(names_seen(g) == everyone for g in games), seconds=30))
+
+            # The lossy client drives; the server and the others see its car go.
+            mine = cars[id(lossy)]
+            start = {id(g): g.obj(mine)["position"] for g in games}
+            lossy.ok("axis", name="Vertical", value=1)
+            for _ in range(150):  # 5 s of game time
+                step_all(games, 2)
+            lossy.ok("axis", name="Vertical", value=0)
+            owner_at = lossy.obj(mine)["position"]
+            self.assertGreater(distance(owner_at, start[id(lossy)]), 5)
+            for _ in range(10):
+                lossy.ok("set", name=mine, velocity=[0, 0, 0], angularVelocity=[0, 0, 0])
+                step_all(games, 1)
+            for _ in range(90):  # 3 s for the last reports to come through the slow link
+                step_all(games, 2)
+            owner_at = lossy.obj(mine)["position"]
+            for g in (server, a, b):
+                self.assertGreater(distance(g.obj(mine)["position"], start[id(g)]), 5)
+                self.assertLess(distance(g.obj(mine)["position"], owner_at), 2.0)
+            self.assertTrue(net(lossy)["connected"])
+
+            # A peer that connects and sends nothing gets a connection and no car, and goes once quiet.
+            silent = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, "--silent", str(port), "2", "5"],
+                                      stdout=subprocess.PIPE, text=True)
+            first = json.loads(self.read_line_while_stepping(silent, games))
+            self.assertEqual(first["silent"], "connected")
+            self.assertEqual(len(remote_connections(server)), 4)
+            self.assertTrue(all(names_seen(g) == everyone for g in games))
+            self.assertTrue(run_until(games, lambda: len(remote_connections(server)) == 3, seconds=4))
+            self.assertLess(time.time() - first["at"], 4)
+            self.assertTrue(run_until(games, lambda: silent.poll() is not None, seconds=30))
+            silent.stdout.close()
+
+            # A frozen client: dropped, its car gone everywhere within 3 s; the others drive on.
+            os.kill(a.proc.pid, signal.SIGSTOP)
+            frozen = time.time()
+            alive = [server, b, lossy]
+            try:
+                self.assertTrue(run_until(alive, lambda: all(cars[id(a)] not in names_seen(g) for g in alive),
+                                          seconds=3))
+                self.assertLess(time.time() - frozen, 3.0)
+                run_until(alive, lambda: False, seconds=max(0.0, 10 - (time.time() - frozen)))
+            finally:
+                os.kill(a.proc.pid, signal.SIGCONT)
+            self.assertTrue(run_until(alive + [a], lambda: a.state()["scene"] == "lobby", seconds=10),
+                            a.log_text()[-3000:])
+            self.assertEqual(lobby_message(a), LOST)
+            for g in (b, lossy):
+                self.assertEqual(g.state()["scene"], "town", g.log_text()[-3000:])
+            rest = everyone - {cars[id(a)]}
+            self.assertTrue(run_until(alive, lambda: all(names_seen(g) == rest for g in alive)))
+
+            # A killed client: its car gone on every other process within 3 s.
+            b.proc.kill()
+            b.proc.wait()
+            b.proc.stdin.close()
+            killed = time.time()
+            alive = [server, lossy]
+            self.assertTrue(run_until(alive, lambda: all(names_seen(g) == {mine} for g in alive), seconds=3))
+            self.assertLess(time.time() - killed, 3.0)
+            self.assertTrue(net(lossy)["connected"])
+            self.assertEqual(len(remote_connections(server)), 1)
+
+    def read_line_while_stepping(self, proc, games):
+        """The next line of a helper process, with every game stepped meanwhile so none goes quiet."""
+        got = []
+        reader = threading.Thread(target=lambda: got.append(proc.stdout.readline()), daemon=True)
+        reader.start()
+        end = time.time() + 20
+        while reader.is_alive() and time.time() < end:
+            step_all(games, 1)
+        reader.join(timeout=1)
+        self.assertTrue(got and got[0].strip(), "the helper said nothing")
+        return got[0]
+
+
+class HostFault(unittest.TestCase):
+    def test_the_clients_of_a_killed_host_return_to_the_lobby_with_a_message(self):
+        port = free_port()
+        args = ["--port", str(port)]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as a, \
+                Game(BINARY, extra_args=args) as b:
+            games = [host, a, b]
+            into_lobby(host, "Hana", 1)
+            into_lobby(a, "Ann", 2)
+            into_lobby(b, "Bob", 0)
+            tap(host, "StartupHost")
+            self.assertTrue(free_run([host], lambda: local_vehicle(host) is not None))
+            join(games, a)
+            join(games, b)
+            self.assertTrue(free_run(games, lambda: all(len(vehicles(g)) == 3 for g in games)))
+            host.proc.kill()
+            host.proc.wait()
+            host.proc.stdin.close()
+            killed = time.time()
+            clients = [a, b]
+            self.assertTrue(run_until(clients, lambda: all(c.state()["scene"] == "lobby" for c in clients), seconds=5))
+            self.assertLess(time.time() - killed, 4.0)
+            for c in clients:
+                self.assertEqual(lobby_message(c), LOST)
+                self.assertFalse(net(c)["client"])
+            # The lobby works on: another join, to nobody now, fails visibly.
+            a.ok("type", name="IpAdressInputField", text="127.0.0.1")
+            tap(a, "JoinGame")
+            self.assertTrue(run_until([a], lambda: "Could not connect" in lobby_message(a), seconds=30))
+
+
+if __name__ == "__main__":
+    unittest.main()
