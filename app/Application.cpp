@@ -130,6 +130,7 @@ void Application::installServices() {
     net.gamePortOverride = cl_.port;
     net.conditions = cl_.netSim;
     net.conditions.seed = cl_.seed;
+    net.peerTimeout = cl_.netTimeout;
     e.addService(std::make_unique<NetworkService>(e, net));
     AudioConfig audio;
     audio.forceLoopback = cl_.headless;  // headless runs are silent and never open the sound card

@@ -8,7 +8,7 @@ namespace ic {
 const char* usageText() {
     return "usage: interceptor [--headless] [--drive] [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                   [--frames N] [--size WIDTHxHEIGHT] [--port N] [--server]\n"
-           "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S]\n"
+           "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S] [--net-timeout S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
            "  --data-dir   where the saved progress lives\n"
@@ -17,6 +17,7 @@ const char* usageText() {
            "  --frames     quit after this many frames\n"
            "  --port       network port to use where the game asks for 7777\n"
            "  --net-sim    drop (loss, a fraction) and delay (latency, jitter, seconds) network packets\n"
+           "  --net-timeout  seconds a silent peer is kept before it counts as gone (default 2)\n"
            "  --server     a dedicated multiplayer server: the town, headless, no local player\n"
            "  --bot        a computer player: joins ADDRESS from the lobby and drives the town, headless\n"
            "  --stats-every  seconds between the load lines of a server (frame cost, bytes) or a bot in the log\n";
@@ -112,6 +113,14 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.port = static_cast<uint16_t>(n);
+        } else if (a == "--net-timeout") {
+            if (!value(v)) return std::nullopt;
+            double t = 0;
+            if (!parseNumber(v, t) || !(t >= 0.5 && t <= 600)) {
+                error = "--net-timeout needs seconds from 0.5 to 600, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.netTimeout = t;
         } else if (a == "--net-sim") {
             if (!value(v)) return std::nullopt;
             std::string why;

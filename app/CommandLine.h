@@ -22,6 +22,8 @@ struct CommandLine {
     std::optional<uint16_t> port;
     // Seeded loss and delay inside the network layer, for tests.
     LinkConditions netSim;
+    // Seconds a silent peer is kept (tests that step processes in turn under the sanitizers).
+    double netTimeout = kPeerTimeoutSeconds;
     bool help = false;
     // A dedicated server: the multiplayer town, headless, no local player.
     bool server = false;

@@ -18,14 +18,15 @@ constexpr enet_uint32 kTimeoutMinimumMs = 1000;
 // A silent peer is noticed once a reliable packet to it goes unanswered for the timeout; frequent
 // pings make sure one is always on its way, so the timeout starts soon after the silence does.
 constexpr enet_uint32 kPingIntervalMs = 200;
-constexpr enet_uint32 kSilenceMs = static_cast<enet_uint32>(kPeerTimeoutSeconds * 1000);
 // ENet refuses to assemble anything bigger, which bounds what a stranger can make us buffer.
 constexpr size_t kMaxEnetPacket = 64 * 1024;
-constexpr enet_uint32 kTimeoutMaximumMs = static_cast<enet_uint32>(kPeerTimeoutSeconds * 1000) - kPingIntervalMs;
 
 class EnetTransport final : public Transport {
 public:
-    explicit EnetTransport(Log& log) : log_(log) {
+    EnetTransport(Log& log, double peerTimeoutSeconds)
+        : log_(log),
+          silenceMs_(static_cast<enet_uint32>(peerTimeoutSeconds * 1000)),
+          timeoutMaximumMs_(std::max<enet_uint32>(kTimeoutMinimumMs, silenceMs_ - std::min(silenceMs_, kPingIntervalMs))) {
         // On the platforms we build for this sets nothing process-wide; it stays paired anyway.
         initialised_ = enet_initialize() == 0;
         if (!initialised_) log_.error("ENet could not be initialised");
@@ -76,7 +77,7 @@ public:
             host_ = nullptr;
             return false;
         }
-        enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+        enet_peer_timeout(peer, 0, kTimeoutMinimumMs, timeoutMaximumMs_);
         enet_peer_ping_interval(peer, kPingIntervalMs);
         attach(peer);
         return true;
@@ -113,7 +114,7 @@ public:
             }
             switch (ev.type) {
                 case ENET_EVENT_TYPE_CONNECT:
-                    enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+                    enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, timeoutMaximumMs_);
                     enet_peer_ping_interval(ev.peer, kPingIntervalMs);
                     out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}};
                     return true;
@@ -181,7 +182,7 @@ private:
             ENetPeer* p = it->second;
             enet_uint32 quiet = now - p->lastReceiveTime;
             if (p->state == ENET_PEER_STATE_CONNECTED && p->lastReceiveTime != 0 && quiet < 0x80000000u &&
-                quiet > kSilenceMs) {
+                quiet > silenceMs_) {
                 silent_.push_back(it->first);
                 p->data = nullptr;
                 enet_peer_reset(p);
@@ -206,6 +207,8 @@ private:
     }
 
     Log& log_;
+    enet_uint32 silenceMs_;         // a connected peer quiet this long is gone
+    enet_uint32 timeoutMaximumMs_;  // ENet's own give-up time for unacknowledged packets
     bool initialised_ = false;
     bool serviced_ = false;
     ENetHost* host_ = nullptr;
@@ -216,6 +219,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Transport> makeEnetTransport(Log& log) { return std::make_unique<EnetTransport>(log); }
+std::unique_ptr<Transport> makeEnetTransport(Log& log, double peerTimeoutSeconds) {
+    return std::make_unique<EnetTransport>(log, peerTimeoutSeconds);
+}
 
 }  // namespace ic

@@ -23,6 +23,10 @@ struct NetworkSettings {
     std::optional<uint16_t> gamePortOverride;
     // Seeded loss and delay of every packet this engine sends (--net-sim).
     LinkConditions conditions;
+    // How long a peer may stay silent before it counts as gone (--net-timeout). Worlds that
+    // share one thread, or processes that a test steps in turn, may need longer where a slow
+    // frame (a sanitizer build loading the town) leaves the others unserviced.
+    double peerTimeout = kPeerTimeoutSeconds;
     // Makes the transport of a server or a client; empty: ENet on UDP.
     std::function<std::unique_ptr<Transport>(Log&)> makeTransport;
 };

@@ -49,7 +49,7 @@ Log& NetworkWorld::log() { return engine_.log(); }
 
 std::unique_ptr<Transport> NetworkWorld::makeTransport() {
     auto& s = service_.settings();
-    std::unique_ptr<Transport> t = s.makeTransport ? s.makeTransport(engine_.log()) : makeEnetTransport(engine_.log());
+    std::unique_ptr<Transport> t = s.makeTransport ? s.makeTransport(engine_.log()) : makeEnetTransport(engine_.log(), s.peerTimeout);
     if (t && s.conditions.active()) {
         Engine* e = &engine_;
         t = withConditions(std::move(t), s.conditions, [e] { return e->time().unscaledTime(); });

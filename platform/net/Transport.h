@@ -78,7 +78,8 @@ public:
 // A silent peer is dropped after this long.
 inline constexpr double kPeerTimeoutSeconds = 2.0;
 
-std::unique_ptr<Transport> makeEnetTransport(Log& log);
+// `peerTimeoutSeconds`: how long a connected peer may stay silent before it counts as gone.
+std::unique_ptr<Transport> makeEnetTransport(Log& log, double peerTimeoutSeconds = kPeerTimeoutSeconds);
 
 // The in-process network that loopback transports attach to. Its clock is what the tests say
 // it is (by default the process's steady clock), so delays are exact in a stepped test.

@@ -98,7 +98,9 @@ class Arguments(unittest.TestCase):
                                 (["--data-dir", d, "--size", "64"], "needs WIDTHxHEIGHT"),
                                 (["--data-dir", d, "--bot", ""], "--bot needs the server's address"),
                                 (["--data-dir", d, "--bot", "127.0.0.1", "--server"], "cannot both be given"),
-                                (["--data-dir", d, "--stats-every", "0"], "--stats-every needs seconds")):
+                                (["--data-dir", d, "--stats-every", "0"], "--stats-every needs seconds"),
+                                (["--data-dir", d, "--net-timeout", "0.1"], "--net-timeout needs seconds"),
+                                (["--data-dir", d, "--net-timeout", "nan"], "--net-timeout needs seconds")):
                 with self.subTest(args=args):
                     r = self.run_game(*args)
                     self.assertEqual(r.returncode, 2, r.stderr)

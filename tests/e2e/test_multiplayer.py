@@ -16,6 +16,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 from driver import Game  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
+# Games that a test steps in turn sit unserviced while another loads the town; a sanitizer build
+# loads slowly enough to pass a player's 2 s peer timeout, so the build can ask for a longer one.
+NET_TIMEOUT = ["--net-timeout", os.environ["IC_E2E_NET_TIMEOUT"]] if os.environ.get("IC_E2E_NET_TIMEOUT") else []
 
 
 def free_port():
@@ -87,7 +90,7 @@ def into_lobby(g, name, vehicle):
 class Lobby(unittest.TestCase):
     def test_host_and_two_clients_get_their_cars_and_follow_each_other(self):
         port = free_port()
-        args = ["--port", str(port)]
+        args = ["--port", str(port)] + NET_TIMEOUT
         with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as a, \
                 Game(BINARY, extra_args=args) as b:
             games = [host, a, b]
@@ -166,7 +169,7 @@ class Lobby(unittest.TestCase):
 
     def test_a_client_driving_by_its_input_axes_is_followed_by_the_host(self):
         port = free_port()
-        args = ["--port", str(port)]
+        args = ["--port", str(port)] + NET_TIMEOUT
         with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as c:
             games = [host, c]
             into_lobby(host, "Hana", 0)

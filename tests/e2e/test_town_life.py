@@ -9,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Game  # noqa: E402
-from test_multiplayer import (BINARY, free_port, into_lobby, local_vehicle, net, run_until, tap,  # noqa: E402
+from test_multiplayer import (BINARY, NET_TIMEOUT, free_port, into_lobby, local_vehicle, net, run_until, tap,  # noqa: E402
                               vehicles)
 
 
@@ -28,7 +28,7 @@ def traffic(g):
 class TownLife(unittest.TestCase):
     def test_names_lights_horn_wreck_respawn_disconnect_and_traffic_across_three_processes(self):
         port = free_port()
-        args = ["--port", str(port)]
+        args = ["--port", str(port)] + NET_TIMEOUT
         with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as a, \
                 Game(BINARY, extra_args=args) as b:
             games = [host, a, b]

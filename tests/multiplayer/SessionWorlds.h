@@ -44,6 +44,10 @@ public:
         NetworkSettings settings;
         settings.gamePortOverride = port;
         settings.conditions = conditions;
+        // The worlds share this thread: while one loads the town (slow in a sanitizer build) the
+        // others are not serviced, so a peer is kept longer than a player's 2 s. Stopping a host
+        // or a client still ends its connections at once.
+        settings.peerTimeout = 30;
         engine.addService(std::make_unique<NetworkService>(engine, settings));
         engine.registerScene(kLobbyScene, 2, buildLobbyScene);
         engine.registerScene(kTownScene, 3, buildTownScene);
