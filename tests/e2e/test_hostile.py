@@ -149,7 +149,10 @@ class HostileClient(unittest.TestCase):
                             [positions(g) for g in games])
             # Each honest car is where its owner has it on every process (the town's traffic may
             # have nudged it since; the hostile's positions and names never took), under its name.
-            run_until(games, lambda: False, seconds=2)
+            def caught_up():
+                return all(distance(owner.obj(name)["position"], g.obj(name)["position"]) < 1.5
+                           for g in games for name, owner in owners.items())
+            run_until(games, caught_up, seconds=10)
             for g in games:
                 self.assertEqual(names(g), seen[id(g)][1])
                 for name, owner in owners.items():
