@@ -25,19 +25,19 @@ constexpr const char* kCaptions[4] = {"PATROL", "SUV", "SPORTS", "MUSCLE"};
 
 // The car as the vehicle code builds it, with the two components that share its motion and
 // what it needs to live in the town (name, damage, wreck, lights, horn, the local controls).
-void buildPlayerVehicle(GameObject& root, const VehicleTemplate& spec) {
-    buildVehicle(root, spec);
+void buildPlayerVehicle(GameObject& root, const VehicleTemplate& vehicle) {
+    buildVehicle(root, vehicle);
     root.addComponent<Client_Transform_Sync>().CarTransform = &root;
     root.addComponent<Client_Rigidbody_Sync>().CarRigidbody = root.getComponent<Rigidbody>();
-    attachVehicleLife(root, spec.model);
+    attachVehicleLife(root, vehicle.model);
 }
 
 // A display copy: the same model and paint, lit, and nothing that drives or talks to the network.
-void buildPreview(GameObject& root, const VehicleTemplate& spec) {
-    GameObject& car = kit::spawnCar(root.engine(), spec.model, spec.paint, &root);
+void buildPreview(GameObject& root, const VehicleTemplate& vehicle) {
+    GameObject& car = kit::spawnCar(root.engine(), vehicle.model, vehicle.paint, &root);
     car.setName("Model");
     kit::setHeadlights(car, true);
-    if (kit::isPolice(spec.model)) {
+    if (kit::isPolice(vehicle.model)) {
         kit::setLightBar(car, true, true);
         car.addComponent<kit::LightBarFlasher>().period = 0.8f;
     }
@@ -62,12 +62,12 @@ const std::array<MultiplayerVehicle, 4>& multiplayerVehicles() {
 void registerMultiplayerTemplates(Engine& engine) {
     const auto& list = multiplayerVehicles();
     for (size_t i = 0; i < list.size(); ++i) {
-        const VehicleTemplate& spec = vehicleTemplates()[i];
+        const VehicleTemplate& vehicle = vehicleTemplates()[i];
         // Over the vehicle code's own registration of the same name, so every process builds
         // the same car with its replication.
-        engine.registerTemplate(list[i].playerTemplate, [spec](GameObject& root) { buildPlayerVehicle(root, spec); });
+        engine.registerTemplate(list[i].playerTemplate, [vehicle](GameObject& root) { buildPlayerVehicle(root, vehicle); });
         if (!engine.hasTemplate(list[i].previewTemplate))
-            engine.registerTemplate(list[i].previewTemplate, [spec](GameObject& root) { buildPreview(root, spec); });
+            engine.registerTemplate(list[i].previewTemplate, [vehicle](GameObject& root) { buildPreview(root, vehicle); });
     }
     if (!engine.hasTemplate(traffic::trafficCarTemplates().front())) traffic::registerTrafficCars(engine);
     if (!engine.hasTemplate(ZRK_NetworkManager::kRefusalTemplate))

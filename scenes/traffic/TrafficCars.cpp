@@ -20,7 +20,7 @@ namespace ic::traffic {
 
 namespace {
 
-struct TrafficCarSpec {
+struct TrafficCarKind {
     std::string name;
     kit::CarModel model;
     Color paint;
@@ -30,8 +30,8 @@ struct TrafficCarSpec {
     float maxSpeed, maxSteerAngle, sensorLength;
 };
 
-const std::vector<TrafficCarSpec>& specs() {
-    static const std::vector<TrafficCarSpec> list = {
+const std::vector<TrafficCarKind>& kinds() {
+    static const std::vector<TrafficCarKind> list = {
         {"TrafficHatchback", kit::CarModel::Hatchback, Color::hex(0x3a7bd5), 1150, 38, 34, 11},
         {"TrafficTaxi", kit::CarModel::Taxi, Color::hex(0xf2c230), 1450, 42, 32, 12},
         {"TrafficVan", kit::CarModel::Van, Color::hex(0xe8e8e8), 2100, 32, 30, 13},
@@ -46,24 +46,24 @@ GameObject& sensor(GameObject& root, const char* name, Vec3 at, float yaw) {
     return o;
 }
 
-void buildTrafficCar(GameObject& root, const TrafficCarSpec& spec) {
+void buildTrafficCar(GameObject& root, const TrafficCarKind& kind) {
     Engine& engine = root.engine();
     engine.beginBuild();
     root.setTag("TrafficVehicle");
     root.addComponent<NetworkIdentity>();
-    CarRigOptions rig = kitRigOptions(spec.model);
-    rig.mass = spec.mass;
+    CarRigOptions rig = kitRigOptions(kind.model);
+    rig.mass = kind.mass;
     Rigidbody& body = rigChassis(root, rig);
-    const kit::CarDimensions& dims = kit::dimensions(spec.model);
+    const kit::CarDimensions& dims = kit::dimensions(kind.model);
 
-    GameObject& model = kit::spawnCar(engine, spec.model, spec.paint, &root);
+    GameObject& model = kit::spawnCar(engine, kind.model, kind.paint, &root);
     model.setName("Model");
 
     auto& driver = root.addComponent<Server_Vehicle_TrafficHandler>();
     root.addComponent<Traffic_RigidbodySync>();
-    driver.MaxSpeed = spec.maxSpeed;
-    driver.MaxSteerAngle = spec.maxSteerAngle;
-    driver.SensorLength = spec.sensorLength;
+    driver.MaxSpeed = kind.maxSpeed;
+    driver.MaxSteerAngle = kind.maxSteerAngle;
+    driver.SensorLength = kind.sensorLength;
     const char* mounts[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
     const char* visuals[4] = {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"};
     for (size_t i = 0; i < 4; ++i) {
@@ -106,14 +106,14 @@ void buildTrafficCar(GameObject& root, const TrafficCarSpec& spec) {
 const std::vector<std::string>& trafficCarTemplates() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const TrafficCarSpec& s : specs()) out.push_back(s.name);
+        for (const TrafficCarKind& s : kinds()) out.push_back(s.name);
         return out;
     }();
     return names;
 }
 
 void registerTrafficCars(Engine& engine) {
-    for (const TrafficCarSpec& s : specs())
+    for (const TrafficCarKind& s : kinds())
         engine.registerTemplate(s.name, [s](GameObject& root) { buildTrafficCar(root, s); });
 }
 
