@@ -10,7 +10,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "hostile"))
 from driver import Game  # noqa: E402
+from wire import COMMAND, fnv1a32, message, packed  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -25,28 +27,8 @@ def free_udp_port():
     return port
 
 
-def fnv1a32(name):
-    h = 0x811C9DC5
-    for b in name.encode():
-        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
-    return h
-
-
-def packed(v):
-    out = bytearray()
-    while v >= 0x80:
-        out.append((v & 0x7F) | 0x80)
-        v >>= 7
-    out.append(v)
-    return bytes(out)
-
-
-def message(kind, body):
-    return bytes([kind]) + packed(len(body)) + body
-
-
 def command(name, net_id, args):
-    return message(6, struct.pack("<I", fnv1a32(name)) + packed(net_id) + args)
+    return message(COMMAND, struct.pack("<I", fnv1a32(name)) + packed(net_id) + args)
 
 
 def pump(games, frames=1, chunks=10):

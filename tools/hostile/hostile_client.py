@@ -18,44 +18,8 @@ import time
 
 import enet
 
-SCENE, SPAWN, DESTROY, UPDATE, CLIENT_RPC, COMMAND, READY, ADD_PLAYER, REFUSED, OWNER = range(1, 11)
-
-
-def fnv1a32(name):
-    h = 0x811C9DC5
-    for b in name.encode():
-        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
-    return h
-
-
-def packed(v):
-    out = bytearray()
-    while v >= 0x80:
-        out.append((v & 0x7F) | 0x80)
-        v >>= 7
-    out.append(v)
-    return bytes(out)
-
-
-def read_packed(data, pos):
-    v, shift = 0, 0
-    while pos < len(data) and shift < 35:
-        b = data[pos]
-        pos += 1
-        v |= (b & 0x7F) << shift
-        if not b & 0x80:
-            return v, pos
-        shift += 7
-    raise ValueError("bad packed value")
-
-
-def string(s):
-    b = s.encode()
-    return packed(len(b)) + b
-
-
-def message(kind, body):
-    return bytes([kind]) + packed(len(body)) + body
+from wire import (ADD_PLAYER, CLIENT_RPC, COMMAND, DESTROY, OWNER, READY, REFUSED, SCENE, SPAWN, UPDATE,  # noqa: F401
+                  fnv1a32, message, packed, read_packed, string)
 
 
 def command(name, net_id, args=b""):
