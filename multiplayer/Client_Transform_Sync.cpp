@@ -41,6 +41,15 @@ bool Client_Transform_Sync::ownerReports() const {
     return manager && manager->clientActive() && isLocalPlayer();
 }
 
+void Client_Transform_Sync::onStartServer() {
+    // The replicated values start where the server made the car, so the spawn carries that
+    // place: other copies would otherwise pull a new car toward the world's origin until its
+    // owner's first report arrives, and keep a parked car there if that one update is lost.
+    if (!CarTransform) return;
+    syncPos = CarTransform->transform().position();
+    syncRot = CarTransform->transform().rotation();
+}
+
 void Client_Transform_Sync::fixedUpdate() {
     TransmitPosition();
     TransmitRotation();

@@ -31,6 +31,7 @@ public:
 
     uint8_t networkChannel() const override { return 1; }
 
+    void onStartServer() override;
     void fixedUpdate() override;
     const Fields* fields() const override;
 

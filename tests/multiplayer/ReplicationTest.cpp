@@ -219,4 +219,41 @@ TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops
     EXPECT_LT(distance(host.vehicleWithNetId(car->netId())->transform().position(), car->transform().position()), 0.3f);
 }
 
+// A new car's copies start where the server made it. With 100 ms each way its owner's first
+// report takes a while to land, and until then the server's copy must stay at the start, not
+// drift toward the world's origin (where a parked car's copies stayed if that report was lost).
+TEST(ReplicationAtJoin, ANewCarsServerCopyStaysAtItsStartUntilTheOwnersFirstReport) {
+    LinkConditions slow;
+    slow.latency = 0.1;
+    slow.seed = 3;
+    uint16_t port = testPort(13);
+    SessionWorld host("host", port, slow), client("client", port, slow);
+    host.openLobby("Host", 0);
+    client.openLobby("Cleo", 1);
+    host.tap("StartupHost");
+    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
+    client.type("IpAdressInputField", "127.0.0.1");
+    client.tap("JoinGame");
+    std::vector<SessionWorld*> both{&host, &client};
+    NetworkIdentity* copy = nullptr;
+    ASSERT_TRUE(runUntil(both, [&] {
+        for (NetworkIdentity* v : host.vehicles())
+            if (v != host.localVehicle()) copy = v;
+        return copy != nullptr;
+    }, 900));
+    const Vec3 start = copy->transform().position();
+    ASSERT_GT(start.length(), 20.0f);  // far enough from the origin to tell
+    auto& sync = *copy->gameObject().getComponent<Client_Transform_Sync>();
+    EXPECT_LT(distance(sync.syncPos.get(), start), 1e-4f);
+    float furthest = 0;
+    int frames = 0;
+    for (; sync.positionsReceived() == 0 && frames < 300; ++frames) {
+        runFrames(both, 1);
+        furthest = std::max(furthest, distance(copy->transform().position(), start));
+    }
+    ASSERT_LT(frames, 300);  // the report did arrive
+    EXPECT_GT(frames, 5);    // and was on its way for a while
+    EXPECT_LT(furthest, 0.5f);
+}
+
 }  // namespace
