@@ -24,10 +24,11 @@ constexpr float kKmhPerMs = 3.6f;
 constexpr float kLookFor = 0.5f;        // s between searches for a car to drive
 constexpr float kOffRouteWindow = 30;    // m searched either side of the last route point
 constexpr float kLostRoute = 40;         // m off the line before the whole loop is searched
-constexpr float kStuckSpeed = 1;         // m/s
+constexpr float kStuckSpeed = 1;         // m/s of progress over the ground
 constexpr float kStuckTime = 3;          // s at walking pace with the throttle open
 constexpr float kReverseTime = 1.5f;     // s backing out
 constexpr int kTriesBeforeReset = 2;
+constexpr int kTriesBeforeRespawn = 4;   // then it asks for a fresh car, as a player would
 constexpr float kSpeedGain = 0.35f;      // throttle per m/s of speed error
 }  // namespace
 
@@ -43,6 +44,7 @@ const Fields* BotDriver::fields() const {
                                 .field("Honks", &BotDriver::Honks)
                                 .field("LightToggles", &BotDriver::LightToggles)
                                 .field("Crashes", &BotDriver::Crashes)
+                                .field("Respawns", &BotDriver::Respawns)
                                 .field("DrivenMetres", &BotDriver::DrivenMetres)
                                 .field("SpeedKmh", &BotDriver::SpeedKmh);
     return &f;
@@ -62,8 +64,9 @@ void BotDriver::update() {
     }
     if ((reportIn_ -= dt) <= 0) {
         reportIn_ = ReportEvery;
-        engine().log().info("Bot {}: phase={} joins={} cars={} driven_m={:.0f} speed_kmh={:.0f} honks={} lights={} crashes={}",
-                            BotName, Phase, Joins, CarsDriven, DrivenMetres, SpeedKmh, Honks, LightToggles, Crashes);
+        engine().log().info("Bot {}: phase={} joins={} cars={} driven_m={:.0f} speed_kmh={:.0f} honks={} lights={} crashes={} respawns={}",
+                            BotName, Phase, Joins, CarsDriven, DrivenMetres, SpeedKmh, Honks, LightToggles, Crashes,
+                            Respawns);
     }
     const std::string& scene = engine().activeScene().name();
     if (scene == kMenuScene) {
@@ -175,6 +178,9 @@ void BotDriver::drive(Client_Vehicle_Manager& car, float dt) {
     Vec3 velocity = car.Vehicle_Rigidbody ? car.Vehicle_Rigidbody->velocity() : Vec3{};
     float speed = velocity.length();
     SpeedKmh = speed * kKmhPerMs;
+    // Progress is judged over the ground: a car wedged with its wheels spinning, or one
+    // fallen out of the town, can show a high speed and go nowhere.
+    const float progress = dt > 0 ? step.length() / dt : 0.0f;
     Vec3 fwd = t.forward();
     float forwardSpeed = dot(velocity, fwd);
 
@@ -208,19 +214,23 @@ void BotDriver::drive(Client_Vehicle_Manager& car, float dt) {
     Phase = "driving";
 
     // Stuck against something: back out, and after a few tries put the car back on its wheels.
-    if (throttle > 0.3f && speed < kStuckSpeed) {
+    if (throttle > 0.3f && progress < kStuckSpeed) {
         stuckFor_ += dt;
         if (stuckFor_ > kStuckTime) {
             stuckFor_ = 0;
-            if (++stuckTries_ > kTriesBeforeReset && car.CarController) {
-                car.CarController->ResetCar();
+            ++stuckTries_;
+            if (stuckTries_ > kTriesBeforeRespawn) {
+                car.RespawnVehicle();
                 stuckTries_ = 0;
+                ++Respawns;
+            } else if (stuckTries_ > kTriesBeforeReset && car.CarController) {
+                car.CarController->ResetCar();
             } else {
                 reverseFor_ = kReverseTime;
                 crashSteer_ = steer >= 0 ? 1.0f : -1.0f;
             }
         }
-    } else if (speed > 3 * kStuckSpeed) {
+    } else if (progress > 3 * kStuckSpeed) {
         stuckFor_ = 0;
         stuckTries_ = 0;
     }

@@ -47,6 +47,7 @@ public:
     int Honks = 0;
     int LightToggles = 0;
     int Crashes = 0;
+    int Respawns = 0;  // fresh cars asked for after getting stuck for good
     float DrivenMetres = 0;
     float SpeedKmh = 0;
     int RouteIndex = -1;
