@@ -73,9 +73,15 @@ class Game:
 
 def enter(game, name):
     session, warm = SCENES[name]
+    # The menu's first frame starts it, and its start clears the level numbers: let it run first.
+    game.ask("step", frames=1, draw=False)
     if session is not None:
-        game.ask("session", **{"forcars": 1, "p_levelno": 0, "c_levelno": 0, "pr_levelno": 0, **session})
+        wanted = {"forcars": 1, "p_levelno": 0, "c_levelno": 0, "pr_levelno": 0, **session}
+        game.ask("session", **wanted)
         game.ask("load", scene="gameplay")
+        got = game.ask("state")["session"]
+        if any(got[k] != v for k, v in wanted.items() if k != "formode"):
+            raise RuntimeError(f"{name}: the gameplay scene started with {got}, not {wanted}")
     game.ask("step", seconds=warm, draw=False)
 
 

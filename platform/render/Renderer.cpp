@@ -37,17 +37,18 @@ struct LitProgram {
     bool tried = false;
     uint64_t viewStamp = 0;  // the view whose frame uniforms it holds
 
-    static int key(int fog, bool specular, bool shadows, bool lights) {
-        return fog * 8 + (specular ? 4 : 0) + (shadows ? 2 : 0) + (lights ? 1 : 0);
+    static int key(int fog, bool specular, bool shadows, bool lights, bool textured) {
+        return (textured ? 24 : 0) + fog * 8 + (specular ? 4 : 0) + (shadows ? 2 : 0) + (lights ? 1 : 0);
     }
 
     bool build(int k, Log& log) {
         tried = true;
-        int fog = k / 8;
+        int fog = k % 24 / 8;
         std::string defines = "#version 300 es\n#define FOG " + std::to_string(fog) + "\n";
         if (k & 4) defines += "#define SPECULAR 1\n";
         if (k & 2) defines += "#define SHADOWS 1\n";
         if (k & 1) defines += "#define POINT_LIGHTS 1\n";
+        if (k >= 24) defines += "#define TEXTURED 1\n";
         std::string vs = defines + shaders::kLitVertex, fs = defines + shaders::kLitFragment;
         std::string name = "lit variant " + std::to_string(k);
         if (!program.build(name.c_str(), vs.c_str(), fs.c_str(), log)) return false;
@@ -83,7 +84,7 @@ struct LitProgram {
     }
 };
 
-constexpr int kLitVariants = 24;
+constexpr int kLitVariants = 48;
 
 // The cached shadow box moves in steps of this many texels; each map has this much margin
 // beyond a step, so that the shadowed area (which follows the camera texel by texel) always
@@ -179,14 +180,31 @@ struct Renderer::View {
 struct Renderer::Gpu {
     GpuCache cache;
     LitProgram lit[kLitVariants];  // built when first needed
-    GlProgram depth, depthCopy, groundShadow, sky, sprite;
+    GlProgram depth, depthCopy, groundShadow, sprite;
+    // The sky with and without its stars: a day sky does not pay for the star field.
+    struct SkyProgram {
+        GlProgram program;
+        GLint invViewProj = -1, cameraPos = -1, zenith = -1, horizon = -1, ground = -1, sunDir = -1, sunDisc = -1, fog = -1,
+              stars = -1;
+        bool build(const char* name, const std::string& fragment, Log& log) {
+            if (!program.build(name, shaders::kSkyVertex, fragment.c_str(), log)) return false;
+            invViewProj = program.uniform("uInvViewProj");
+            cameraPos = program.uniform("uCameraPos");
+            zenith = program.uniform("uZenith");
+            horizon = program.uniform("uHorizon");
+            ground = program.uniform("uGround");
+            sunDir = program.uniform("uSunDir");
+            sunDisc = program.uniform("uSunDisc");
+            fog = program.uniform("uFog");
+            stars = program.uniform("uStars");
+            return true;
+        }
+    } sky, starrySky;
     GLint depthViewProj = -1, depthCopySource = -1;
     struct {
         GLint viewProj, shadowMatrix, normalOffset, ground, cameraPos, fogParams, shadowMap, shadowParams, shadowBox, ambientUp,
             sunUp;
     } gs{};
-    GLint skyInvViewProj = -1, skyCameraPos = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1,
-          skySunDisc = -1, skyFog = -1, skyStars = -1;
     GLint spriteViewProj = -1, spriteCameraPos = -1, spriteRound = -1, spriteFog = -1, spriteFogParams = -1;
     GLuint instanceVbo = 0, spriteVbo = 0, spriteVao = 0, emptyVao = 0, whiteTexture = 0;
     // The sun's depth: the static casters' map, redrawn only when its box moves, and the map
@@ -285,12 +303,13 @@ bool Renderer::initGl() {
     auto gpu = std::make_unique<Gpu>();
     Log& log = engine_.log();
     // The common variants now, so that a shader error shows at start-up; the rest when needed.
-    if (!gpu->lit[LitProgram::key(1, false, true, false)].build(LitProgram::key(1, false, true, false), log) ||
-        !gpu->lit[LitProgram::key(1, true, true, false)].build(LitProgram::key(1, true, true, false), log) ||
+    if (!gpu->lit[LitProgram::key(1, false, true, false, false)].build(LitProgram::key(1, false, true, false, false), log) ||
+        !gpu->lit[LitProgram::key(1, true, true, false, false)].build(LitProgram::key(1, true, true, false, false), log) ||
         !gpu->depth.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, log) ||
         !gpu->depthCopy.build("depth copy", shaders::kDepthCopyVertex, shaders::kDepthCopyFragment, log) ||
         !gpu->groundShadow.build("ground shadow", shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, log) ||
-        !gpu->sky.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, log) ||
+        !gpu->sky.build("sky", std::string("#version 300 es\n") + shaders::kSkyFragment, log) ||
+        !gpu->starrySky.build("starry sky", std::string("#version 300 es\n#define STARS 1\n") + shaders::kSkyFragment, log) ||
         !gpu->sprite.build("sprite", shaders::kSpriteVertex, shaders::kSpriteFragment, log)) {
         glFailed_ = true;
         gpu_ = std::move(gpu);
@@ -304,16 +323,6 @@ bool Renderer::initGl() {
                    p.uniform("uCameraPos"), p.uniform("uFogParams"), p.uniform("uShadowMap"), p.uniform("uShadowParams"),
                    p.uniform("uShadowBox"), p.uniform("uAmbientUp"), p.uniform("uSunUp")};
     }
-    const GlProgram& s = gpu->sky;
-    gpu->skyInvViewProj = s.uniform("uInvViewProj");
-    gpu->skyCameraPos = s.uniform("uCameraPos");
-    gpu->skyZenith = s.uniform("uZenith");
-    gpu->skyHorizon = s.uniform("uHorizon");
-    gpu->skyGround = s.uniform("uGround");
-    gpu->skySunDir = s.uniform("uSunDir");
-    gpu->skySunDisc = s.uniform("uSunDisc");
-    gpu->skyFog = s.uniform("uFog");
-    gpu->skyStars = s.uniform("uStars");
     const GlProgram& sp = gpu->sprite;
     gpu->spriteViewProj = sp.uniform("uViewProj");
     gpu->spriteCameraPos = sp.uniform("uCameraPos");
@@ -808,12 +817,13 @@ const LitUniforms& Renderer::useLitProgram(const View& view, const Material* mat
     Gpu& g = *gpu_;
     int fog = !view.fog ? 0 : (sky_.fog == FogMode::Linear ? 1 : 2);
     bool specular = material && material->specular > 0 && !material->unlit;
-    int which = LitProgram::key(fog, specular, shadowValid_ && shadowed, lightMask != 0);
+    bool textured = material && material->texture;
+    int which = LitProgram::key(fog, specular, shadowValid_ && shadowed, lightMask != 0, textured);
     LitProgram* lp = &g.lit[which];
     if (!lp->tried) lp->build(which, engine_.log());
     if (!lp->program.id()) {
         // A variant that does not build falls back to the one built at start-up.
-        which = LitProgram::key(1, false, true, false);
+        which = LitProgram::key(1, false, true, false, false);
         lp = &g.lit[which];
     }
     if (which != currentProgram_) {
@@ -1083,19 +1093,20 @@ void Renderer::drawTransparent(const View& view) {
 
 void Renderer::drawSky(const View& view) {
     Gpu& g = *gpu_;
-    glUseProgram(g.sky.id());
+    const Gpu::SkyProgram& p = sky_.stars > 0 ? g.starrySky : g.sky;
+    glUseProgram(p.program.id());
     Mat4 inv = view.viewProj.inverse();
-    glUniformMatrix4fv(g.skyInvViewProj, 1, GL_FALSE, inv.m);
-    glUniform3f(g.skyCameraPos, view.eye.x, view.eye.y, view.eye.z);
-    glUniform3f(g.skyZenith, sky_.zenith.r, sky_.zenith.g, sky_.zenith.b);
-    glUniform3f(g.skyHorizon, sky_.horizon.r, sky_.horizon.g, sky_.horizon.b);
-    glUniform3f(g.skyGround, sky_.ground.r, sky_.ground.g, sky_.ground.b);
+    glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, inv.m);
+    glUniform3f(p.cameraPos, view.eye.x, view.eye.y, view.eye.z);
+    glUniform3f(p.zenith, sky_.zenith.r, sky_.zenith.g, sky_.zenith.b);
+    glUniform3f(p.horizon, sky_.horizon.r, sky_.horizon.g, sky_.horizon.b);
+    glUniform3f(p.ground, sky_.ground.r, sky_.ground.g, sky_.ground.b);
     Vec3 sun = sky_.sunDirection.normalized();
-    glUniform3f(g.skySunDir, sun.x, sun.y, sun.z);
+    glUniform3f(p.sunDir, sun.x, sun.y, sun.z);
     float disc = sky_.moon ? 2.0f : (sky_.sunDisc ? 1.0f : 0.0f);
-    glUniform4f(g.skySunDisc, sky_.sunDiscColor.r, sky_.sunDiscColor.g, sky_.sunDiscColor.b, disc);
-    glUniform4f(g.skyFog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, view.fog ? 0.85f : 0.0f);
-    glUniform1f(g.skyStars, sky_.stars);
+    glUniform4f(p.sunDisc, sky_.sunDiscColor.r, sky_.sunDiscColor.g, sky_.sunDiscColor.b, disc);
+    glUniform4f(p.fog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, view.fog ? 0.85f : 0.0f);
+    glUniform1f(p.stars, sky_.stars);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);  // only where nothing was drawn: the far plane is still clear
     glDepthMask(GL_FALSE);

@@ -15,7 +15,7 @@ namespace shaders {
 // worked out per vertex; a fragment only looks up its shadow (and, in the variant used when
 // lamps are in view, adds the point and spot lights). Software GL pays for every instruction
 // and runs both sides of a branch, so choices are compiled in as variants rather than tested:
-// FOG (0 none, 1 linear, 2 exponential), SPECULAR, SHADOWS, POINT_LIGHTS.
+// FOG (0 none, 1 linear, 2 exponential), SPECULAR, SHADOWS, POINT_LIGHTS, TEXTURED.
 
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -161,11 +161,11 @@ void main() {
     }
 #endif
     float alpha = uBaseColor.a;
-    if (uReceive.z > 0.5) {
-        vec4 tex = texture(uTexture, vUv * uSurface.y);
-        color *= tex.rgb;
-        alpha *= tex.a;
-    }
+#ifdef TEXTURED
+    vec4 tex = texture(uTexture, vUv * uSurface.y);
+    color *= tex.rgb;
+    alpha *= tex.a;
+#endif
     fragColor = vec4(mix(color, uFog.rgb, vFog), alpha);
 }
 )";
@@ -232,11 +232,14 @@ out vec4 fragColor;
 void main() {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     vec2 lo = uShadowBox.xy, hi = uShadowBox.zw;
-    if (p.x <= lo.x || p.x >= hi.x || p.y <= lo.y || p.y >= hi.y || p.z >= 1.0) discard;
+    // Outside the shadowed area the pixel is left as it is (a factor of one) rather than
+    // discarded: without a discard the stencil test runs before the shader, so the faces
+    // that land on an already darkened pixel are not shaded at all.
+    float inside = p.x <= lo.x || p.x >= hi.x || p.y <= lo.y || p.y >= hi.y || p.z >= 1.0 ? 0.0 : 1.0;
     p.z -= uShadowParams.z;
     float s = texture(uShadowMap, p);
     vec2 e = min(p.xy - lo, hi - p.xy) / (hi - lo);
-    float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);
+    float fade = inside * clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);
     float before = 1.0 - uShadowParams.x * fade * (1.0 - s);
     float after = 1.0 - uShadowParams.x * fade;
     vec3 change = (uAmbientUp + uSunUp * after) / max(uAmbientUp + uSunUp * before, vec3(1e-4));
@@ -276,8 +279,8 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(#version 300 es
-precision highp float;
+// STARS: the night's star field (the version line and switches are put in front).
+const char* const kSkyFragment = R"(precision highp float;
 in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
@@ -306,7 +309,8 @@ void main() {
         else
             color = mix(color, uSunDisc.rgb, smoothstep(0.99955, 0.99975, sd)) + uSunDisc.rgb * (halo * halo * 0.12);
     }
-    if (uStars > 0.0 && y > 0.0) {
+#ifdef STARS
+    if (y > 0.0) {
         vec3 q = dir * 160.0;
         vec3 cell = floor(q);
         float h = hash(cell);
@@ -316,6 +320,7 @@ void main() {
             color += vec3(b) * smoothstep(0.02, 0.25, y) * uStars;
         }
     }
+#endif
     fragColor = vec4(color, 1.0);
 }
 )";

@@ -111,6 +111,48 @@ void Painter::region(const Shape& s, const QuadStyle& st, const Rect& part, bool
     quad(flat ? BatchKind::Plain : BatchKind::Shape, nullptr, k, st);
 }
 
+// Deep enough inside a shape the coverage is whole and the outline is not reached: plain
+// fill, which costs the software rasteriser a fraction of the distance field. That inner part
+// is the shape inset by the fringe's depth: a rounded box with a smaller radius. Two boxes whose
+// corners sit on its rounded corners (at 30° and 60°) cover most of it, circles included. The
+// quad is cut on their edges into a grid; cells inside either box are drawn plain, the rest
+// with the distance field. Returns false when the plain part is too small to be worth it.
+bool Painter::flatInside(const Shape& s, const QuadStyle& st, const Rect& q) {
+    const Rect& r = s.rect;
+    const float e = std::max(st.softness * 0.5f, st.border + 0.5f) + 1;
+    const float hw = st.hw - e, hh = st.hh - e;
+    if (hw <= 4 || hh <= 4) return false;
+    const float ri = std::clamp(st.radius - e, 0.0f, std::min(hw, hh));
+    constexpr float kCos30 = 0.8660254f, kSin30 = 0.5f;
+    // Half sizes of the wide box and the tall box.
+    const float ax = hw - ri + ri * kCos30, ay = hh - ri + ri * kSin30;
+    const float bx = hw - ri + ri * kSin30, by = hh - ri + ri * kCos30;
+    if (4 * ax * ay + 4 * bx * by - 4 * std::min(ax, bx) * std::min(ay, by) < 1500) return false;
+    const Vec2 c = r.center();
+    float xs[6] = {q.x, c.x - ax, c.x - bx, c.x + bx, c.x + ax, q.right()};
+    float ys[6] = {q.y, c.y - by, c.y - ay, c.y + ay, c.y + by, q.bottom()};
+    std::sort(xs + 1, xs + 5);
+    std::sort(ys + 1, ys + 5);
+    auto inside = [&](float x, float y) {
+        float dx = std::fabs(x - c.x), dy = std::fabs(y - c.y);
+        return (dx <= ax && dy <= ay) || (dx <= bx && dy <= by);
+    };
+    for (int j = 0; j < 5; ++j) {
+        // Neighbouring cells of a kind in one row become one quad.
+        int i = 0;
+        while (i < 5) {
+            const float y0 = ys[j], y1 = ys[j + 1];
+            if (y1 - y0 <= 0) break;
+            const bool flat = inside((xs[i] + xs[i + 1]) * 0.5f, (y0 + y1) * 0.5f);
+            int k = i + 1;
+            while (k < 5 && inside((xs[k] + xs[k + 1]) * 0.5f, (y0 + y1) * 0.5f) == flat) ++k;
+            region(s, st, {xs[i], y0, xs[k] - xs[i], y1 - y0}, flat);
+            i = k;
+        }
+    }
+    return true;
+}
+
 void Painter::shape(const Shape& s) {
     const Rect& r = s.rect;
     bool hasFill = s.top.a > 0 || s.bottom.a > 0;
@@ -129,24 +171,13 @@ void Painter::shape(const Shape& s) {
     // The software rasteriser pays for every pixel a quad covers: leave out the hole as a
     // frame of four strips around it.
     Rect h = s.hole;
-    bool flatMiddle = false;
-    if ((h.w <= 0 || h.h <= 0) && hasFill) {
-        // Deep enough inside, the coverage is whole and the outline is not reached: the
-        // middle is plain fill. Worth a quad of its own only when it is large.
-        float depth = st.radius + std::max(st.softness * 0.5f, st.border + 0.5f) + 1;
-        Rect mid = r.inset(depth);
-        if (mid.w > 8 && mid.h > 8 && mid.w * mid.h > 1500) {
-            h = mid;
-            flatMiddle = true;
-        }
-    }
+    if ((h.w <= 0 || h.h <= 0) && hasFill && flatInside(s, st, q)) return;
     float hx0 = std::max(h.x, q.x), hy0 = std::max(h.y, q.y);
     float hx1 = std::min(h.right(), q.right()), hy1 = std::min(h.bottom(), q.bottom());
     if (h.w <= 0 || h.h <= 0 || hx1 <= hx0 || hy1 <= hy0) {
         region(s, st, q, false);
         return;
     }
-    if (flatMiddle) region(s, st, {hx0, hy0, hx1 - hx0, hy1 - hy0}, true);
     region(s, st, {q.x, q.y, q.w, hy0 - q.y}, false);
     region(s, st, {q.x, hy1, q.w, q.bottom() - hy1}, false);
     region(s, st, {q.x, hy0, hx0 - q.x, hy1 - hy0}, false);

@@ -111,6 +111,7 @@ private:
     };
     void quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], const QuadStyle& style);
     void region(const Shape& s, const QuadStyle& style, const Rect& part, bool flat);
+    bool flatInside(const Shape& s, const QuadStyle& style, const Rect& quad);
 
     FontLibrary& fonts_;
     TextureStore& textures_;

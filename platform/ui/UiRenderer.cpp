@@ -21,36 +21,44 @@ layout(location = 3) in vec4 aOutline;
 layout(location = 4) in vec4 aShape;
 layout(location = 5) in vec4 aParams;
 uniform vec2 uScreen;
+// What is the same at the four corners of a quad is not interpolated: the software rasteriser
+// pays for every interpolated value at every pixel.
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vOutline;
-out vec4 vShape;
-out vec4 vParams;
+flat out vec4 vOutline;
+out vec2 vLocal;     // position from the shape's centre
+flat out vec2 vHalf;  // the shape's half size
+flat out vec4 vParams;
 void main() {
     vUv = aUv;
     vColor = aColor;
     vOutline = aOutline;
-    vShape = aShape;
+    vLocal = aShape.xy;
+    vHalf = aShape.zw;
     vParams = aParams;
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
+// Every stage works in full precision: the software rasteriser carries medium precision as
+// 16-bit floats and converts at each step, which made these shaders two to three times dearer.
+
 // Shapes: coverage from the signed distance to a rounded box, in pixels, anti-aliased over one
 // pixel or blurred over `softness` for shadows; the outline ring is laid over the fill.
 const char* kShapeShader = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec4 vColor;
-in vec4 vOutline;
-in vec4 vShape;
-in vec4 vParams;
+flat in vec4 vOutline;
+in vec2 vLocal;
+flat in vec2 vHalf;
+flat in vec4 vParams;
 out vec4 fragColor;
 float roundedBox(vec2 p, vec2 halfSize, float r) {
     vec2 q = abs(p) - halfSize + vec2(r);
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
-    float d = roundedBox(vShape.xy, vShape.zw, vParams.x);
+    float d = roundedBox(vLocal, vHalf, vParams.x);
     float soft = max(vParams.z, 1.0);
     float cover = clamp(0.5 - d / soft, 0.0, 1.0);
     if (soft > 1.5) cover = smoothstep(0.0, 1.0, cover);
@@ -65,11 +73,12 @@ void main() {
 
 // Images: the texture tinted, clipped to the rounded box.
 const char* kImageShader = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vShape;
-in vec4 vParams;
+in vec2 vLocal;
+flat in vec2 vHalf;
+flat in vec4 vParams;
 uniform sampler2D uTex;
 out vec4 fragColor;
 float roundedBox(vec2 p, vec2 halfSize, float r) {
@@ -78,7 +87,7 @@ float roundedBox(vec2 p, vec2 halfSize, float r) {
 }
 void main() {
     vec4 c = vColor * texture(uTex, vUv);
-    c.a *= clamp(0.5 - roundedBox(vShape.xy, vShape.zw, vParams.x), 0.0, 1.0);
+    c.a *= clamp(0.5 - roundedBox(vLocal, vHalf, vParams.x), 0.0, 1.0);
     if (c.a <= 0.002) discard;
     fragColor = c;
 }
@@ -86,7 +95,7 @@ void main() {
 
 // Plain fills: the middles of shapes, where the edge is out of reach.
 const char* kPlainShader = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
@@ -94,7 +103,7 @@ void main() { fragColor = vColor; }
 
 // Glyphs: the atlas holds coverage.
 const char* kGlyphShader = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
