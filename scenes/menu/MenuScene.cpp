@@ -141,11 +141,13 @@ Showroom buildShowroomSet(Engine& e) {
     // The yard: asphalt in tiles (the renderer fogs by vertex), a road behind the showroom and
     // a row of buildings beyond it with their windows lit.
     GameObject& yard = e.createObject("yard", &set);
-    for (int x = -3; x <= 5; ++x)
-        for (int z = -2; z <= 1; ++z) {
+    // Small tiles: each is lit only by the lamps that reach it, and the shader pays per lamp.
+    constexpr float kTile = 5;
+    for (int x = 0; x < 36; ++x)
+        for (int z = 0; z < 16; ++z) {
             GameObject& tile = e.createObject("ground", &yard);
-            tile.transform().setPosition({20.0f * x + 10, -0.02f, 20.0f * z});
-            kit::addMesh(tile, kit::groundMesh({20, 20}, kit::palette::asphaltDark), false);
+            tile.transform().setPosition({-60 + kTile * (static_cast<float>(x) + 0.5f), -0.02f, -50 + kTile * (static_cast<float>(z) + 0.5f)});
+            kit::addMesh(tile, kit::groundMesh({kTile, kTile}, kit::palette::asphaltDark), false);
         }
     for (int i = -4; i <= 8; ++i) kit::spawnRoad(e, kit::RoadPiece::Straight, {kit::kTile * i, 0, 16}, 90, &yard);
     const kit::BuildingStyle styles[] = {kit::BuildingStyle::Office, kit::BuildingStyle::Apartment, kit::BuildingStyle::Shop};
@@ -162,11 +164,27 @@ Showroom buildShowroomSet(Engine& e) {
     for (int i = 0; i < 4; ++i) kit::spawnStreetLight(e, {-7.0f + kStandSpacing * i, 0, 9.5f}, 180, true, &yard);
 
     // The showroom floor: a raised deck with a back wall striped in the force's red and blue.
+    // In pieces, like the yard, so each is lit only by the lamps that reach it.
     GameObject& deck = e.createObject("deck", &set);
     float deckLength = kStandSpacing * 2 + 18;
-    kit::addMesh(deck, MeshBuilder("deck").color(Color::hex(0x5a6070)).box({kStandSpacing, 0.06f, -3}, {deckLength, 0.12f, 20}).build(), false);
+    constexpr int kDeckColumns = 8, kDeckRows = 4;
+    constexpr float kDeckDepth = 20;
+    const Vec2 piece{deckLength / kDeckColumns, kDeckDepth / kDeckRows};
+    auto deckPiece = MeshBuilder("deck").color(Color::hex(0x5a6070)).box({0, 0.06f, 0}, {piece.x, 0.12f, piece.y}).build();
+    for (int i = 0; i < kDeckColumns; ++i)
+        for (int j = 0; j < kDeckRows; ++j) {
+            GameObject& part = e.createObject("deck_piece", &deck);
+            part.transform().setPosition({kStandSpacing - deckLength * 0.5f + piece.x * (static_cast<float>(i) + 0.5f), 0,
+                                          -3 - kDeckDepth * 0.5f + piece.y * (static_cast<float>(j) + 0.5f)});
+            kit::addMesh(part, deckPiece, false);
+        }
     GameObject& wall = e.createObject("back_wall", &set);
-    kit::addMesh(wall, MeshBuilder("back_wall").color(Color::hex(0x1d2433)).box({kStandSpacing, 1.7f, 6.6f}, {deckLength, 3.4f, 0.4f}).build());
+    auto wallPiece = MeshBuilder("back_wall").color(Color::hex(0x1d2433)).box({0, 1.7f, 0}, {piece.x, 3.4f, 0.4f}).build();
+    for (int i = 0; i < kDeckColumns; ++i) {
+        GameObject& part = e.createObject("back_wall_piece", &wall);
+        part.transform().setPosition({kStandSpacing - deckLength * 0.5f + piece.x * (static_cast<float>(i) + 0.5f), 0, 6.6f});
+        kit::addMesh(part, wallPiece);
+    }
     GameObject& stripeBlue = e.createObject("stripe_blue", &set);
     stripeBlue.addComponent<MeshRenderer>(MeshBuilder("stripe").box({kStandSpacing, 2.9f, 6.38f}, {deckLength, 0.14f, 0.04f}).build(),
                                           glowMaterial(e, "menu/stripe_blue", Color::hex(0x2d64ff)));
