@@ -606,7 +606,7 @@ void Renderer::drawGroundShadows(const View& view) {
     glUniform4f(u.fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity, fogMode);
     glUniform1i(u.shadowMap, kShadowUnit);
     glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f * shadowDepthScale_, 1.0f);
-    glUniform4fv(u.shadowBox, 1, shadowBox_);
+    glUniform4f(u.shadowBox, shadowBox_[0], shadowBox_[1], 1 / (shadowBox_[2] - shadowBox_[0]), 1 / (shadowBox_[3] - shadowBox_[1]));
     glUniform3f(u.ambientUp, sky_.ambientSky.r, sky_.ambientSky.g, sky_.ambientSky.b);
     glUniform3f(u.sunUp, sky_.sunColor.r * si * sun.y, sky_.sunColor.g * si * sun.y, sky_.sunColor.b * si * sun.y);
     glActiveTexture(GL_TEXTURE0 + kShadowUnit);
@@ -803,7 +803,7 @@ void Renderer::uploadFrameUniforms(const LitUniforms& u, const View& view) {
     // The bias stays the same distance in the world although the cached box is deeper.
     glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f * shadowDepthScale_,
                 shadowValid_ ? 1.0f : 0.0f);
-    glUniform4fv(u.shadowBox, 1, shadowBox_);
+    glUniform4f(u.shadowBox, shadowBox_[0], shadowBox_[1], 1 / (shadowBox_[2] - shadowBox_[0]), 1 / (shadowBox_[3] - shadowBox_[1]));
     glUniform3f(u.sunDir, sun.x, sun.y, sun.z);
     glUniform3f(u.sunColor, sky_.sunColor.r * si, sky_.sunColor.g * si, sky_.sunColor.b * si);
     glUniform3f(u.ambientSky, sky_.ambientSky.r, sky_.ambientSky.g, sky_.ambientSky.b);

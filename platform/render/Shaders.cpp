@@ -49,7 +49,7 @@ out vec3 vDirect;    // sunlight and its highlight: what a shadow takes away
 out vec3 vIndirect;  // ambient, glow and emissive light
 out float vFog;
 #ifdef SHADOWS
-out vec4 vShadow;
+out vec3 vShadow;  // the sun's map is an orthographic projection: nothing to divide by
 #endif
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -84,7 +84,7 @@ void main() {
     vIndirect = indirect;
     vFog = fog * uReceive.y;
 #ifdef SHADOWS
-    vShadow = uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0);
+    vShadow = (uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz * 0.5 + 0.5;
 #endif
     gl_Position = uViewProj * world;
 }
@@ -101,7 +101,7 @@ in vec3 vDirect;
 in vec3 vIndirect;
 in float vFog;
 #ifdef SHADOWS
-in vec4 vShadow;
+in vec3 vShadow;
 #endif
 uniform vec4 uBaseColor;
 uniform vec4 uSurface;
@@ -109,7 +109,7 @@ uniform vec3 uReceive;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowParams;  // x strength, y texel size, z bias, w enabled
-uniform vec4 uShadowBox;     // the shadowed area in the map: min xy, max xy
+uniform vec4 uShadowBox;     // the shadowed area in the map: min xy, 1 / size xy
 uniform vec4 uFog;
 #ifdef POINT_LIGHTS
 uniform int uLightCount;
@@ -121,15 +121,16 @@ out vec4 fragColor;
 
 #ifdef SHADOWS
 float sunShadow() {
-    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-    vec2 lo = uShadowBox.xy, hi = uShadowBox.zw;
-    if (p.x <= lo.x || p.x >= hi.x || p.y <= lo.y || p.y >= hi.y || p.z >= 1.0) return 1.0;
+    vec3 p = vShadow;
+    // Fade out toward the edge of the shadowed area instead of stopping at a line. The fade
+    // is zero outside the area and beyond the map's far end, so no test is needed.
+    vec2 q = (p.xy - uShadowBox.xy) * uShadowBox.zw;
+    vec2 e = min(q, 1.0 - q);
+    float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0) * (1.0 - step(1.0, p.z));
     p.z -= uShadowParams.z;
     // One bilinear comparison (2×2 PCF in the sampler).
     float s = texture(uShadowMap, p);
-    // Fade out toward the edge of the shadowed area instead of stopping at a line.
-    vec2 e = min(p.xy - lo, hi - p.xy) / (hi - lo);
-    return mix(1.0, s, clamp(min(e.x, e.y) * 12.0, 0.0, 1.0));
+    return mix(1.0, s, fade);
 }
 #endif
 
@@ -203,13 +204,13 @@ uniform float uShadowNormalOffset;
 uniform vec4 uGround;     // xyz toward the sun, w the ground's height
 uniform vec3 uCameraPos;
 uniform vec4 uFogParams;  // start, end, density, mode (0 none, 1 linear, 2 exponential)
-out vec4 vShadow;
+out vec3 vShadow;
 out float vFog;
 void main() {
     vec4 w = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
     float t = max(w.y - uGround.w, 0.0) / uGround.y;
     vec3 p = vec3(w.x - uGround.x * t, uGround.w, w.z - uGround.z * t);
-    vShadow = uShadowMatrix * vec4(p + vec3(0.0, uShadowNormalOffset, 0.0), 1.0);
+    vShadow = (uShadowMatrix * vec4(p + vec3(0.0, uShadowNormalOffset, 0.0), 1.0)).xyz * 0.5 + 0.5;
     float d = length(p - uCameraPos);
     vFog = uFogParams.w < 0.5 ? 0.0
          : uFogParams.w < 1.5 ? clamp((d - uFogParams.x) / max(uFogParams.y - uFogParams.x, 1e-3), 0.0, 1.0)
@@ -221,7 +222,7 @@ void main() {
 const char* const kGroundShadowFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
-in vec4 vShadow;
+in vec3 vShadow;
 in float vFog;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowParams;  // x strength, y texel size, z bias
@@ -230,16 +231,15 @@ uniform vec3 uAmbientUp;     // the sky's light on an upward face
 uniform vec3 uSunUp;         // the sun's light on an upward face
 out vec4 fragColor;
 void main() {
-    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-    vec2 lo = uShadowBox.xy, hi = uShadowBox.zw;
-    // Outside the shadowed area the pixel is left as it is (a factor of one) rather than
-    // discarded: without a discard the stencil test runs before the shader, so the faces
-    // that land on an already darkened pixel are not shaded at all.
-    float inside = p.x <= lo.x || p.x >= hi.x || p.y <= lo.y || p.y >= hi.y || p.z >= 1.0 ? 0.0 : 1.0;
+    vec3 p = vShadow;
+    // Outside the shadowed area the fade is zero and the pixel is left as it is (a factor of
+    // one) rather than discarded: without a discard the stencil test runs before the shader,
+    // so the faces that land on an already darkened pixel are not shaded at all.
+    vec2 q = (p.xy - uShadowBox.xy) * uShadowBox.zw;
+    vec2 e = min(q, 1.0 - q);
+    float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0) * (1.0 - step(1.0, p.z));
     p.z -= uShadowParams.z;
     float s = texture(uShadowMap, p);
-    vec2 e = min(p.xy - lo, hi - p.xy) / (hi - lo);
-    float fade = inside * clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);
     float before = 1.0 - uShadowParams.x * fade * (1.0 - s);
     float after = 1.0 - uShadowParams.x * fade;
     vec3 change = (uAmbientUp + uSunUp * after) / max(uAmbientUp + uSunUp * before, vec3(1e-4));
