@@ -896,7 +896,22 @@ bool Renderer::lostInFog(const View& view, const Item& it) const {
     return distance(view.eye, it.centre) - it.radius > view.fogOpaqueAt;
 }
 
-uint32_t Renderer::lightMaskOf(const View& view, Vec3 centre, float radius) const {
+uint32_t Renderer::lightMaskOf(const View& view, const Item& it) const {
+    const Vec3 centre = it.centre;
+    const float radius = it.radius;
+    // The object's box in the world, tighter than its sphere for long, flat or tall things
+    // (a building, a floor): a lamp whose reach misses the box adds nothing to it.
+    Vec3 lo = centre - Vec3{radius, radius, radius}, hi = centre + Vec3{radius, radius, radius};
+    if (it.mesh) {
+        const Bounds& b = it.mesh->bounds();
+        const Vec3 c = it.world.transformPoint(b.centre()), e = b.size() * 0.5f;
+        const float* m = it.world.m;
+        const Vec3 ext{std::fabs(m[0]) * e.x + std::fabs(m[4]) * e.y + std::fabs(m[8]) * e.z,
+                       std::fabs(m[1]) * e.x + std::fabs(m[5]) * e.y + std::fabs(m[9]) * e.z,
+                       std::fabs(m[2]) * e.x + std::fabs(m[6]) * e.y + std::fabs(m[10]) * e.z};
+        lo = c - ext;
+        hi = c + ext;
+    }
     uint32_t mask = 0;
     for (int i = 0; i < view.lightCount; ++i) {
         const float* p = view.lightPos + i * 4;
@@ -904,6 +919,9 @@ uint32_t Renderer::lightMaskOf(const View& view, Vec3 centre, float radius) cons
         Vec3 d{centre.x - p[0], centre.y - p[1], centre.z - p[2]};
         float d2 = d.lengthSquared();
         if (d2 >= reach * reach) continue;
+        auto outside = [](float v, float a, float b) { return v < a ? a - v : v > b ? v - b : 0.0f; };
+        const float bx = outside(p[0], lo.x, hi.x), by = outside(p[1], lo.y, hi.y), bz = outside(p[2], lo.z, hi.z);
+        if (bx * bx + by * by + bz * bz >= p[3] * p[3]) continue;
         const float* dir = view.lightDir + i * 4;
         if (dir[3] > -1.5f && d2 > radius * radius) {
             // A spot light adds nothing outside its outer cone: skip objects wholly outside it.
@@ -1016,7 +1034,7 @@ void Renderer::drawOpaque(const View& view) {
         uint32_t i = g.visible[k];
         const Item& it = items_[i];
         const bool lit = !(it.material && it.material->unlit);
-        uint32_t lights = view.lightCount > 0 && lit ? lightMaskOf(view, it.centre, it.radius) : 0;
+        uint32_t lights = view.lightCount > 0 && lit ? lightMaskOf(view, it) : 0;
         bool shadowed = receivesShadow(it);
         auto [pos, fresh] = batchOf.try_emplace(Key{g.chosen[k]->get(), it.material, lights, shadowed},
                                                 static_cast<uint32_t>(batches.size()));
@@ -1082,7 +1100,7 @@ void Renderer::drawTransparent(const View& view) {
         const Item& it = items_[order[k].second];
         const GpuMesh* gm = g.cache.mesh(*it.renderer->meshAt(order[k].first));
         if (!gm) continue;
-        uint32_t lights = view.lightCount > 0 && !it.material->unlit ? lightMaskOf(view, it.centre, it.radius) : 0;
+        uint32_t lights = view.lightCount > 0 && !it.material->unlit ? lightMaskOf(view, it) : 0;
         const LitUniforms& u = useLitProgram(view, it.material, lights, receivesShadow(it));
         bindMaterial(u, it.material, false);
         drawInstances(*gm, k, 1);

@@ -123,7 +123,7 @@ private:
                                                     bool shadowed);
     bool receivesShadow(const Item& it) const;
     void uploadFrameUniforms(const render_detail::LitUniforms& u, const View& view);
-    uint32_t lightMaskOf(const View& view, Vec3 centre, float radius) const;
+    uint32_t lightMaskOf(const View& view, const Item& item) const;
     bool lostInFog(const View& view, const Item& it) const;
     void bindMaterial(const render_detail::LitUniforms& u, const Material* material, bool opaque);
     void drawInstances(const GpuMesh& mesh, size_t first, size_t count);
