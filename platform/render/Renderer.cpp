@@ -844,6 +844,14 @@ const LitUniforms& Renderer::useLitProgram(const View& view, const Material* mat
             std::copy(view.lightPos + i * 4, view.lightPos + i * 4 + 4, pos + n * 4);
             std::copy(view.lightColor + i * 4, view.lightColor + i * 4 + 4, color + n * 4);
             std::copy(view.lightDir + i * 4, view.lightDir + i * 4 + 4, dir + n * 4);
+            // The shader's forms: the range as its inverse, the cone's smoothstep between the
+            // outer and inner cosine as a scale and an offset.
+            pos[n * 4 + 3] = 1 / std::max(view.lightPos[i * 4 + 3], 1e-6f);
+            const float outer = view.lightDir[i * 4 + 3], inner = view.lightColor[i * 4 + 3];
+            const bool spot = outer > -1.5f;
+            const float scale = spot ? 1 / std::max(inner - outer, 1e-6f) : 0.0f;
+            dir[n * 4 + 3] = scale;
+            color[n * 4 + 3] = spot ? -outer * scale : 1.0f;
             ++n;
         }
         glUniform1i(lp->u.lightCount, n);

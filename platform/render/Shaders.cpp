@@ -113,9 +113,9 @@ uniform vec4 uShadowBox;     // the shadowed area in the map: min xy, 1 / size x
 uniform vec4 uFog;
 #ifdef POINT_LIGHTS
 uniform int uLightCount;
-uniform vec4 uLightPos[8];    // xyz position, w range
-uniform vec4 uLightColor[8];  // rgb colour × intensity, w cosine of the inner cone
-uniform vec4 uLightDir[8];    // xyz direction, w cosine of the outer cone (-2 for point lights)
+uniform vec4 uLightPos[8];    // xyz position, w 1 / range
+uniform vec4 uLightColor[8];  // rgb colour × intensity, w the cone's offset
+uniform vec4 uLightDir[8];    // xyz direction, w the cone's scale
 #endif
 out vec4 fragColor;
 
@@ -146,15 +146,18 @@ void main() {
         if (!gl_FrontFacing) n = -n;
         vec3 lamps = vec3(0.0);
         for (int i = 0; i < uLightCount; ++i) {
+            // Every lamp in the list is worked out at every pixel (a software rasteriser runs
+            // both sides of a branch), so the loop is kept free of tests and divisions: the
+            // fall-off reaches zero at the lamp's range by itself.
             vec3 d = uLightPos[i].xyz - vWorld;
             float d2 = dot(d, d);
-            float r = uLightPos[i].w;
-            // Most lamps are far from most pixels: skipping them is what makes a lit night affordable.
-            if (d2 >= r * r) continue;
             float inv = inversesqrt(max(d2, 1e-8));
             vec3 l = d * inv;
-            float att = 1.0 - d2 * inv / r;
-            float cone = uLightDir[i].w > -1.5 ? smoothstep(uLightDir[i].w, uLightColor[i].w, dot(-l, uLightDir[i].xyz)) : 1.0;
+            float att = max(1.0 - d2 * inv * uLightPos[i].w, 0.0);
+            // The cone as a smoothstep between its outer and inner edge, folded into a scale and
+            // an offset (0 and 1 for a point light, which has none).
+            float t = clamp(dot(-l, uLightDir[i].xyz) * uLightDir[i].w + uLightColor[i].w, 0.0, 1.0);
+            float cone = t * t * (3.0 - 2.0 * t);
             // Half-wrapped so that lamps light the road they stand over, not only surfaces facing them.
             lamps += uLightColor[i].rgb * (clamp(dot(n, l) * 0.8 + 0.2, 0.0, 1.0) * att * att * cone);
         }
