@@ -180,6 +180,16 @@ TEST_F(ReplicationTest, TheClientSeesTheHostsCarFollowAndTheHostSeesTheClientsCa
     }
 }
 
+// The host starts a game from its lobby and the client asks to join it with the given car.
+void hostAndJoin(SessionWorld& host, SessionWorld& client, int clientVehicle) {
+    host.openLobby("Host", 0);
+    client.openLobby("Cleo", clientVehicle);
+    host.tap("StartupHost");
+    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
+    client.type("IpAdressInputField", "127.0.0.1");
+    client.tap("JoinGame");
+}
+
 // 10 % of the unreliable packets lost and 100 ms added each way: the replicated state still
 // brings the copy to the owner's place once it stops, and keeps it within a few metres while
 // it drives at 80 km/h.
@@ -190,12 +200,7 @@ TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops
     bad.seed = 7;
     uint16_t port = testPort(12);
     SessionWorld host("host", port, bad), client("client", port, bad);
-    host.openLobby("Host", 0);
-    client.openLobby("Cleo", 2);
-    host.tap("StartupHost");
-    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
-    client.type("IpAdressInputField", "127.0.0.1");
-    client.tap("JoinGame");
+    ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 2));
     std::vector<SessionWorld*> both{&host, &client};
     ASSERT_TRUE(runUntil(both, [&] { return client.localVehicle() && client.vehicles().size() == 2; }, 900));
     runFrames(both, 60);
@@ -228,12 +233,7 @@ TEST(ReplicationAtJoin, ANewCarsServerCopyStaysAtItsStartUntilTheOwnersFirstRepo
     slow.seed = 3;
     uint16_t port = testPort(13);
     SessionWorld host("host", port, slow), client("client", port, slow);
-    host.openLobby("Host", 0);
-    client.openLobby("Cleo", 1);
-    host.tap("StartupHost");
-    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
-    client.type("IpAdressInputField", "127.0.0.1");
-    client.tap("JoinGame");
+    ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 1));
     std::vector<SessionWorld*> both{&host, &client};
     NetworkIdentity* copy = nullptr;
     ASSERT_TRUE(runUntil(both, [&] {
