@@ -41,6 +41,7 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform float uGlow;
 uniform vec3 uFogParams;  // start, end, density
+uniform vec4 uFog;        // rgb the fog's colour
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -79,10 +80,19 @@ void main() {
     vWorld = world.xyz;
     vNormal = n;
     vUv = aUv;
+    vFog = fog * uReceive.y;
+#ifdef TEXTURED
     vAlbedo = albedo;
     vDirect = direct;
     vIndirect = indirect;
-    vFog = fog * uReceive.y;
+#else
+    // Without a texture to multiply in between, the fog folds into the light terms here and the
+    // fragment shader has no blend to do.
+    float keep = 1.0 - vFog;
+    vAlbedo = albedo * keep;
+    vDirect = direct * keep;
+    vIndirect = indirect * keep + uFog.rgb * vFog;
+#endif
 #ifdef SHADOWS
     vShadow = (uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz * 0.5 + 0.5;
 #endif
@@ -170,7 +180,11 @@ void main() {
     color *= tex.rgb;
     alpha *= tex.a;
 #endif
+#ifdef TEXTURED
     fragColor = vec4(mix(color, uFog.rgb, vFog), alpha);
+#else
+    fragColor = vec4(color, alpha);
+#endif
 }
 )";
 
