@@ -181,7 +181,8 @@ struct Renderer::Gpu {
     GpuCache cache;
     LitProgram lit[kLitVariants];  // built when first needed
     GlProgram depth, depthCopy, groundShadow, sprite;
-    // The sky with and without its stars: a day sky does not pay for the star field.
+    // The sky with and without its stars and its sun: a day sky does not pay for the star
+    // field, nor any sky for a sun that is out of view.
     struct SkyProgram {
         GlProgram program;
         GLint invViewProj = -1, cameraPos = -1, zenith = -1, horizon = -1, ground = -1, sunDir = -1, sunDisc = -1, fog = -1,
@@ -199,7 +200,7 @@ struct Renderer::Gpu {
             stars = program.uniform("uStars");
             return true;
         }
-    } sky, starrySky;
+    } skies[4];  // [stars * 2 + sun]
     GLint depthViewProj = -1, depthCopySource = -1;
     struct {
         GLint viewProj, shadowMatrix, normalOffset, ground, cameraPos, fogParams, shadowMap, shadowParams, shadowBox, ambientUp,
@@ -308,8 +309,10 @@ bool Renderer::initGl() {
         !gpu->depth.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, log) ||
         !gpu->depthCopy.build("depth copy", shaders::kDepthCopyVertex, shaders::kDepthCopyFragment, log) ||
         !gpu->groundShadow.build("ground shadow", shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, log) ||
-        !gpu->sky.build("sky", std::string("#version 300 es\n") + shaders::kSkyFragment, log) ||
-        !gpu->starrySky.build("starry sky", std::string("#version 300 es\n#define STARS 1\n") + shaders::kSkyFragment, log) ||
+        !gpu->skies[0].build("sky", std::string("#version 300 es\n") + shaders::kSkyFragment, log) ||
+        !gpu->skies[1].build("sky with sun", std::string("#version 300 es\n#define SUN 1\n") + shaders::kSkyFragment, log) ||
+        !gpu->skies[2].build("starry sky", std::string("#version 300 es\n#define STARS 1\n") + shaders::kSkyFragment, log) ||
+        !gpu->skies[3].build("starry sky with moon", std::string("#version 300 es\n#define STARS 1\n#define SUN 1\n") + shaders::kSkyFragment, log) ||
         !gpu->sprite.build("sprite", shaders::kSpriteVertex, shaders::kSpriteFragment, log)) {
         glFailed_ = true;
         gpu_ = std::move(gpu);
@@ -1117,9 +1120,26 @@ void Renderer::drawTransparent(const View& view) {
     glDisable(GL_BLEND);
 }
 
+// Whether the sun's (or moon's) disc or halo can reach into this view: the halo spreads to
+// 25.8° round the sun (the shader's 0.9 cosine), the view to half its diagonal round its axis.
+bool Renderer::sunMayShow(const View& view) const {
+    if (!(sky_.moon || sky_.sunDisc)) return false;
+    const Camera& cam = *view.camera;
+    if (cam.orthographic) return true;
+    const Window* window = engine_.service<Window>();
+    const ViewportRect& v = cam.viewport;
+    const float w = window ? static_cast<float>(window->width()) * v.width : 16, h = window ? static_cast<float>(window->height()) * v.height : 9;
+    const float aspect = h > 0 ? w / h : 1;
+    const float halfDiagonal = std::atan(std::tan(cam.fieldOfView * 0.5f * kDegToRad) * std::sqrt(1 + aspect * aspect));
+    const float apart = std::acos(std::clamp(dot(view.rotation * Vec3::forward(), sky_.sunDirection.normalized()), -1.0f, 1.0f));
+    constexpr float kHalo = 0.451f;  // acos(0.9)
+    constexpr float kMargin = 0.035f;  // 2°
+    return apart < halfDiagonal + kHalo + kMargin;
+}
+
 void Renderer::drawSky(const View& view) {
     Gpu& g = *gpu_;
-    const Gpu::SkyProgram& p = sky_.stars > 0 ? g.starrySky : g.sky;
+    const Gpu::SkyProgram& p = g.skies[(sky_.stars > 0 ? 2 : 0) + (sunMayShow(view) ? 1 : 0)];
     glUseProgram(p.program.id());
     Mat4 inv = view.viewProj.inverse();
     glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, inv.m);

@@ -115,6 +115,7 @@ private:
     void drawGroundShadows(const View& view);
     void drawTransparent(const View& view);
     void drawSky(const View& view);
+    bool sunMayShow(const View& view) const;
     void drawSprites(const View& view);
     void buildTrailSprites();
     void buildParticleSprites(const View& view);

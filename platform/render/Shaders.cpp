@@ -296,7 +296,8 @@ void main() {
 }
 )";
 
-// STARS: the night's star field (the version line and switches are put in front).
+// STARS: the night's star field; SUN: the sun's or moon's disc and halo, left out when they
+// cannot be in view (the version line and switches are put in front).
 const char* const kSkyFragment = R"(precision highp float;
 in vec3 vRay;
 uniform vec3 uZenith;
@@ -316,6 +317,7 @@ void main() {
     vec3 color = y > 0.0 ? mix(uHorizon, uZenith, sqrt(y)) : mix(uHorizon, uGround, min(-y * 4.0, 1.0));
     // Haze near the horizon meets the fog on distant buildings.
     color = mix(color, uFog.rgb, uFog.a * (1.0 - smoothstep(0.0, 0.22, abs(y))));
+#ifdef SUN
     float sd = dot(dir, uSunDir);
     if (uSunDisc.a > 0.5 && sd > 0.9) {
         float halo = (sd - 0.9) * 10.0;
@@ -326,6 +328,7 @@ void main() {
         else
             color = mix(color, uSunDisc.rgb, smoothstep(0.99955, 0.99975, sd)) + uSunDisc.rgb * (halo * halo * 0.12);
     }
+#endif
 #ifdef STARS
     if (y > 0.0) {
         vec3 q = dir * 160.0;
