@@ -368,3 +368,31 @@ TEST_F(SceneTest, ACarsGroundShadowFallsWhereItsMapShadowFalls) {
     // Only the edges differ: the map's are a little soft, the flat shadow's sharp.
     EXPECT_LT(onGround.differingPixels(mapped, 8), shadowArea * 2 / 3);
 }
+
+namespace {
+class SunDiscTest : public RenderTest {};
+}  // namespace
+
+// The sun's disc shows wherever the sun is in view, near a corner of the picture too: the sky
+// leaves the disc out only while it cannot be seen.
+TEST_F(SunDiscTest, TheDiscIsDrawnWhereverTheSunIsInView) {
+    Camera& cam = addCamera({0, 2, 0}, {0, 2, 10});  // looking along +z
+    const float aspect = 320.0f / 180, t = std::tan(cam.fieldOfView * 0.5f * kDegToRad) * 0.9f;
+    const Vec3 places[] = {{0, 0.15f, 1}, {t * aspect, t, 1}, {-t * aspect, -t * 0.2f, 1}};
+    for (Vec3 toSun : places) {
+        Sky sky = Sky::day();
+        sky.sunDirection = toSun.normalized();
+        sky.sunDisc = true;
+        renderer->setSky(sky);
+        frame();
+        Image with = capture();
+        sky.sunDisc = false;
+        renderer->setSky(sky);
+        Image without = capture();
+        Mat4 vp = cam.projectionMatrix(aspect) * cam.viewMatrix();
+        Vec3 ndc = vp.transformPoint(cam.transform().position() + toSun.normalized() * 500);
+        int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * 320), y = static_cast<int>((0.5f - ndc.y * 0.5f) * 180);
+        ASSERT_TRUE(x >= 0 && x < 320 && y >= 0 && y < 180) << x << "," << y;
+        EXPECT_GT(with.at(x, y).luminance(), without.at(x, y).luminance() + 20) << "sun toward " << toSun.x << "," << toSun.y;
+    }
+}
