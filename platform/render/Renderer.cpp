@@ -37,18 +37,22 @@ struct LitProgram {
     bool tried = false;
     uint64_t viewStamp = 0;  // the view whose frame uniforms it holds
 
-    static int key(int fog, bool specular, bool shadows, bool lights, bool textured) {
-        return (textured ? 24 : 0) + fog * 8 + (specular ? 4 : 0) + (shadows ? 2 : 0) + (lights ? 1 : 0);
+    static int key(int fog, bool specular, bool shadows, bool lights, bool textured, bool vertexLamps = false) {
+        return (vertexLamps && lights ? 48 : 0) + (textured ? 24 : 0) + fog * 8 + (specular ? 4 : 0) + (shadows ? 2 : 0) +
+               (lights ? 1 : 0);
     }
 
     bool build(int k, Log& log) {
         tried = true;
         int fog = k % 24 / 8;
+        const bool vertexLamps = k >= 48;
+        const bool textured = k % 48 >= 24;
         std::string defines = "#version 300 es\n#define FOG " + std::to_string(fog) + "\n";
         if (k & 4) defines += "#define SPECULAR 1\n";
         if (k & 2) defines += "#define SHADOWS 1\n";
         if (k & 1) defines += "#define POINT_LIGHTS 1\n";
-        if (k >= 24) defines += "#define TEXTURED 1\n";
+        if (textured) defines += "#define TEXTURED 1\n";
+        if (vertexLamps) defines += "#define VERTEX_LAMPS 1\n";
         std::string vs = defines + shaders::kLitVertex, fs = defines + shaders::kLitFragment;
         std::string name = "lit variant " + std::to_string(k);
         if (!program.build(name.c_str(), vs.c_str(), fs.c_str(), log)) return false;
@@ -84,7 +88,7 @@ struct LitProgram {
     }
 };
 
-constexpr int kLitVariants = 48;
+constexpr int kLitVariants = 96;
 
 // The cached shadow box moves in steps of this many texels; each map has this much margin
 // beyond a step, so that the shadowed area (which follows the camera texel by texel) always
@@ -821,7 +825,8 @@ const LitUniforms& Renderer::useLitProgram(const View& view, const Material* mat
     int fog = !view.fog ? 0 : (sky_.fog == FogMode::Linear ? 1 : 2);
     bool specular = material && material->specular > 0 && !material->unlit;
     bool textured = material && material->texture;
-    int which = LitProgram::key(fog, specular, shadowValid_ && shadowed, lightMask != 0, textured);
+    int which = LitProgram::key(fog, specular, shadowValid_ && shadowed, lightMask != 0, textured,
+                                material && material->lampsPerVertex);
     LitProgram* lp = &g.lit[which];
     if (!lp->tried) lp->build(which, engine_.log());
     if (!lp->program.id()) {

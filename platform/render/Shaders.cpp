@@ -15,7 +15,8 @@ namespace shaders {
 // worked out per vertex; a fragment only looks up its shadow (and, in the variant used when
 // lamps are in view, adds the point and spot lights). Software GL pays for every instruction
 // and runs both sides of a branch, so choices are compiled in as variants rather than tested:
-// FOG (0 none, 1 linear, 2 exponential), SPECULAR, SHADOWS, POINT_LIGHTS, TEXTURED.
+// FOG (0 none, 1 linear, 2 exponential), SPECULAR, SHADOWS, POINT_LIGHTS, TEXTURED, and
+// VERTEX_LAMPS (with POINT_LIGHTS: the lamps in the vertex shader).
 
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -42,6 +43,12 @@ uniform vec3 uAmbientGround;
 uniform float uGlow;
 uniform vec3 uFogParams;  // start, end, density
 uniform vec4 uFog;        // rgb the fog's colour
+#if defined(POINT_LIGHTS) && defined(VERTEX_LAMPS)
+uniform int uLightCount;
+uniform vec4 uLightPos[8];
+uniform vec4 uLightColor[8];
+uniform vec4 uLightDir[8];
+#endif
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -67,6 +74,21 @@ void main() {
     direct += uSunColor * (pow(max(dot(n, h), 0.0), uSurface.w) * uSurface.z * step(0.0001, ndl));
 #endif
     vec3 indirect = albedo * mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uEmissive + aGlow.rgb * uGlow;
+#if defined(POINT_LIGHTS) && defined(VERTEX_LAMPS)
+    // The same lamps as the fragment shader's, at the corners (see lampsPerVertex).
+    vec3 lamps = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+        vec3 d = uLightPos[i].xyz - world.xyz;
+        float d2 = dot(d, d);
+        float inv = inversesqrt(max(d2, 1e-8));
+        vec3 l = d * inv;
+        float att = max(1.0 - d2 * inv * uLightPos[i].w, 0.0);
+        float t = clamp(dot(-l, uLightDir[i].xyz) * uLightDir[i].w + uLightColor[i].w, 0.0, 1.0);
+        float cone = t * t * (3.0 - 2.0 * t);
+        lamps += uLightColor[i].rgb * (clamp(dot(n, l) * 0.8 + 0.2, 0.0, 1.0) * att * att * cone);
+    }
+    indirect += albedo * lamps * (1.0 - uSurface.x);
+#endif
     // Unlit surfaces show their colour as it is.
     float unlit = uSurface.x;
     direct *= 1.0 - unlit;
@@ -121,7 +143,7 @@ uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowParams;  // x strength, y texel size, z bias, w enabled
 uniform vec4 uShadowBox;     // the shadowed area in the map: min xy, 1 / size xy
 uniform vec4 uFog;
-#ifdef POINT_LIGHTS
+#if defined(POINT_LIGHTS) && !defined(VERTEX_LAMPS)
 uniform int uLightCount;
 uniform vec4 uLightPos[8];    // xyz position, w 1 / range
 uniform vec4 uLightColor[8];  // rgb colour × intensity, w the cone's offset
@@ -150,7 +172,7 @@ void main() {
     shade = 1.0 - uShadowParams.x * uReceive.x * (1.0 - sunShadow());
 #endif
     vec3 color = vIndirect + vDirect * shade;
-#ifdef POINT_LIGHTS
+#if defined(POINT_LIGHTS) && !defined(VERTEX_LAMPS)
     if (uSurface.x < 0.5) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;

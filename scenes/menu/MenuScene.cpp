@@ -111,6 +111,24 @@ void padlock(GameObject& parent, float size, UiColor color) {
 
 // ---- the showroom set -----------------------------------------------------------------------
 
+// A flat floor in square cells of `cell` metres, lit by its lamps at the cells' corners.
+std::shared_ptr<Mesh> floorGrid(const char* name, Vec2 size, float cell, Color color, float height = 0) {
+    MeshBuilder b(name);
+    b.color(color);
+    const int nx = std::max(1, static_cast<int>(std::lround(size.x / cell))), nz = std::max(1, static_cast<int>(std::lround(size.y / cell)));
+    const Vec2 step{size.x / static_cast<float>(nx), size.y / static_cast<float>(nz)};
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < nz; ++j)
+            b.flatRect({-size.x * 0.5f + step.x * (static_cast<float>(i) + 0.5f), height, -size.y * 0.5f + step.y * (static_cast<float>(j) + 0.5f)}, step);
+    return b.build();
+}
+
+std::shared_ptr<Material> floorMaterial() {
+    auto m = Material::make("menu/floor", Color::white());
+    m->lampsPerVertex = true;
+    return m;
+}
+
 std::shared_ptr<Material> glowMaterial(Engine& e, const std::string& key, Color color) {
     auto m = kit::sharedMaterial(e, key, color);
     m->emissive = color;
@@ -141,13 +159,16 @@ Showroom buildShowroomSet(Engine& e) {
     // The yard: asphalt in tiles (the renderer fogs by vertex), a road behind the showroom and
     // a row of buildings beyond it with their windows lit.
     GameObject& yard = e.createObject("yard", &set);
-    // Small tiles: each is lit only by the lamps that reach it, and the shader pays per lamp.
+    // Small tiles: each is lit only by the lamps that reach it, and at the corners of its
+    // metre cells rather than at every pixel.
     constexpr float kTile = 5;
+    const auto floor = floorMaterial();
+    const auto tileMesh = floorGrid("ground", {kTile, kTile}, 1, kit::palette::asphaltDark);
     for (int x = 0; x < 36; ++x)
         for (int z = 0; z < 16; ++z) {
             GameObject& tile = e.createObject("ground", &yard);
             tile.transform().setPosition({-60 + kTile * (static_cast<float>(x) + 0.5f), -0.02f, -50 + kTile * (static_cast<float>(z) + 0.5f)});
-            kit::addMesh(tile, kit::groundMesh({kTile, kTile}, kit::palette::asphaltDark), false);
+            tile.addComponent<MeshRenderer>(tileMesh, floor).castShadows = false;
         }
     for (int i = -4; i <= 8; ++i) kit::spawnRoad(e, kit::RoadPiece::Straight, {kit::kTile * i, 0, 16}, 90, &yard);
     const kit::BuildingStyle styles[] = {kit::BuildingStyle::Office, kit::BuildingStyle::Apartment, kit::BuildingStyle::Shop};
@@ -170,13 +191,18 @@ Showroom buildShowroomSet(Engine& e) {
     constexpr int kDeckColumns = 8, kDeckRows = 4;
     constexpr float kDeckDepth = 20;
     const Vec2 piece{deckLength / kDeckColumns, kDeckDepth / kDeckRows};
-    auto deckPiece = MeshBuilder("deck").color(Color::hex(0x5a6070)).box({0, 0.06f, 0}, {piece.x, 0.12f, piece.y}).build();
+    // Its top in half-metre cells lit at their corners, over a box a little lower for its sides.
+    const Color deckColour = Color::hex(0x5a6070);
+    auto deckSides = MeshBuilder("deck").color(deckColour).box({0, 0.05f, 0}, {piece.x, 0.10f, piece.y}).build();
+    auto deckTop = floorGrid("deck_top", piece, 0.5f, deckColour, 0.12f);
     for (int i = 0; i < kDeckColumns; ++i)
         for (int j = 0; j < kDeckRows; ++j) {
             GameObject& part = e.createObject("deck_piece", &deck);
             part.transform().setPosition({kStandSpacing - deckLength * 0.5f + piece.x * (static_cast<float>(i) + 0.5f), 0,
                                           -3 - kDeckDepth * 0.5f + piece.y * (static_cast<float>(j) + 0.5f)});
-            kit::addMesh(part, deckPiece, false);
+            kit::addMesh(part, deckSides, false);
+            GameObject& top = e.createObject("deck_top", &part);
+            top.addComponent<MeshRenderer>(deckTop, floor).castShadows = false;
         }
     GameObject& wall = e.createObject("back_wall", &set);
     auto wallPiece = MeshBuilder("back_wall").color(Color::hex(0x1d2433)).box({0, 1.7f, 0}, {piece.x, 3.4f, 0.4f}).build();

@@ -370,12 +370,12 @@ TEST_F(SceneTest, ACarsGroundShadowFallsWhereItsMapShadowFalls) {
 }
 
 namespace {
-class SunDiscTest : public RenderTest {};
+class SkyAndLampsTest : public RenderTest {};
 }  // namespace
 
 // The sun's disc shows wherever the sun is in view, near a corner of the picture too: the sky
 // leaves the disc out only while it cannot be seen.
-TEST_F(SunDiscTest, TheDiscIsDrawnWhereverTheSunIsInView) {
+TEST_F(SkyAndLampsTest, TheDiscIsDrawnWhereverTheSunIsInView) {
     Camera& cam = addCamera({0, 2, 0}, {0, 2, 10});  // looking along +z
     const float aspect = 320.0f / 180, t = std::tan(cam.fieldOfView * 0.5f * kDegToRad) * 0.9f;
     const Vec3 places[] = {{0, 0.15f, 1}, {t * aspect, t, 1}, {-t * aspect, -t * 0.2f, 1}};
@@ -395,4 +395,35 @@ TEST_F(SunDiscTest, TheDiscIsDrawnWhereverTheSunIsInView) {
         ASSERT_TRUE(x >= 0 && x < 320 && y >= 0 && y < 180) << x << "," << y;
         EXPECT_GT(with.at(x, y).luminance(), without.at(x, y).luminance() + 20) << "sun toward " << toSun.x << "," << toSun.y;
     }
+}
+
+// A floor divided into small cells may have its lamps worked out at the cells' corners: the
+// pool of light looks the same as when every pixel works it out.
+TEST_F(SkyAndLampsTest, LampsAtTheCornersOfAFineFloorLightItLikeLampsAtEveryPixel) {
+    renderer->setSky(Sky::night());
+    MeshBuilder grid("floor");
+    grid.color(Color::hex(0x808080));
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j) grid.flatRect({-10 + 0.5f * static_cast<float>(i) + 0.25f, 0, -10 + 0.5f * static_cast<float>(j) + 0.25f}, {0.5f, 0.5f});
+    auto mesh = grid.build();
+    auto perPixel = Material::make("per pixel", Color::white());
+    auto perVertex = Material::make("per vertex", Color::white());
+    perVertex->lampsPerVertex = true;
+    auto& floor = engine.createObject("floor").addComponent<MeshRenderer>(mesh, perPixel);
+    auto& lamp = engine.createObject("lamp");
+    lamp.transform().setPosition({0, 2, 0});
+    auto& light = lamp.addComponent<Light>();
+    light.type = LightType::Point;
+    light.range = 7;
+    light.intensity = 2;
+    addCamera({0, 9, -9}, {0, 0, 0});
+    frame();
+    Image pixels = capture();
+    floor.material = perVertex;
+    Image corners = capture();
+    light.setEnabled(false);
+    Image dark = capture();
+    keep(corners, "lamps_per_vertex");
+    EXPECT_GT(pixels.differingPixels(dark, 20), 320 * 180 / 20);  // the pool is large and bright
+    EXPECT_LT(corners.differingPixels(pixels, 6), 320 * 180 / 200);
 }
