@@ -152,7 +152,15 @@ class HostileClient(unittest.TestCase):
             def caught_up():
                 return all(distance(owner.obj(name)["position"], g.obj(name)["position"]) < 1.5
                            for g in games for name, owner in owners.items())
-            run_until(games, caught_up, seconds=10)
+            # A parked car's position goes out once, unreliably, when traffic pushes it: if that
+            # update was dropped while the server was flooded, a copy keeps the older place until
+            # the car moves again (docs/network.md). Each owner edges its car 10 cm so every copy
+            # gets a fresh report, then they are compared.
+            if not run_until(games, caught_up, seconds=3):
+                for name, c in owners.items():
+                    p = c.obj(name)["position"]
+                    c.ok("set", name=name, position=[p[0], p[1], p[2] + 0.1])
+                run_until(games, caught_up, seconds=10)
             for g in games:
                 self.assertEqual(names(g), seen[id(g)][1])
                 for name, owner in owners.items():
