@@ -176,6 +176,10 @@ private:
     std::vector<RemoteCallBase*> calls_;
     uint32_t dirtyBits_ = 0;
     double lastSendTime_ = -1e30;
+    // Sent unreliably and not yet confirmed by a reliable copy: the variables changed since,
+    // and when they go again if they stay as they are (see NetworkWorld::sendUpdates).
+    uint32_t settleBits_ = 0;
+    double settleAt_ = 0;
     bool hookGuard_ = false;
 };
 

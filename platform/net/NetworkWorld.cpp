@@ -287,6 +287,9 @@ void NetworkWorld::frameEnd() {
     }
 }
 
+// How long an unreliably sent variable must stay unchanged before it goes again, reliably.
+constexpr double kSettleAfter = 0.5;
+
 void NetworkWorld::sendUpdates(bool force) {
     if (!server_) return;
     double now = engine_.time().unscaledTime();
@@ -298,11 +301,30 @@ void NetworkWorld::sendUpdates(bool force) {
         const auto& bs = id->behaviours();
         for (size_t i = 0; i < bs.size(); ++i) {
             NetworkBehaviour* b = bs[i];
-            if (b->dirtyBits_ == 0) continue;
+            if (b->dirtyBits_ == 0) {
+                // Variables sent unreliably go once more, reliably, when they have stopped
+                // changing: a lost last update would otherwise leave the copies on an older
+                // value for as long as it stays the same (a parked car where it was pushed
+                // from). Not part of the payload floor: the floor is what changes put out.
+                if (b->settleBits_ == 0 || now < b->settleAt_) continue;
+                uint32_t mask = b->settleBits_;
+                b->settleBits_ = 0;
+                if (ready.empty()) continue;
+                NetWriter w;
+                w.writePacked(netId);
+                w.writePacked(static_cast<uint32_t>(i));
+                b->writeUpdate(w, mask);
+                for (auto* c : ready) queueTo(*c, 0, MsgKind::Update, w, w.size());
+                continue;
+            }
             if (!force && now - b->lastSendTime_ < static_cast<double>(b->networkSendInterval()) - 1e-9) continue;
             uint32_t mask = b->dirtyBits_;
             b->dirtyBits_ = 0;
             b->lastSendTime_ = now;
+            if (b->networkChannel() != 0) {
+                b->settleBits_ |= mask;
+                b->settleAt_ = now + kSettleAfter;
+            }
             if (ready.empty()) continue;
             NetWriter w;
             w.writePacked(netId);

@@ -152,10 +152,10 @@ class HostileClient(unittest.TestCase):
             def caught_up():
                 return all(distance(owner.obj(name)["position"], g.obj(name)["position"]) < 1.5
                            for g in games for name, owner in owners.items())
-            # A parked car's position goes out once, unreliably, when traffic pushes it: if that
-            # update was dropped while the server was flooded, a copy keeps the older place until
-            # the car moves again (docs/network.md). Each owner edges its car 10 cm so every copy
-            # gets a fresh report, then they are compared.
+            # A parked car pushed by traffic while the server was flooded may have lost its
+            # unreliable updates; its position comes again reliably once it rests, but its
+            # velocity, still settling, may be stale on a copy (docs/network.md). If a copy lags,
+            # each owner edges its car 10 cm so every copy gets a fresh report, then they are compared.
             if not run_until(games, caught_up, seconds=3):
                 for name, c in owners.items():
                     p = c.obj(name)["position"]

@@ -224,6 +224,36 @@ TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops
     EXPECT_LT(distance(host.vehicleWithNetId(car->netId())->transform().position(), car->transform().position()), 0.3f);
 }
 
+// Every unreliable packet lost: the client still learns where the host's car stopped, because
+// replicated variables that have stopped changing go once more on the reliable channel.
+TEST(ReplicationOverABadLink, WithEveryUnreliablePacketLostTheClientStillLearnsWhereTheCarStopped) {
+    LinkConditions lossy;
+    lossy.loss = 1.0;
+    lossy.seed = 5;
+    uint16_t port = testPort(15);
+    SessionWorld host("host", port, lossy), client("client", port, lossy);
+    ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 1));
+    std::vector<SessionWorld*> both{&host, &client};
+    ASSERT_TRUE(runUntil(both, [&] { return client.localVehicle() && client.vehicles().size() == 2; }, 900));
+    runFrames(both, 60);
+    NetworkIdentity* car = host.localVehicle();
+    NetworkIdentity* copy = client.vehicleWithNetId(car->netId());
+    ASSERT_NE(copy, nullptr);
+    const Vec3 start = car->transform().position();
+    Rigidbody& body = *car->gameObject().getComponent<Rigidbody>();
+    for (int i = 0; i < 60; ++i) {
+        body.setVelocity(car->transform().forward() * 10);
+        body.setAngularVelocity({});
+        runFrames(both, 1);
+    }
+    body.setVelocity({});
+    body.setAngularVelocity({});
+    runFrames(both, 240);
+    const Vec3 stoppedAt = car->gameObject().getComponent<Client_Transform_Sync>()->syncPos.get();
+    ASSERT_GT(distance(stoppedAt, start), 5.0f);
+    EXPECT_LT(distance(copy->gameObject().getComponent<Client_Transform_Sync>()->syncPos.get(), stoppedAt), 1e-4f);
+}
+
 // A new car's copies start where the server made it. With 100 ms each way its owner's first
 // report takes a while to land, and until then the server's copy must stay at the start, not
 // drift toward the world's origin (where a parked car's copies stayed if that report was lost).
