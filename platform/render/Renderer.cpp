@@ -53,7 +53,9 @@ struct LitProgram {
         if (k & 1) defines += "#define POINT_LIGHTS 1\n";
         if (textured) defines += "#define TEXTURED 1\n";
         if (vertexLamps) defines += "#define VERTEX_LAMPS 1\n";
-        std::string vs = defines + shaders::kLitVertex, fs = defines + shaders::kLitFragment;
+        const bool lamps = k & 1;
+        std::string vs = defines + (lamps && vertexLamps ? shaders::kLamps : "") + shaders::kLitVertex;
+        std::string fs = defines + (lamps && !vertexLamps ? shaders::kLamps : "") + shaders::kLitFragment;
         std::string name = "lit variant " + std::to_string(k);
         if (!program.build(name.c_str(), vs.c_str(), fs.c_str(), log)) return false;
         const GlProgram& p = program;

@@ -18,6 +18,36 @@ namespace shaders {
 // FOG (0 none, 1 linear, 2 exponential), SPECULAR, SHADOWS, POINT_LIGHTS, TEXTURED, and
 // VERTEX_LAMPS (with POINT_LIGHTS: the lamps in the vertex shader).
 
+// The point and spot lamps reaching a surface point: put in front of whichever lit stage works
+// them out (the fragment shader, or the vertex shader with VERTEX_LAMPS).
+const char* const kLamps = R"(
+precision highp float;
+uniform int uLightCount;
+uniform vec4 uLightPos[8];    // xyz position, w 1 / range
+uniform vec4 uLightColor[8];  // rgb colour × intensity, w the cone's offset
+uniform vec4 uLightDir[8];    // xyz direction, w the cone's scale
+vec3 lampLight(vec3 at, vec3 n) {
+    vec3 lamps = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+        // Every lamp in the list is worked out everywhere (a software rasteriser runs both
+        // sides of a branch), so the loop is kept free of tests and divisions: the fall-off
+        // reaches zero at the lamp's range by itself.
+        vec3 d = uLightPos[i].xyz - at;
+        float d2 = dot(d, d);
+        float inv = inversesqrt(max(d2, 1e-8));
+        vec3 l = d * inv;
+        float att = max(1.0 - d2 * inv * uLightPos[i].w, 0.0);
+        // The cone as a smoothstep between its outer and inner edge, folded into a scale and
+        // an offset (0 and 1 for a point light, which has none).
+        float t = clamp(dot(-l, uLightDir[i].xyz) * uLightDir[i].w + uLightColor[i].w, 0.0, 1.0);
+        float cone = t * t * (3.0 - 2.0 * t);
+        // Half-wrapped so that lamps light the road they stand over, not only surfaces facing them.
+        lamps += uLightColor[i].rgb * (clamp(dot(n, l) * 0.8 + 0.2, 0.0, 1.0) * att * att * cone);
+    }
+    return lamps;
+}
+)";
+
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -43,12 +73,6 @@ uniform vec3 uAmbientGround;
 uniform float uGlow;
 uniform vec3 uFogParams;  // start, end, density
 uniform vec4 uFog;        // rgb the fog's colour
-#if defined(POINT_LIGHTS) && defined(VERTEX_LAMPS)
-uniform int uLightCount;
-uniform vec4 uLightPos[8];
-uniform vec4 uLightColor[8];
-uniform vec4 uLightDir[8];
-#endif
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -76,18 +100,7 @@ void main() {
     vec3 indirect = albedo * mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uEmissive + aGlow.rgb * uGlow;
 #if defined(POINT_LIGHTS) && defined(VERTEX_LAMPS)
     // The same lamps as the fragment shader's, at the corners (see lampsPerVertex).
-    vec3 lamps = vec3(0.0);
-    for (int i = 0; i < uLightCount; ++i) {
-        vec3 d = uLightPos[i].xyz - world.xyz;
-        float d2 = dot(d, d);
-        float inv = inversesqrt(max(d2, 1e-8));
-        vec3 l = d * inv;
-        float att = max(1.0 - d2 * inv * uLightPos[i].w, 0.0);
-        float t = clamp(dot(-l, uLightDir[i].xyz) * uLightDir[i].w + uLightColor[i].w, 0.0, 1.0);
-        float cone = t * t * (3.0 - 2.0 * t);
-        lamps += uLightColor[i].rgb * (clamp(dot(n, l) * 0.8 + 0.2, 0.0, 1.0) * att * att * cone);
-    }
-    indirect += albedo * lamps * (1.0 - uSurface.x);
+    indirect += albedo * lampLight(world.xyz, n) * (1.0 - uSurface.x);
 #endif
     // Unlit surfaces show their colour as it is.
     float unlit = uSurface.x;
@@ -143,12 +156,6 @@ uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowParams;  // x strength, y texel size, z bias, w enabled
 uniform vec4 uShadowBox;     // the shadowed area in the map: min xy, 1 / size xy
 uniform vec4 uFog;
-#if defined(POINT_LIGHTS) && !defined(VERTEX_LAMPS)
-uniform int uLightCount;
-uniform vec4 uLightPos[8];    // xyz position, w 1 / range
-uniform vec4 uLightColor[8];  // rgb colour × intensity, w the cone's offset
-uniform vec4 uLightDir[8];    // xyz direction, w the cone's scale
-#endif
 out vec4 fragColor;
 
 #ifdef SHADOWS
@@ -176,23 +183,7 @@ void main() {
     if (uSurface.x < 0.5) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
-        vec3 lamps = vec3(0.0);
-        for (int i = 0; i < uLightCount; ++i) {
-            // Every lamp in the list is worked out at every pixel (a software rasteriser runs
-            // both sides of a branch), so the loop is kept free of tests and divisions: the
-            // fall-off reaches zero at the lamp's range by itself.
-            vec3 d = uLightPos[i].xyz - vWorld;
-            float d2 = dot(d, d);
-            float inv = inversesqrt(max(d2, 1e-8));
-            vec3 l = d * inv;
-            float att = max(1.0 - d2 * inv * uLightPos[i].w, 0.0);
-            // The cone as a smoothstep between its outer and inner edge, folded into a scale and
-            // an offset (0 and 1 for a point light, which has none).
-            float t = clamp(dot(-l, uLightDir[i].xyz) * uLightDir[i].w + uLightColor[i].w, 0.0, 1.0);
-            float cone = t * t * (3.0 - 2.0 * t);
-            // Half-wrapped so that lamps light the road they stand over, not only surfaces facing them.
-            lamps += uLightColor[i].rgb * (clamp(dot(n, l) * 0.8 + 0.2, 0.0, 1.0) * att * att * cone);
-        }
+        vec3 lamps = lampLight(vWorld, n);
         color += vAlbedo * lamps;
     }
 #endif

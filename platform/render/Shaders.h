@@ -11,6 +11,7 @@ namespace ic {
 class Log;
 
 namespace shaders {
+extern const char* const kLamps;  // put in front of the lit stage that works out the lamps
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;  // lit sources have no #version line: variants are
                                         // defined in front of them
