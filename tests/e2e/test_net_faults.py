@@ -131,6 +131,7 @@ class ClientFaults(unittest.TestCase):
                 os.kill(a.proc.pid, signal.SIGCONT)
             self.assertTrue(run_until(alive + [a], lambda: a.state()["scene"] == "lobby", seconds=10),
                             a.log_text()[-3000:])
+            run_until(alive + [a], lambda: lobby_message(a) == LOST, seconds=2)
             self.assertEqual(lobby_message(a), LOST)
             for g in (b, lossy):
                 self.assertEqual(g.state()["scene"], "town", g.log_text()[-3000:])
@@ -183,6 +184,8 @@ class HostFault(unittest.TestCase):
             clients = [a, b]
             self.assertTrue(run_until(clients, lambda: all(c.state()["scene"] == "lobby" for c in clients), seconds=5))
             self.assertLess(time.time() - killed, 4.0)
+            # The lobby shows its message from its first update, a frame after it has loaded.
+            run_until(clients, lambda: all(lobby_message(c) == LOST for c in clients), seconds=2)
             for c in clients:
                 self.assertEqual(lobby_message(c), LOST)
                 self.assertFalse(net(c)["client"])
