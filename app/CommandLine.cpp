@@ -44,6 +44,17 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             return true;
         };
         std::string v;
+        // A number of seconds within a range (NaN is in none).
+        auto seconds = [&](double lo, double hi, const char* range, double& out) {
+            if (!value(v)) return false;
+            double t = 0;
+            if (!parseNumber(v, t) || !(t >= lo && t <= hi)) {
+                error = a + " needs seconds from " + range + ", not '" + v + "'";
+                return false;
+            }
+            out = t;
+            return true;
+        };
         if (a == "--headless") {
             cl.headless = true;
         } else if (a == "--drive") {
@@ -85,13 +96,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             cl.bot = v;
             cl.headless = true;
         } else if (a == "--stats-every") {
-            if (!value(v)) return std::nullopt;
-            double s = 0;
-            if (!parseNumber(v, s) || !(s >= 0.1 && s <= 3600)) {
-                error = "--stats-every needs seconds from 0.1 to 3600, not '" + v + "'";
-                return std::nullopt;
-            }
-            cl.statsEvery = s;
+            if (!seconds(0.1, 3600, "0.1 to 3600", cl.statsEvery)) return std::nullopt;
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');
@@ -114,13 +119,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             }
             cl.port = static_cast<uint16_t>(n);
         } else if (a == "--net-timeout") {
-            if (!value(v)) return std::nullopt;
-            double t = 0;
-            if (!parseNumber(v, t) || !(t >= 0.5 && t <= 600)) {
-                error = "--net-timeout needs seconds from 0.5 to 600, not '" + v + "'";
-                return std::nullopt;
-            }
-            cl.netTimeout = t;
+            if (!seconds(0.5, 600, "0.5 to 600", cl.netTimeout)) return std::nullopt;
         } else if (a == "--net-sim") {
             if (!value(v)) return std::nullopt;
             std::string why;

@@ -213,7 +213,8 @@ void BotDriver::drive(Client_Vehicle_Manager& car, float dt) {
     float throttle = std::clamp((target - forwardSpeed) * kSpeedGain, -1.0f, 1.0f);
     Phase = "driving";
 
-    // Stuck against something: back out, and after a few tries put the car back on its wheels.
+    // Stuck against something: back out, after a few tries put the car back on its wheels, and
+    // after a few more ask for a fresh one.
     if (throttle > 0.3f && progress < kStuckSpeed) {
         stuckFor_ += dt;
         if (stuckFor_ > kStuckTime) {

@@ -298,23 +298,29 @@ void NetworkWorld::sendUpdates(bool force) {
         if (c->ready_ && !c->local_) ready.push_back(c.get());
     for (auto& [netId, id] : objects_) {
         if (!id->onServer_) continue;
+        const auto objectId = netId;  // a copy: older compilers cannot capture a structured binding
         const auto& bs = id->behaviours();
         for (size_t i = 0; i < bs.size(); ++i) {
             NetworkBehaviour* b = bs[i];
+            // One update of the variables in `mask` to every ready connection. `floor`: whether
+            // it counts toward the payload floor (what changes put out) or only the layer's bytes.
+            auto send = [&](uint8_t channel, uint32_t mask, bool floor) {
+                if (ready.empty()) return;
+                NetWriter w;
+                w.writePacked(objectId);
+                w.writePacked(static_cast<uint32_t>(i));
+                size_t addressing = w.size();
+                b->writeUpdate(w, mask);
+                for (auto* c : ready) queueTo(*c, channel, MsgKind::Update, w, floor ? addressing : w.size());
+            };
             if (b->dirtyBits_ == 0) {
                 // Variables sent unreliably go once more, reliably, when they have stopped
                 // changing: a lost last update would otherwise leave the copies on an older
-                // value for as long as it stays the same (a parked car where it was pushed
-                // from). Not part of the payload floor: the floor is what changes put out.
+                // value for as long as it stays the same (a parked car where it was pushed from).
                 if (b->settleBits_ == 0 || now < b->settleAt_) continue;
                 uint32_t mask = b->settleBits_;
                 b->settleBits_ = 0;
-                if (ready.empty()) continue;
-                NetWriter w;
-                w.writePacked(netId);
-                w.writePacked(static_cast<uint32_t>(i));
-                b->writeUpdate(w, mask);
-                for (auto* c : ready) queueTo(*c, 0, MsgKind::Update, w, w.size());
+                send(0, mask, false);
                 continue;
             }
             if (!force && now - b->lastSendTime_ < static_cast<double>(b->networkSendInterval()) - 1e-9) continue;
@@ -325,13 +331,7 @@ void NetworkWorld::sendUpdates(bool force) {
                 b->settleBits_ |= mask;
                 b->settleAt_ = now + kSettleAfter;
             }
-            if (ready.empty()) continue;
-            NetWriter w;
-            w.writePacked(netId);
-            w.writePacked(static_cast<uint32_t>(i));
-            size_t addressing = w.size();
-            b->writeUpdate(w, mask);
-            for (auto* c : ready) queueTo(*c, b->networkChannel(), MsgKind::Update, w, addressing);
+            send(b->networkChannel(), mask, true);
         }
     }
 }

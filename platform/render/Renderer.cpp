@@ -181,6 +181,12 @@ struct Renderer::View {
     float lightPos[4 * kMaxLights] = {};
     float lightColor[4 * kMaxLights] = {};
     float lightDir[4 * kMaxLights] = {};
+    // The same lamps in the lit shaders' form: the range as its inverse, the cone's smoothstep
+    // between the outer and inner cosine as a scale (in dir's w) and an offset (in colour's w).
+    float shaderPos[4 * kMaxLights] = {};
+    float shaderColor[4 * kMaxLights] = {};
+    float shaderDir[4 * kMaxLights] = {};
+    float aspect = 1;  // of the viewport
 };
 
 struct Renderer::Gpu {
@@ -512,8 +518,7 @@ void Renderer::renderShadowMap(const Camera& main) {
     float size = 2 * half;
     shadowBox_[0] = (fx - radius - (ox - half)) / size;
     shadowBox_[1] = (fy - radius - (oy - half)) / size;
-    shadowBox_[2] = (fx + radius - (ox - half)) / size;
-    shadowBox_[3] = (fy + radius - (oy - half)) / size;
+    shadowBox_[2] = shadowBox_[3] = size / (2 * radius);
     shadowDepthScale_ = depthRange / outerDepth;
 
     glDisable(GL_SCISSOR_TEST);
@@ -615,7 +620,7 @@ void Renderer::drawGroundShadows(const View& view) {
     glUniform4f(u.fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity, fogMode);
     glUniform1i(u.shadowMap, kShadowUnit);
     glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f * shadowDepthScale_, 1.0f);
-    glUniform4f(u.shadowBox, shadowBox_[0], shadowBox_[1], 1 / (shadowBox_[2] - shadowBox_[0]), 1 / (shadowBox_[3] - shadowBox_[1]));
+    glUniform4fv(u.shadowBox, 1, shadowBox_);
     glUniform3f(u.ambientUp, sky_.ambientSky.r, sky_.ambientSky.g, sky_.ambientSky.b);
     glUniform3f(u.sunUp, sky_.sunColor.r * si * sun.y, sky_.sunColor.g * si * sun.y, sky_.sunColor.b * si * sun.y);
     glActiveTexture(GL_TEXTURE0 + kShadowUnit);
@@ -745,7 +750,8 @@ void Renderer::renderCamera(Camera& cam, int winW, int winH) {
     view.camera = &cam;
     view.eye = cam.transform().position();
     view.rotation = cam.transform().rotation();
-    Mat4 proj = cam.projectionMatrix(static_cast<float>(w) / static_cast<float>(h));
+    view.aspect = static_cast<float>(w) / static_cast<float>(h);
+    Mat4 proj = cam.projectionMatrix(view.aspect);
     view.viewProj = proj * Mat4::view(view.eye, view.rotation);
     view.frustum = Frustum::fromMatrix(view.viewProj);
     view.fog = cam.fog && sky_.fog != FogMode::None;
@@ -780,6 +786,16 @@ void Renderer::renderCamera(Camera& cam, int winW, int winH) {
             ld[3] = -2;
             lc[3] = 1;
         }
+        float* sp = &view.shaderPos[i * 4];
+        float* sc = &view.shaderColor[i * 4];
+        float* sd = &view.shaderDir[i * 4];
+        std::copy(lp, lp + 3, sp);
+        std::copy(lc, lc + 3, sc);
+        std::copy(ld, ld + 3, sd);
+        sp[3] = 1 / std::max(l->range, 1e-6f);
+        const bool spot = l->type == LightType::Spot;
+        sd[3] = spot ? 1 / std::max(lc[3] - ld[3], 1e-6f) : 0.0f;
+        sc[3] = spot ? -ld[3] * sd[3] : 1.0f;
     }
     if (&cam == mainCamera()) stats_.lights = view.lightCount;
 
@@ -812,7 +828,7 @@ void Renderer::uploadFrameUniforms(const LitUniforms& u, const View& view) {
     // The bias stays the same distance in the world although the cached box is deeper.
     glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f * shadowDepthScale_,
                 shadowValid_ ? 1.0f : 0.0f);
-    glUniform4f(u.shadowBox, shadowBox_[0], shadowBox_[1], 1 / (shadowBox_[2] - shadowBox_[0]), 1 / (shadowBox_[3] - shadowBox_[1]));
+    glUniform4fv(u.shadowBox, 1, shadowBox_);
     glUniform3f(u.sunDir, sun.x, sun.y, sun.z);
     glUniform3f(u.sunColor, sky_.sunColor.r * si, sky_.sunColor.g * si, sky_.sunColor.b * si);
     glUniform3f(u.ambientSky, sky_.ambientSky.r, sky_.ambientSky.g, sky_.ambientSky.b);
@@ -851,17 +867,9 @@ const LitUniforms& Renderer::useLitProgram(const View& view, const Material* mat
         int n = 0;
         for (int i = 0; i < view.lightCount; ++i) {
             if (!(lightMask & (1u << i))) continue;
-            std::copy(view.lightPos + i * 4, view.lightPos + i * 4 + 4, pos + n * 4);
-            std::copy(view.lightColor + i * 4, view.lightColor + i * 4 + 4, color + n * 4);
-            std::copy(view.lightDir + i * 4, view.lightDir + i * 4 + 4, dir + n * 4);
-            // The shader's forms: the range as its inverse, the cone's smoothstep between the
-            // outer and inner cosine as a scale and an offset.
-            pos[n * 4 + 3] = 1 / std::max(view.lightPos[i * 4 + 3], 1e-6f);
-            const float outer = view.lightDir[i * 4 + 3], inner = view.lightColor[i * 4 + 3];
-            const bool spot = outer > -1.5f;
-            const float scale = spot ? 1 / std::max(inner - outer, 1e-6f) : 0.0f;
-            dir[n * 4 + 3] = scale;
-            color[n * 4 + 3] = spot ? -outer * scale : 1.0f;
+            std::copy(view.shaderPos + i * 4, view.shaderPos + i * 4 + 4, pos + n * 4);
+            std::copy(view.shaderColor + i * 4, view.shaderColor + i * 4 + 4, color + n * 4);
+            std::copy(view.shaderDir + i * 4, view.shaderDir + i * 4 + 4, dir + n * 4);
             ++n;
         }
         glUniform1i(lp->u.lightCount, n);
@@ -960,7 +968,7 @@ void Renderer::bindMaterial(const LitUniforms& u, const Material* material, bool
     glUniform3f(u.emissive, m.emissive.r, m.emissive.g, m.emissive.b);
     glUniform4f(u.surface, m.unlit ? 1.0f : 0.0f, m.textureScale, m.specular, std::max(1.0f, m.shininess));
     GLuint tex = m.texture ? g.cache.texture(m.texture) : 0;
-    glUniform3f(u.receive, m.receiveShadows ? 1.0f : 0.0f, m.fog ? 1.0f : 0.0f, tex ? 1.0f : 0.0f);
+    glUniform2f(u.receive, m.receiveShadows ? 1.0f : 0.0f, m.fog ? 1.0f : 0.0f);
     glBindTexture(GL_TEXTURE_2D, tex ? tex : g.whiteTexture);
     if (m.doubleSided)
         glDisable(GL_CULL_FACE);
@@ -1133,11 +1141,7 @@ bool Renderer::sunMayShow(const View& view) const {
     if (!(sky_.moon || sky_.sunDisc)) return false;
     const Camera& cam = *view.camera;
     if (cam.orthographic) return true;
-    const Window* window = engine_.service<Window>();
-    const ViewportRect& v = cam.viewport;
-    const float w = window ? static_cast<float>(window->width()) * v.width : 16, h = window ? static_cast<float>(window->height()) * v.height : 9;
-    const float aspect = h > 0 ? w / h : 1;
-    const float halfDiagonal = std::atan(std::tan(cam.fieldOfView * 0.5f * kDegToRad) * std::sqrt(1 + aspect * aspect));
+    const float halfDiagonal = std::atan(std::tan(cam.fieldOfView * 0.5f * kDegToRad) * std::sqrt(1 + view.aspect * view.aspect));
     const float apart = std::acos(std::clamp(dot(view.rotation * Vec3::forward(), sky_.sunDirection.normalized()), -1.0f, 1.0f));
     constexpr float kHalo = 0.451f;  // acos(0.9)
     constexpr float kMargin = 0.035f;  // 2°

@@ -148,7 +148,7 @@ private:
     Mat4 shadowMatrix_;
     bool shadowValid_ = false;
     Frustum receiveFrustum_{};     // the shadowed area: what lies wholly outside reads no shadow map
-    float shadowBox_[4] = {0, 0, 1, 1};  // the shadowed area in the map's texture coordinates
+    float shadowBox_[4] = {0, 0, 1, 1};  // the shadowed area in the map's texture coordinates: min xy, 1 / size xy
     float shadowDepthScale_ = 1;   // the cached box's depth range is deeper than the shadowed area's
     struct Still {
         Mat4 world;

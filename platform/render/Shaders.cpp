@@ -65,7 +65,7 @@ uniform vec3 uCameraPos;
 uniform vec4 uBaseColor;
 uniform vec3 uEmissive;
 uniform vec4 uSurface;  // x unlit, y texture scale, z specular, w shininess
-uniform vec3 uReceive;  // x receives shadows, y fogged, z textured
+uniform vec2 uReceive;  // x receives shadows, y fogged
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
@@ -150,7 +150,7 @@ in vec3 vShadow;
 #endif
 uniform vec4 uBaseColor;
 uniform vec4 uSurface;
-uniform vec3 uReceive;
+uniform vec2 uReceive;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowParams;  // x strength, y texel size, z bias, w enabled
@@ -192,8 +192,6 @@ void main() {
     vec4 tex = texture(uTexture, vUv * uSurface.y);
     color *= tex.rgb;
     alpha *= tex.a;
-#endif
-#ifdef TEXTURED
     fragColor = vec4(mix(color, uFog.rgb, vFog), alpha);
 #else
     fragColor = vec4(color, alpha);

@@ -191,6 +191,7 @@ Showroom buildShowroomSet(Engine& e) {
     constexpr int kDeckColumns = 8, kDeckRows = 4;
     constexpr float kDeckDepth = 20;
     const Vec2 piece{deckLength / kDeckColumns, kDeckDepth / kDeckRows};
+    auto pieceX = [&](int column) { return kStandSpacing - deckLength * 0.5f + piece.x * (static_cast<float>(column) + 0.5f); };
     // Its top in half-metre cells lit at their corners, over a box a little lower for its sides.
     const Color deckColour = Color::hex(0x5a6070);
     auto deckSides = MeshBuilder("deck").color(deckColour).box({0, 0.05f, 0}, {piece.x, 0.10f, piece.y}).build();
@@ -198,8 +199,7 @@ Showroom buildShowroomSet(Engine& e) {
     for (int i = 0; i < kDeckColumns; ++i)
         for (int j = 0; j < kDeckRows; ++j) {
             GameObject& part = e.createObject("deck_piece", &deck);
-            part.transform().setPosition({kStandSpacing - deckLength * 0.5f + piece.x * (static_cast<float>(i) + 0.5f), 0,
-                                          -3 - kDeckDepth * 0.5f + piece.y * (static_cast<float>(j) + 0.5f)});
+            part.transform().setPosition({pieceX(i), 0, -3 - kDeckDepth * 0.5f + piece.y * (static_cast<float>(j) + 0.5f)});
             kit::addMesh(part, deckSides, false);
             GameObject& top = e.createObject("deck_top", &part);
             top.addComponent<MeshRenderer>(deckTop, floor).castShadows = false;
@@ -208,7 +208,7 @@ Showroom buildShowroomSet(Engine& e) {
     auto wallPiece = MeshBuilder("back_wall").color(Color::hex(0x1d2433)).box({0, 1.7f, 0}, {piece.x, 3.4f, 0.4f}).build();
     for (int i = 0; i < kDeckColumns; ++i) {
         GameObject& part = e.createObject("back_wall_piece", &wall);
-        part.transform().setPosition({kStandSpacing - deckLength * 0.5f + piece.x * (static_cast<float>(i) + 0.5f), 0, 6.6f});
+        part.transform().setPosition({pieceX(i), 0, 6.6f});
         kit::addMesh(part, wallPiece);
     }
     GameObject& stripeBlue = e.createObject("stripe_blue", &set);
