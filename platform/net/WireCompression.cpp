@@ -1,0 +1,210 @@
+#include "platform/net/WireCompression.h"
+
+#include "platform/net/WireDictionary.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ic::wirecompression {
+
+namespace {
+
+// A frame's history on channel 0: a frame of the game sends each client well under 2 KiB there,
+// so this reaches back over many frames while keeping each connection's state small.
+constexpr int kStreamWindowLog = 15;
+// Measured on the game's packets: level 1 is as good as 3 for the stream and costs less; a
+// packet on its own gains a few percent from level 3.
+constexpr int kStreamLevel = 1;
+constexpr int kAloneLevel = 3;
+constexpr std::array<uint8_t, 4> kFrameMagic = {0x28, 0xB5, 0x2F, 0xFD};  // ZSTD_MAGICNUMBER, little-endian
+
+std::span<const uint8_t> dictionary() { return {kWireDictionary, kWireDictionarySize}; }
+
+// Built once and shared read-only by every connection of the process.
+const ZSTD_CDict* aloneDictionary() {
+    static ZSTD_CDict* d = ZSTD_createCDict(dictionary().data(), dictionary().size(), kAloneLevel);
+    return d;
+}
+const ZSTD_DDict* decodingDictionary() {
+    static ZSTD_DDict* d = ZSTD_createDDict(dictionary().data(), dictionary().size());
+    return d;
+}
+
+struct CCtxFree {
+    void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+};
+struct DCtxFree {
+    void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
+};
+using CCtxPtr = std::unique_ptr<ZSTD_CCtx, CCtxFree>;
+using DCtxPtr = std::unique_ptr<ZSTD_DCtx, DCtxFree>;
+
+}  // namespace
+
+bool isCompressed(std::span<const uint8_t> packet) {
+    if (packet.empty()) return false;
+    uint8_t f = packet[0];
+    return f == static_cast<uint8_t>(Form::Stream) || f == static_cast<uint8_t>(Form::Alone) ||
+           f == static_cast<uint8_t>(Form::Stored);
+}
+
+// ---- sending -------------------------------------------------------------------------------
+
+struct Packer::Impl {
+    CCtxPtr stream{ZSTD_createCCtx()};
+    CCtxPtr alone{ZSTD_createCCtx()};
+    std::vector<uint8_t> scratch;
+    bool ready = false;
+
+    bool setUp() {
+        if (!stream || !alone) return false;
+        auto ok = [](size_t r) { return !ZSTD_isError(r); };
+        ready = ok(ZSTD_CCtx_setParameter(stream.get(), ZSTD_c_compressionLevel, kStreamLevel)) &&
+                ok(ZSTD_CCtx_setParameter(stream.get(), ZSTD_c_windowLog, kStreamWindowLog)) &&
+                ok(ZSTD_CCtx_setParameter(stream.get(), ZSTD_c_contentSizeFlag, 0)) &&
+                ok(ZSTD_CCtx_setParameter(stream.get(), ZSTD_c_dictIDFlag, 0)) &&
+                ok(ZSTD_CCtx_loadDictionary(stream.get(), dictionary().data(), dictionary().size())) &&
+                ok(ZSTD_CCtx_setParameter(alone.get(), ZSTD_c_dictIDFlag, 0)) &&
+                ok(ZSTD_CCtx_refCDict(alone.get(), aloneDictionary()));
+        return ready;
+    }
+
+    bool packStream(std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
+        out.assign(1, static_cast<uint8_t>(Form::Stream));
+        ZSTD_inBuffer in{packet.data(), packet.size(), 0};
+        const size_t step = ZSTD_compressBound(packet.size()) + 32;
+        while (true) {
+            size_t at = out.size();
+            out.resize(at + step);
+            ZSTD_outBuffer o{out.data() + at, step, 0};
+            size_t left = ZSTD_compressStream2(stream.get(), &o, &in, ZSTD_e_flush);
+            out.resize(at + o.pos);
+            if (ZSTD_isError(left)) return false;
+            if (left == 0 && in.pos == in.size) return true;
+        }
+    }
+
+    bool packAlone(std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
+        scratch.resize(ZSTD_compressBound(packet.size()));
+        size_t n = ZSTD_compress2(alone.get(), scratch.data(), scratch.size(), packet.data(), packet.size());
+        if (ZSTD_isError(n) || n < kFrameMagic.size()) return false;
+        size_t body = n - kFrameMagic.size();
+        if (body >= packet.size()) {
+            out.assign(1, static_cast<uint8_t>(Form::Stored));
+            out.insert(out.end(), packet.begin(), packet.end());
+            return true;
+        }
+        out.assign(1, static_cast<uint8_t>(Form::Alone));
+        out.insert(out.end(), scratch.begin() + kFrameMagic.size(), scratch.begin() + n);
+        return true;
+    }
+};
+
+Packer::Packer() : impl_(std::make_unique<Impl>()) { impl_->setUp(); }
+Packer::~Packer() = default;
+
+bool Packer::pack(uint8_t channel, std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
+    if (!impl_->ready) return false;
+    return channel == 0 ? impl_->packStream(packet, out) : impl_->packAlone(packet, out);
+}
+
+// ---- receiving -----------------------------------------------------------------------------
+
+struct Unpacker::Impl {
+    DCtxPtr stream{ZSTD_createDCtx()};
+    DCtxPtr alone{ZSTD_createDCtx()};
+    std::vector<uint8_t> scratch;
+    bool ready = false;
+
+    bool setUp() {
+        if (!stream || !alone) return false;
+        // A peer's frame header cannot make us hold a longer history than the sender keeps.
+        ready = !ZSTD_isError(ZSTD_DCtx_setParameter(stream.get(), ZSTD_d_windowLogMax, kStreamWindowLog)) &&
+                !ZSTD_isError(ZSTD_DCtx_refDDict(stream.get(), decodingDictionary()));
+        return ready;
+    }
+
+    bool unpackStream(std::span<const uint8_t> body, size_t limit, std::vector<uint8_t>& out, std::string& error) {
+        ZSTD_inBuffer in{body.data(), body.size(), 0};
+        size_t produced = 0;
+        out.resize(std::min(limit + 1, std::max<size_t>(4096, 8 * body.size())));
+        while (true) {
+            ZSTD_outBuffer o{out.data(), out.size(), produced};
+            size_t r = ZSTD_decompressStream(stream.get(), &o, &in);
+            produced = o.pos;
+            if (ZSTD_isError(r)) {
+                error = std::string("the stream does not decode: ") + ZSTD_getErrorName(r);
+                return false;
+            }
+            if (produced > limit) {
+                error = "it decodes to more than " + std::to_string(limit) + " bytes";
+                return false;
+            }
+            // Everything the sender flushed is out once the input is used up with room to spare.
+            if (in.pos == in.size && o.pos < o.size) break;
+            if (o.pos == o.size) out.resize(std::min(limit + 1, out.size() * 2));
+        }
+        out.resize(produced);
+        return true;
+    }
+
+    bool unpackAlone(std::span<const uint8_t> body, size_t limit, std::vector<uint8_t>& out, std::string& error) {
+        scratch.assign(kFrameMagic.begin(), kFrameMagic.end());
+        scratch.insert(scratch.end(), body.begin(), body.end());
+        unsigned long long size = ZSTD_getFrameContentSize(scratch.data(), scratch.size());
+        if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) {
+            error = "its frame header is broken";
+            return false;
+        }
+        if (size > limit) {
+            error = "it decodes to more than " + std::to_string(limit) + " bytes";
+            return false;
+        }
+        out.resize(static_cast<size_t>(size));
+        size_t n = ZSTD_decompress_usingDDict(alone.get(), out.data(), out.size(), scratch.data(), scratch.size(),
+                                              decodingDictionary());
+        if (ZSTD_isError(n) || n != size) {
+            error = std::string("it does not decode: ") + (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short");
+            return false;
+        }
+        return true;
+    }
+};
+
+Unpacker::Unpacker() : impl_(std::make_unique<Impl>()) { impl_->setUp(); }
+Unpacker::~Unpacker() = default;
+
+bool Unpacker::unpack(uint8_t channel, std::span<const uint8_t> packet, size_t limit, std::vector<uint8_t>& out,
+                      std::string& error) {
+    if (!impl_->ready) {
+        error = "the decoder could not be set up";
+        return false;
+    }
+    if (!isCompressed(packet)) {
+        error = "it is not compressed";
+        return false;
+    }
+    auto form = static_cast<Form>(packet[0]);
+    auto body = packet.subspan(1);
+    if ((channel == 0) != (form == Form::Stream)) {
+        error = "its form does not belong on channel " + std::to_string(channel);
+        return false;
+    }
+    switch (form) {
+        case Form::Stream: return impl_->unpackStream(body, limit, out, error);
+        case Form::Alone: return impl_->unpackAlone(body, limit, out, error);
+        case Form::Stored:
+            if (body.size() > limit) {
+                error = "it is more than " + std::to_string(limit) + " bytes";
+                return false;
+            }
+            out.assign(body.begin(), body.end());
+            return true;
+    }
+    return false;
+}
+
+}  // namespace ic::wirecompression
