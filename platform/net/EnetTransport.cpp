@@ -141,8 +141,13 @@ public:
         std::span<const uint8_t> body = data;
         if (link->compressTo) {
             double t0 = threadSeconds();
-            if (!link->packer) link->packer = std::make_unique<wirecompression::Packer>();
-            bool ok = link->packer->pack(channel, data, packed_);
+            bool ok;
+            if (deliveryOf(channel) == Delivery::Reliable) {
+                if (!link->stream) link->stream = std::make_unique<wirecompression::StreamPacker>();
+                ok = link->stream->pack(data, packed_);
+            } else {
+                ok = alone_.pack(data, packed_);
+            }
             stats_.codecSeconds += threadSeconds() - t0;
             if (!ok) {
                 log_.error("Dropping {}: its packets could not be compressed", peerAddress(id));
@@ -248,7 +253,7 @@ private:
     struct Link {
         ENetPeer* peer = nullptr;
         bool compressTo = false;
-        std::unique_ptr<wirecompression::Packer> packer;
+        std::unique_ptr<wirecompression::StreamPacker> stream;  // its channel 0
         std::unique_ptr<wirecompression::Unpacker> unpacker;
     };
 
@@ -343,6 +348,7 @@ private:
     PeerId nextId_ = 1;
     std::deque<PeerId> gone_;  // dropped by us (silent, or undecodable), for poll() to report
     size_t decodeLimit_ = 0;   // what one compressed packet may decode to
+    wirecompression::AlonePacker alone_;  // channel 1, for every peer
     std::vector<uint8_t> packed_;
     TransportStats stats_;
     PacketCapture capture_;

@@ -21,15 +21,20 @@ constexpr int kStreamLevel = 1;
 constexpr int kAloneLevel = 3;
 constexpr std::array<uint8_t, 4> kFrameMagic = {0x28, 0xB5, 0x2F, 0xFD};  // ZSTD_MAGICNUMBER, little-endian
 
-std::span<const uint8_t> dictionary() { return {kWireDictionary, kWireDictionarySize}; }
+std::span<const uint8_t> streamDictionary() { return {kChannel0Dictionary, kChannel0DictionarySize}; }
+std::span<const uint8_t> aloneDictionary() { return {kChannel1Dictionary, kChannel1DictionarySize}; }
 
 // Built once and shared read-only by every connection of the process.
-const ZSTD_CDict* aloneDictionary() {
-    static ZSTD_CDict* d = ZSTD_createCDict(dictionary().data(), dictionary().size(), kAloneLevel);
+const ZSTD_CDict* aloneEncoding() {
+    static ZSTD_CDict* d = ZSTD_createCDict(aloneDictionary().data(), aloneDictionary().size(), kAloneLevel);
     return d;
 }
-const ZSTD_DDict* decodingDictionary() {
-    static ZSTD_DDict* d = ZSTD_createDDict(dictionary().data(), dictionary().size());
+const ZSTD_DDict* streamDecoding() {
+    static ZSTD_DDict* d = ZSTD_createDDict(streamDictionary().data(), streamDictionary().size());
+    return d;
+}
+const ZSTD_DDict* aloneDecoding() {
+    static ZSTD_DDict* d = ZSTD_createDDict(aloneDictionary().data(), aloneDictionary().size());
     return d;
 }
 
@@ -53,43 +58,59 @@ bool isCompressed(std::span<const uint8_t> packet) {
 
 // ---- sending -------------------------------------------------------------------------------
 
-struct Packer::Impl {
-    CCtxPtr stream{ZSTD_createCCtx()};
-    CCtxPtr alone{ZSTD_createCCtx()};
-    std::vector<uint8_t> scratch;
+struct StreamPacker::Impl {
+    CCtxPtr cctx{ZSTD_createCCtx()};
     bool ready = false;
 
-    bool setUp() {
-        if (!stream || !alone) return false;
+    Impl() {
         auto ok = [](size_t r) { return !ZSTD_isError(r); };
-        ready = ok(ZSTD_CCtx_setParameter(stream.get(), ZSTD_c_compressionLevel, kStreamLevel)) &&
-                ok(ZSTD_CCtx_setParameter(stream.get(), ZSTD_c_windowLog, kStreamWindowLog)) &&
-                ok(ZSTD_CCtx_setParameter(stream.get(), ZSTD_c_contentSizeFlag, 0)) &&
-                ok(ZSTD_CCtx_setParameter(stream.get(), ZSTD_c_dictIDFlag, 0)) &&
-                ok(ZSTD_CCtx_loadDictionary(stream.get(), dictionary().data(), dictionary().size())) &&
-                ok(ZSTD_CCtx_setParameter(alone.get(), ZSTD_c_dictIDFlag, 0)) &&
-                ok(ZSTD_CCtx_refCDict(alone.get(), aloneDictionary()));
-        return ready;
+        ready = cctx && ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, kStreamLevel)) &&
+                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_windowLog, kStreamWindowLog)) &&
+                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 0)) &&
+                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_dictIDFlag, 0)) &&
+                ok(ZSTD_CCtx_loadDictionary(cctx.get(), streamDictionary().data(), streamDictionary().size()));
+    }
+};
+
+StreamPacker::StreamPacker() : impl_(std::make_unique<Impl>()) {}
+StreamPacker::~StreamPacker() = default;
+
+bool StreamPacker::pack(std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
+    if (!impl_->ready) return false;
+    out.assign(1, static_cast<uint8_t>(Form::Stream));
+    ZSTD_inBuffer in{packet.data(), packet.size(), 0};
+    const size_t step = ZSTD_compressBound(packet.size()) + 32;
+    while (true) {
+        size_t at = out.size();
+        out.resize(at + step);
+        ZSTD_outBuffer o{out.data() + at, step, 0};
+        size_t left = ZSTD_compressStream2(impl_->cctx.get(), &o, &in, ZSTD_e_flush);
+        out.resize(at + o.pos);
+        if (ZSTD_isError(left)) return false;
+        if (left == 0 && in.pos == in.size) return true;
+    }
+}
+
+struct AlonePacker::Impl {
+    // The last few packets and what they became: a frame sends each client one or two.
+    static constexpr size_t kRemembered = 4;
+    struct Memo {
+        std::vector<uint8_t> packet, packed;
+    };
+    CCtxPtr cctx{ZSTD_createCCtx()};
+    std::vector<uint8_t> scratch;
+    std::array<Memo, kRemembered> memos;
+    size_t nextMemo = 0;
+    bool ready = false;
+
+    Impl() {
+        ready = cctx && !ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_dictIDFlag, 0)) &&
+                !ZSTD_isError(ZSTD_CCtx_refCDict(cctx.get(), aloneEncoding()));
     }
 
-    bool packStream(std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
-        out.assign(1, static_cast<uint8_t>(Form::Stream));
-        ZSTD_inBuffer in{packet.data(), packet.size(), 0};
-        const size_t step = ZSTD_compressBound(packet.size()) + 32;
-        while (true) {
-            size_t at = out.size();
-            out.resize(at + step);
-            ZSTD_outBuffer o{out.data() + at, step, 0};
-            size_t left = ZSTD_compressStream2(stream.get(), &o, &in, ZSTD_e_flush);
-            out.resize(at + o.pos);
-            if (ZSTD_isError(left)) return false;
-            if (left == 0 && in.pos == in.size) return true;
-        }
-    }
-
-    bool packAlone(std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
+    bool compress(std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
         scratch.resize(ZSTD_compressBound(packet.size()));
-        size_t n = ZSTD_compress2(alone.get(), scratch.data(), scratch.size(), packet.data(), packet.size());
+        size_t n = ZSTD_compress2(cctx.get(), scratch.data(), scratch.size(), packet.data(), packet.size());
         if (ZSTD_isError(n) || n < kFrameMagic.size()) return false;
         size_t body = n - kFrameMagic.size();
         if (body >= packet.size()) {
@@ -103,12 +124,23 @@ struct Packer::Impl {
     }
 };
 
-Packer::Packer() : impl_(std::make_unique<Impl>()) { impl_->setUp(); }
-Packer::~Packer() = default;
+AlonePacker::AlonePacker() : impl_(std::make_unique<Impl>()) {}
+AlonePacker::~AlonePacker() = default;
 
-bool Packer::pack(uint8_t channel, std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
+bool AlonePacker::pack(std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
     if (!impl_->ready) return false;
-    return channel == 0 ? impl_->packStream(packet, out) : impl_->packAlone(packet, out);
+    for (const auto& m : impl_->memos)
+        if (m.packet.size() == packet.size() && !m.packet.empty() &&
+            std::memcmp(m.packet.data(), packet.data(), packet.size()) == 0) {
+            out = m.packed;
+            return true;
+        }
+    if (!impl_->compress(packet, out)) return false;
+    auto& m = impl_->memos[impl_->nextMemo];
+    impl_->nextMemo = (impl_->nextMemo + 1) % Impl::kRemembered;
+    m.packet.assign(packet.begin(), packet.end());
+    m.packed = out;
+    return true;
 }
 
 // ---- receiving -----------------------------------------------------------------------------
@@ -123,7 +155,7 @@ struct Unpacker::Impl {
         if (!stream || !alone) return false;
         // A peer's frame header cannot make us hold a longer history than the sender keeps.
         ready = !ZSTD_isError(ZSTD_DCtx_setParameter(stream.get(), ZSTD_d_windowLogMax, kStreamWindowLog)) &&
-                !ZSTD_isError(ZSTD_DCtx_refDDict(stream.get(), decodingDictionary()));
+                !ZSTD_isError(ZSTD_DCtx_refDDict(stream.get(), streamDecoding()));
         return ready;
     }
 
@@ -165,7 +197,7 @@ struct Unpacker::Impl {
         }
         out.resize(static_cast<size_t>(size));
         size_t n = ZSTD_decompress_usingDDict(alone.get(), out.data(), out.size(), scratch.data(), scratch.size(),
-                                              decodingDictionary());
+                                              aloneDecoding());
         if (ZSTD_isError(n) || n != size) {
             error = std::string("it does not decode: ") + (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short");
             return false;

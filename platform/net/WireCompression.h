@@ -45,16 +45,32 @@ enum class Form : uint8_t {
 };
 bool isCompressed(std::span<const uint8_t> packet);
 
-// The sending half of one direction of one connection.
-class Packer {
+// The sending side of one connection's channel 0: the stream of everything sent there so far.
+class StreamPacker {
 public:
-    Packer();
-    ~Packer();
-    Packer(const Packer&) = delete;
-    Packer& operator=(const Packer&) = delete;
+    StreamPacker();
+    ~StreamPacker();
+    StreamPacker(const StreamPacker&) = delete;
+    StreamPacker& operator=(const StreamPacker&) = delete;
     // `out` receives the compressed form of `packet`; false only when zstd fails, which leaves
     // the stream unusable (the connection must end).
-    bool pack(uint8_t channel, std::span<const uint8_t> packet, std::vector<uint8_t>& out);
+    bool pack(std::span<const uint8_t> packet, std::vector<uint8_t>& out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The sending side of channel 1 for every connection of a transport: each packet is compressed
+// on its own, so one coder serves them all, and the packet that goes to every client in a frame
+// (they are all sent the same updates) is compressed once.
+class AlonePacker {
+public:
+    AlonePacker();
+    ~AlonePacker();
+    AlonePacker(const AlonePacker&) = delete;
+    AlonePacker& operator=(const AlonePacker&) = delete;
+    bool pack(std::span<const uint8_t> packet, std::vector<uint8_t>& out);
 
 private:
     struct Impl;

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Builds the wire compression dictionary (platform/net/wire_dictionary.bin) from the game's own
-packets: runs a dedicated server with bots (tools/soak/soak.py) with IC_WIRE_CAPTURE set, so that
-every process writes what its network layer sends, then trains zstd's dictionary on those packets.
+"""Builds the wire compression dictionaries (platform/net/wire_dictionary_channel0.bin and
+..._channel1.bin) from the game's own packets: runs a dedicated server with bots
+(tools/soak/soak.py) with IC_WIRE_CAPTURE set, so that every process writes what its network
+layer sends, then trains one zstd dictionary on each channel's packets.
 
-    tools/wire/train_dictionary.py --binary build/release/interceptor --bots 8 --seconds 90
+    tools/wire/train_dictionary.py --binary build/release/interceptor --bots 12 --seconds 100
     tools/wire/train_dictionary.py --captures DIR        # packets captured before
 
-Both ends of a connection must hold the same dictionary: a new one is a new codec, so bump
-`Codec` in platform/net/WireCompression.h (and the --dict-id here) when you commit one."""
+Both ends of a connection must hold the same dictionaries: new ones are a new codec, so add a
+`Codec` in platform/net/WireCompression.h (and give --dict-id its number) when you commit them."""
 
 import argparse
 import glob
@@ -49,7 +50,7 @@ def main():
     ap.add_argument("--max-samples", type=int, default=60000)
     ap.add_argument("--size", type=int, default=8192, help="dictionary bytes")
     ap.add_argument("--dict-id", type=int, default=1)
-    ap.add_argument("--out", default=os.path.join(ROOT, "platform", "net", "wire_dictionary.bin"))
+    ap.add_argument("--out-dir", default=os.path.join(ROOT, "platform", "net"))
     opts = ap.parse_args()
     if not opts.binary and not opts.captures:
         ap.error("give --binary or --captures")
@@ -59,19 +60,25 @@ def main():
             captures = os.path.join(work, "captures")
             os.mkdir(captures)
             capture(opts, captures)
-        found = [p for f in sorted(glob.glob(os.path.join(captures, "packets-*.bin"))) for _, p in packets(f)]
-        if not found:
-            sys.exit("no packets captured in " + captures)
-        # An even spread over the whole run and over every process.
-        stride = max(1, len(found) // opts.max_samples)
-        samples = os.path.join(work, "samples")
-        os.mkdir(samples)
-        for i, p in enumerate(found[::stride]):
-            with open(os.path.join(samples, f"{i:06d}"), "wb") as f:
-                f.write(p)
-        subprocess.run(["zstd", "--train", "-q", "-r", samples, "-o", opts.out, f"--maxdict={opts.size}",
-                        f"--dictID={opts.dict_id}", "-f"], check=True)
-    print(f"{opts.out}: {os.path.getsize(opts.out)} bytes from {len(found[::stride])} of {len(found)} packets")
+        files = sorted(glob.glob(os.path.join(captures, "packets-*.bin")))
+        for channel in (0, 1):
+            train(opts, work, channel, [p for f in files for c, p in packets(f) if c == channel])
+
+
+def train(opts, work, channel, found):
+    if not found:
+        sys.exit(f"no packets of channel {channel} captured")
+    # An even spread over the whole run and over every process.
+    stride = max(1, len(found) // opts.max_samples)
+    samples = os.path.join(work, f"samples{channel}")
+    os.mkdir(samples)
+    for i, p in enumerate(found[::stride]):
+        with open(os.path.join(samples, f"{i:06d}"), "wb") as f:
+            f.write(p)
+    out = os.path.join(opts.out_dir, f"wire_dictionary_channel{channel}.bin")
+    subprocess.run(["zstd", "--train", "-q", "-r", samples, "-o", out, f"--maxdict={opts.size}",
+                    f"--dictID={opts.dict_id}", "-f"], check=True)
+    print(f"{out}: {os.path.getsize(out)} bytes from {len(found[::stride])} of {len(found)} packets")
 
 
 if __name__ == "__main__":
