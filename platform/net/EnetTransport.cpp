@@ -59,11 +59,10 @@ private:
     FILE* file_ = nullptr;
 };
 
-// Thread CPU time, so that a busy machine does not count against the codec.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+// The codec's share of the frame, in wall time: the steady clock costs next to nothing to read,
+// where the thread's CPU clock is a system call for every packet.
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 class EnetTransport final : public Transport {
@@ -140,7 +139,7 @@ public:
         stats_.payloadSent += data.size();
         std::span<const uint8_t> body = data;
         if (link->compressTo) {
-            double t0 = threadSeconds();
+            double t0 = nowSeconds();
             bool ok;
             if (deliveryOf(channel) == Delivery::Reliable) {
                 if (!link->stream) link->stream = std::make_unique<wirecompression::StreamPacker>();
@@ -148,7 +147,7 @@ public:
             } else {
                 ok = alone_.pack(data, packed_);
             }
-            stats_.codecSeconds += threadSeconds() - t0;
+            stats_.codecSeconds += nowSeconds() - t0;
             if (!ok) {
                 log_.error("Dropping {}: its packets could not be compressed", peerAddress(id));
                 drop(id);
@@ -266,11 +265,11 @@ private:
             out.assign(data.begin(), data.end());
             return true;
         }
-        double t0 = threadSeconds();
+        double t0 = nowSeconds();
         if (!link->unpacker) link->unpacker = std::make_unique<wirecompression::Unpacker>();
         std::string why;
         bool ok = link->unpacker->unpack(channel, data, decodeLimit_, out, why);
-        stats_.codecSeconds += threadSeconds() - t0;
+        stats_.codecSeconds += nowSeconds() - t0;
         if (!ok) {
             log_.warning("Dropping {}: a compressed packet of {} bytes on channel {} is bad: {}", peerAddress(id),
                          data.size(), channel, why);

@@ -43,7 +43,7 @@ struct TransportStats {
     // compress (docs/network.md, Compression); equal where nothing is compressed.
     uint64_t payloadSent = 0;
     uint64_t payloadSentCompressed = 0;
-    double codecSeconds = 0;  // thread time spent compressing and decompressing
+    double codecSeconds = 0;  // time spent compressing and decompressing
 };
 
 // Seeded packet loss and delay inside the layer, for tests (`--net-sim loss=0.1,latency=0.1,jitter=0.02`).

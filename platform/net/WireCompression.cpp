@@ -16,19 +16,19 @@ namespace {
 // so this reaches back over many frames while keeping each connection's state small.
 constexpr int kStreamWindowLog = 15;
 // Measured on the game's packets: level 1 is as good as 3 for the stream and costs less; a
-// packet on its own gains a few percent from level 3.
+// packet on its own gains a little from level 2. A server keeps a stream for each client and
+// goes through all of them every frame, so small match tables (2^11 entries) matter more than
+// the last percent: with zstd's own sizes a frame's compression for 16 clients took several
+// times as long, mostly waiting on memory, for 1 % fewer bytes.
 constexpr int kStreamLevel = 1;
-constexpr int kAloneLevel = 3;
+constexpr int kAloneLevel = 2;
+constexpr int kTableLog = 11;
 constexpr std::array<uint8_t, 4> kFrameMagic = {0x28, 0xB5, 0x2F, 0xFD};  // ZSTD_MAGICNUMBER, little-endian
 
 std::span<const uint8_t> streamDictionary() { return {kChannel0Dictionary, kChannel0DictionarySize}; }
 std::span<const uint8_t> aloneDictionary() { return {kChannel1Dictionary, kChannel1DictionarySize}; }
 
 // Built once and shared read-only by every connection of the process.
-const ZSTD_CDict* aloneEncoding() {
-    static ZSTD_CDict* d = ZSTD_createCDict(aloneDictionary().data(), aloneDictionary().size(), kAloneLevel);
-    return d;
-}
 const ZSTD_DDict* streamDecoding() {
     static ZSTD_DDict* d = ZSTD_createDDict(streamDictionary().data(), streamDictionary().size());
     return d;
@@ -66,6 +66,7 @@ struct StreamPacker::Impl {
         auto ok = [](size_t r) { return !ZSTD_isError(r); };
         ready = cctx && ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, kStreamLevel)) &&
                 ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_windowLog, kStreamWindowLog)) &&
+                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_hashLog, kTableLog)) &&
                 ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 0)) &&
                 ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_dictIDFlag, 0)) &&
                 ok(ZSTD_CCtx_loadDictionary(cctx.get(), streamDictionary().data(), streamDictionary().size()));
@@ -104,8 +105,13 @@ struct AlonePacker::Impl {
     bool ready = false;
 
     Impl() {
-        ready = cctx && !ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_dictIDFlag, 0)) &&
-                !ZSTD_isError(ZSTD_CCtx_refCDict(cctx.get(), aloneEncoding()));
+        auto ok = [](size_t r) { return !ZSTD_isError(r); };
+        // zstd builds the dictionary's tables once, with these sizes, at the first packet.
+        ready = cctx && ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, kAloneLevel)) &&
+                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_hashLog, kTableLog)) &&
+                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_chainLog, kTableLog)) &&
+                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_dictIDFlag, 0)) &&
+                ok(ZSTD_CCtx_loadDictionary(cctx.get(), aloneDictionary().data(), aloneDictionary().size()));
     }
 
     bool compress(std::span<const uint8_t> packet, std::vector<uint8_t>& out) {
