@@ -15,7 +15,9 @@ namespace {
 // A frame's history on channel 0: a frame of the game sends each client well under 2 KiB there,
 // so this reaches back over many frames while keeping each connection's state small.
 constexpr int kStreamWindowLog = 15;
-// Measured on the game's packets: level 1 is as good as 3 for the stream and costs less; a
+// Measured on the game's packets: the stream's own history does what a dictionary would (one
+// changed the stream's size by under 1 %, and cost a second table to look up for every
+// byte); level 1 is as good as 3 for the stream and costs less; a
 // packet on its own gains a little from level 2. A server keeps a stream for each client and
 // goes through all of them every frame, so small match tables (2^11 entries) matter more than
 // the last percent: with zstd's own sizes a frame's compression for 16 clients took several
@@ -25,14 +27,9 @@ constexpr int kAloneLevel = 2;
 constexpr int kTableLog = 11;
 constexpr std::array<uint8_t, 4> kFrameMagic = {0x28, 0xB5, 0x2F, 0xFD};  // ZSTD_MAGICNUMBER, little-endian
 
-std::span<const uint8_t> streamDictionary() { return {kChannel0Dictionary, kChannel0DictionarySize}; }
-std::span<const uint8_t> aloneDictionary() { return {kChannel1Dictionary, kChannel1DictionarySize}; }
+std::span<const uint8_t> aloneDictionary() { return {kWireDictionary, kWireDictionarySize}; }
 
 // Built once and shared read-only by every connection of the process.
-const ZSTD_DDict* streamDecoding() {
-    static ZSTD_DDict* d = ZSTD_createDDict(streamDictionary().data(), streamDictionary().size());
-    return d;
-}
 const ZSTD_DDict* aloneDecoding() {
     static ZSTD_DDict* d = ZSTD_createDDict(aloneDictionary().data(), aloneDictionary().size());
     return d;
@@ -68,8 +65,7 @@ struct StreamPacker::Impl {
                 ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_windowLog, kStreamWindowLog)) &&
                 ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_hashLog, kTableLog)) &&
                 ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 0)) &&
-                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_dictIDFlag, 0)) &&
-                ok(ZSTD_CCtx_loadDictionary(cctx.get(), streamDictionary().data(), streamDictionary().size()));
+                ok(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_dictIDFlag, 0));
     }
 };
 
@@ -160,8 +156,7 @@ struct Unpacker::Impl {
     bool setUp() {
         if (!stream || !alone) return false;
         // A peer's frame header cannot make us hold a longer history than the sender keeps.
-        ready = !ZSTD_isError(ZSTD_DCtx_setParameter(stream.get(), ZSTD_d_windowLogMax, kStreamWindowLog)) &&
-                !ZSTD_isError(ZSTD_DCtx_refDDict(stream.get(), streamDecoding()));
+        ready = !ZSTD_isError(ZSTD_DCtx_setParameter(stream.get(), ZSTD_d_windowLogMax, kStreamWindowLog));
         return ready;
     }
 

@@ -5,7 +5,7 @@
 // Channel 0 is reliable and ordered, so each direction of a connection compresses it as one
 // stream: a packet may refer back to anything in the last 32 KiB before it, and most of a
 // frame's calls repeat the last frame's. Channel 1 may lose packets, so each of its packets is
-// compressed on its own. Both start from a dictionary built from the game's own packets
+// compressed on its own, from a dictionary built from the game's own packets
 // (platform/net/wire_dictionary.bin, tools/wire/train_dictionary.py), which both ends must have
 // byte for byte: a new dictionary is a new codec.
 
@@ -20,7 +20,7 @@ namespace ic::wirecompression {
 
 enum class Codec : uint8_t {
     None = 0,
-    ZstdDictionary1 = 1,  // zstd from wire_dictionary.bin, dictionary id 1
+    ZstdDictionary1 = 1,  // zstd, channel 1 from wire_dictionary.bin with dictionary id 1
 };
 // What this build speaks.
 inline constexpr Codec kSpoken = Codec::ZstdDictionary1;

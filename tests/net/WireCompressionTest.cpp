@@ -79,9 +79,9 @@ TEST(WireCompression, TheStreamRefersBackSoARepeatedFrameCostsLittle) {
     ASSERT_TRUE(stream.pack(frame, first));
     ASSERT_TRUE(stream.pack(frame, again));
     ASSERT_TRUE(alone.pack(frame, aloneForm));
-    EXPECT_LT(first.size(), frame.size() / 2) << "the dictionary knows the calls' shape";
+    EXPECT_LT(first.size(), frame.size() / 2) << "a frame's calls share their shape";
     EXPECT_LT(again.size(), first.size() / 4) << "the second copy refers to the first";
-    EXPECT_LT(aloneForm.size(), frame.size() / 2);
+    EXPECT_LT(aloneForm.size(), frame.size() / 2) << "the dictionary knows the calls' shape";
 }
 
 TEST(WireCompression, APacketNoSenderOfOursMakesIsRefusedWithAReason) {

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Builds the wire compression dictionaries (platform/net/wire_dictionary_channel0.bin and
-..._channel1.bin) from the game's own packets: runs a dedicated server with bots
-(tools/soak/soak.py) with IC_WIRE_CAPTURE set, so that every process writes what its network
-layer sends, then trains one zstd dictionary on each channel's packets.
+"""Builds the wire compression dictionary (platform/net/wire_dictionary.bin) from the game's own
+packets: runs a dedicated server with bots (tools/soak/soak.py) with IC_WIRE_CAPTURE set, so that
+every process writes what its network layer sends, then trains a zstd dictionary on the packets
+of channel 1, the one whose packets are compressed one by one (channel 0 is a stream, which its
+own history serves better than a dictionary).
 
     tools/wire/train_dictionary.py --binary build/release/interceptor --bots 12 --seconds 100
     tools/wire/train_dictionary.py --captures DIR        # packets captured before
 
-Both ends of a connection must hold the same dictionaries: new ones are a new codec, so add a
-`Codec` in platform/net/WireCompression.h (and give --dict-id its number) when you commit them."""
+Both ends of a connection must hold the same dictionary: a new one is a new codec, so add a
+`Codec` in platform/net/WireCompression.h (and give --dict-id its number) when you commit one."""
 
 import argparse
 import glob
@@ -50,7 +51,7 @@ def main():
     ap.add_argument("--max-samples", type=int, default=60000)
     ap.add_argument("--size", type=int, default=8192, help="dictionary bytes")
     ap.add_argument("--dict-id", type=int, default=1)
-    ap.add_argument("--out-dir", default=os.path.join(ROOT, "platform", "net"))
+    ap.add_argument("--out", default=os.path.join(ROOT, "platform", "net", "wire_dictionary.bin"))
     opts = ap.parse_args()
     if not opts.binary and not opts.captures:
         ap.error("give --binary or --captures")
@@ -61,21 +62,20 @@ def main():
             os.mkdir(captures)
             capture(opts, captures)
         files = sorted(glob.glob(os.path.join(captures, "packets-*.bin")))
-        for channel in (0, 1):
-            train(opts, work, channel, [p for f in files for c, p in packets(f) if c == channel])
+        train(opts, work, [p for f in files for c, p in packets(f) if c == 1])
 
 
-def train(opts, work, channel, found):
+def train(opts, work, found):
     if not found:
-        sys.exit(f"no packets of channel {channel} captured")
+        sys.exit("no packets of channel 1 captured")
     # An even spread over the whole run and over every process.
     stride = max(1, len(found) // opts.max_samples)
-    samples = os.path.join(work, f"samples{channel}")
+    samples = os.path.join(work, "samples")
     os.mkdir(samples)
     for i, p in enumerate(found[::stride]):
         with open(os.path.join(samples, f"{i:06d}"), "wb") as f:
             f.write(p)
-    out = os.path.join(opts.out_dir, f"wire_dictionary_channel{channel}.bin")
+    out = opts.out
     subprocess.run(["zstd", "--train", "-q", "-r", samples, "-o", out, f"--maxdict={opts.size}",
                     f"--dictID={opts.dict_id}", "-f"], check=True)
     print(f"{out}: {os.path.getsize(out)} bytes from {len(found[::stride])} of {len(found)} packets")
