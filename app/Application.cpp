@@ -68,7 +68,7 @@ public:
         const NetworkWorld::Traffic& t = world_.serverTraffic();
         double perClient = clients ? 1.0 / (span * static_cast<double>(clients)) : 0;
         // compressed: the layer's packets after compression, before ENet's headers; codec: the
-        // thread time the compression took, per frame.
+        // wall time the compression took, per frame.
         log.info("Server load: clients={} net_objects={} scene_objects={} rss_kib={} frames={} frame_ms_median={:.3f} "
                  "frame_ms_p99={:.3f} frame_ms_max={:.3f} sent_B_per_client_s={:.0f} received_B_per_client_s={:.0f} "
                  "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f} compressed_B_per_client_s={:.0f} "
