@@ -54,7 +54,7 @@ public:
         return true;
     }
 
-    bool connect(const std::string& host, uint16_t port, std::string& error) override {
+    bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) override {
         if (host_) {
             error = "already open";
             return false;
@@ -70,7 +70,7 @@ public:
             error = "cannot open a socket";
             return false;
         }
-        ENetPeer* peer = enet_host_connect(host_, &address, kChannelCount, 0);
+        ENetPeer* peer = enet_host_connect(host_, &address, kChannelCount, handshake);
         if (!peer) {
             error = "no peer slot";
             enet_host_destroy(host_);
@@ -116,7 +116,7 @@ public:
                 case ENET_EVENT_TYPE_CONNECT:
                     enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, timeoutMaximumMs_);
                     enet_peer_ping_interval(ev.peer, kPingIntervalMs);
-                    out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}};
+                    out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}, ev.data};
                     return true;
                 case ENET_EVENT_TYPE_DISCONNECT: {
                     PeerId id = idOf(ev.peer);

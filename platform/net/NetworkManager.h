@@ -94,6 +94,9 @@ public:
     double connectTimeout = 5.0;
     // Keep the manager's object across scene loads (set before the object wakes).
     bool keepAcrossScenes = true;
+    // What the LAN server list shows of this server while it runs.
+    std::string serverName;
+    bool night = false;
 
     // ---- hosting and joining ----------------------------------------------------------------
     // Server and its own client in this process.

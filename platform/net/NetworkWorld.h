@@ -136,7 +136,11 @@ private:
 
     void pollServer();
     void pollClient();
-    void serverConnected(PeerId peer);
+    void serverConnected(PeerId peer, uint32_t handshake);
+    // The game's version as the connect handshake carries it (0: none set).
+    uint32_t versionWord() const;
+    // Tells a peer at the door why it is not let in, and lets it go after this frame's flush.
+    void refuseAtDoor(PeerId peer, const std::string& reason);
     void serverDisconnected(PeerId peer);
     void clientLost(const std::string& why, bool error);
     void finishClientStop();

@@ -16,6 +16,12 @@ class RequestFailed(AssertionError):
     pass
 
 
+def game_version(binary):
+    """The version the binary announces, which its servers require of every peer."""
+    out = subprocess.run([binary, "--version"], capture_output=True, text=True, check=True).stdout
+    return out.split()[-1]
+
+
 class Game:
     def __init__(self, binary, scene=None, data_dir=None, seed=1, extra_args=()):
         self.binary = binary

@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, game_version  # noqa: E402
 from test_multiplayer import distance, free_port, into_lobby, lobby_message, local_vehicle, net, run_until, \
     step_all, tap, vehicles  # noqa: E402
 
@@ -107,7 +107,8 @@ class ClientFaults(unittest.TestCase):
             self.assertTrue(net(lossy)["connected"])
 
             # A peer that connects and sends nothing gets a connection and no car, and goes once quiet.
-            silent = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, "--silent", str(port), "2", "5"],
+            silent = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, "--game-version", game_version(BINARY), "--silent",
+                                       str(port), "2", "5"],
                                       stdout=subprocess.PIPE, text=True)
             first = json.loads(self.read_line_while_stepping(silent, games))
             self.assertEqual(first["silent"], "connected")
