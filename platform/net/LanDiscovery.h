@@ -28,6 +28,7 @@ struct LanServerInfo {
     std::string version;
     uint16_t gamePort = 0;
     uint32_t serverId = 0;  // one server answering on several of a client's networks is listed once
+    bool operator==(const LanServerInfo&) const = default;
 };
 
 namespace lan {
@@ -61,6 +62,8 @@ std::optional<Answer> decodeAnswer(std::span<const uint8_t> datagram, std::strin
 // as a 32-bit word (never 0, which stands for a peer that sent none).
 std::optional<uint32_t> versionCode(std::string_view version);
 std::string versionText(uint32_t code);
+// How a server's refusal of a client of another version starts; the server's version follows.
+inline constexpr std::string_view kVersionRefusal = "version mismatch: the server runs version ";
 
 }  // namespace lan
 }  // namespace ic

@@ -133,6 +133,8 @@ public:
     }
     // The connection to the server (on a host: the host's own client's), or nullptr.
     NetworkConnection* clientConnection() const;
+    // Why the server refused or closed the last connection; empty when it ended otherwise.
+    std::string clientRefusal() const;
 
     // ---- server side ------------------------------------------------------------------------
     // Creates an object from a registered template; spawn() it to send it to the clients.

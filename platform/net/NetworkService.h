@@ -36,9 +36,10 @@ struct NetworkSettings {
     // same one and lists it on the LAN. Empty: none is sent, and only clients without one are admitted.
     std::string gameVersion;
     // The LAN server list: the UDP port a server answers on and a lobby asks on (--discovery-port),
-    // and whether a lobby asks on every network this machine is on or only on this machine.
+    // and whether a lobby asks on every network this machine is on or only on this machine (the
+    // default: a test's lobby never broadcasts on the networks of the machine it runs on).
     uint16_t discoveryPort = lan::kDefaultPort;
-    bool discoverOnNetwork = true;
+    bool discoverOnNetwork = false;
     // The name this process's server goes by in that list, over the manager's (--server-name).
     std::string serverName;
 };

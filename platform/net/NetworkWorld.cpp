@@ -115,6 +115,7 @@ bool NetworkWorld::startClient(const std::string& address, uint16_t port, double
     local_ = false;
     connected_ = false;
     clientStopping_ = false;
+    clientRefusal_.clear();
     serverAddress_ = address + ":" + std::to_string(port);
     serverPort_ = port;
     clientConn_ = NetworkConnection();
@@ -413,7 +414,7 @@ void NetworkWorld::serverConnected(PeerId peer, uint32_t handshake) {
     if (handshake != versionWord()) {
         log().warning("Refused {}: it runs version {}, this server {}", server_->peerAddress(peer),
                       lan::versionText(handshake), lan::versionText(versionWord()));
-        refuseAtDoor(peer, "version mismatch: the server runs version " + lan::versionText(versionWord()));
+        refuseAtDoor(peer, std::string(lan::kVersionRefusal) + lan::versionText(versionWord()));
         return;
     }
     size_t remote = 0;
@@ -788,6 +789,7 @@ bool NetworkWorld::onClientRpc(NetReader& r) {
 bool NetworkWorld::onRefused(NetReader& r) {
     std::string why;
     if (!r.readString(why) || !r.expectEnd()) return false;
+    clientRefusal_ = why;
     clientLost("The server refused the connection: " + why, true);
     return true;
 }

@@ -85,6 +85,9 @@ public:
     bool clientReady();
     bool addPlayerRequest(int slot, const NetWriter* data);
     NetworkConnection* clientConnection();
+    // Why the server refused or closed this client's last connection; empty when it ended
+    // any other way (a stop, a timeout, a server that went away).
+    const std::string& clientRefusal() const { return clientRefusal_; }
 
     // ---- calls (the send rules of commands and client calls) ----
     void sendCommand(NetworkBehaviour& b, const RemoteCallBase& call, const NetWriter& args,
@@ -199,6 +202,7 @@ private:
     Outbox clientOut_;
     std::optional<std::string> orderedScene_;
     bool clientStopping_ = false;
+    std::string clientRefusal_;
 
     std::map<uint32_t, NetworkIdentity*> objects_;
     std::vector<GameObject*> startPositions_;
