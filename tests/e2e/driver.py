@@ -8,6 +8,7 @@
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -18,6 +19,12 @@ class RequestFailed(AssertionError):
     pass
 
 
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def game_version(binary):
     """The version the binary announces, which its servers require of every peer."""
     out = subprocess.run([binary, "--version"], capture_output=True, text=True, check=True).stdout
@@ -25,16 +32,30 @@ def game_version(binary):
 
 
 class Game:
-    def __init__(self, binary, scene=None, data_dir=None, seed=1, extra_args=(), prefix=()):
-        """`prefix`: a command that runs the game (`ip netns exec NAME` puts it on a host of its own)."""
+    """The game, driven. Headless by default; with `display` (an X display such as ":5") it opens
+    a real window there, as a player's desktop would, and still advances only when asked.
+    `prefix`: a command that runs the game (`ip netns exec NAME` puts it on a host of its own).
+    `discovery_port`: the LAN server list's port; by default one of the process's own, so that
+    the servers of other tests on this machine never show in its lobby (nor its server in theirs)."""
+
+    def __init__(self, binary, scene=None, data_dir=None, seed=1, extra_args=(), display=None, prefix=(),
+                 discovery_port=None):
         self.binary = binary
         self._own_dir = data_dir is None
         self.data_dir = data_dir or tempfile.mkdtemp(prefix="ic-e2e-")
-        args = list(prefix) + [binary, "--headless", "--drive", "--data-dir", self.data_dir, "--seed", str(seed)]
+        args = list(prefix) + [binary] + ([] if display else ["--headless"]) + \
+            ["--drive", "--data-dir", self.data_dir, "--seed", str(seed)]
+        if display:
+            # A windowed lobby would look for games on every network of the machine the test runs on.
+            args += ["--discovery", "local"]
+        args += ["--discovery-port", str(discovery_port or free_udp_port())]
         if scene:
             args += ["--scene", scene]
         args += list(extra_args)
-        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+        if display:
+            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        else:
+            env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.stderr, env=env, text=True, bufsize=1)

@@ -32,6 +32,8 @@ from driver import Game
 # exist only inside this run's namespaces, which have no route anywhere else.
 SUBNET = "198.18.0"
 PREFIX = "icl"
+# Each host has a network stack of its own: the game's own ports, as on a real network.
+DISCOVERY_PORT = 7778
 TOOLS = ("ip", "nft", "vde_switch", "wirefilter")
 
 
@@ -201,6 +203,7 @@ class Netlab:
     # ---- what runs on a host -------------------------------------------------------------
     def game(self, host, binary, extra_args=(), **kw):
         """The game as a process of `host`, looking for games on that host's network."""
+        kw.setdefault("discovery_port", DISCOVERY_PORT)
         g = Game(binary, extra_args=["--discovery", "network"] + list(extra_args),
                  prefix=["ip", "netns", "exec", self.ns(host)], **kw)
         self.games.append(g)
