@@ -66,10 +66,10 @@ class Netlab:
     def unavailable():
         """Why these tests cannot run here, or None."""
         if os.geteuid() != 0:
-            return "needs root to make network namespaces (CI runs as root)"
+            return "making network namespaces needs root (CI runs as root)"
         missing = [t for t in TOOLS if not shutil.which(t)]
         if missing:
-            return "needs %s (Debian: iproute2 nftables vde2, see tools/debian-packages.txt)" % ", ".join(missing)
+            return "%s not installed (Debian: iproute2 nftables vde2, see tools/debian-packages.txt)" % ", ".join(missing)
         probe = "%s-%d-probe" % (PREFIX, os.getpid())
         r = _run("ip", "netns", "add", probe, check=False)
         if r.returncode != 0:
@@ -209,9 +209,10 @@ class Netlab:
         self.games.append(g)
         return g
 
-    def run(self, host, args, **kw):
-        return subprocess.run(["ip", "netns", "exec", self.ns(host)] + list(args), capture_output=True, text=True,
-                              **kw)
+    def popen(self, host, args):
+        """A process of `host` whose output the caller reads (it should end by itself)."""
+        return subprocess.Popen(["ip", "netns", "exec", self.ns(host)] + list(args), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
 
     # ---- the link's conditions -----------------------------------------------------------
     def _nft(self, rule):
