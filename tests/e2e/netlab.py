@@ -34,6 +34,36 @@ SUBNET = "198.18.0"
 PREFIX = "icl"
 # Each host has a network stack of its own: the game's own ports, as on a real network.
 DISCOVERY_PORT = 7778
+PROBE_PORT = 9999
+ECHO = """
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("0.0.0.0", int(sys.argv[1])))
+s.settimeout(float(sys.argv[2]))
+try:
+    while True:
+        data, source = s.recvfrom(64)
+        s.sendto(data, source)
+except socket.timeout:
+    pass
+"""
+PING = """
+import socket, struct, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(0.6)
+times = []
+for i in range(int(sys.argv[3])):
+    sent = time.time()
+    s.sendto(struct.pack("<I", i), (sys.argv[1], int(sys.argv[2])))
+    try:
+        while struct.unpack("<I", s.recv(64))[0] != i:
+            pass
+        times.append((time.time() - sent) * 1000)
+    except socket.timeout:
+        pass
+    time.sleep(0.01)
+print(len(times), " ".join("%.1f" % t for t in times))
+"""
 TOOLS = ("ip", "nft", "vde_switch", "wirefilter")
 
 
@@ -213,6 +243,20 @@ class Netlab:
         """A process of `host` whose output the caller reads (it should end by itself)."""
         return subprocess.Popen(["ip", "netns", "exec", self.ns(host)] + list(args), stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
+
+    def measure(self, source, target, count=100):
+        """Round trips of small UDP probes from `source` to `target`: (the share answered, the
+        median round trip in ms), so a test can show the link it played over."""
+        echo = self.popen(target, ["python3", "-c", ECHO, str(PROBE_PORT), "3"])
+        time.sleep(0.3)
+        ping = self.popen(source, ["python3", "-c", PING, self.address(target), str(PROBE_PORT), str(count)])
+        out, _ = ping.communicate(timeout=count * 0.7 + 10)
+        echo.wait(timeout=10)
+        echo.stdout.close()
+        echo.stderr.close()
+        answered, *times = out.split()
+        times = sorted(float(t) for t in times)
+        return int(answered) / count, times[len(times) // 2] if times else None
 
     # ---- the link's conditions -----------------------------------------------------------
     def _nft(self, rule):

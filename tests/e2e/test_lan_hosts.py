@@ -9,12 +9,13 @@ widgets and stepped at the pace of real time, as players' machines run.
   the other client's copy of its car ends within the distance the faults test allows a poor link;
 - a client cut off for 5 s is dropped everywhere and told "The connection to the server was
   lost."; RECONNECT puts it back in the town with its name and car;
-- the server cut off for 1 s: nobody is dropped.
+- the server cut off for 1 s, and then for 1.5 s: nobody is dropped.
 
 Needs root (CI has it) and Debian's iproute2, nftables and vde2; skips, saying why, without."""
 
 import os
 import sys
+import threading
 import time
 import unittest
 
@@ -91,6 +92,15 @@ class Hosts(unittest.TestCase):
         there = watcher.obj(car)["position"]
         self.assertLess(distance(there, here), POOR_LINK_DISTANCE, "%s: the copy is at %s, the car at %s" % (what, there, here))
 
+    def measure_while_playing(self, lab, games, source, target, count):
+        """The link's figures while every game runs on (none may go quiet meanwhile)."""
+        got = []
+        t = threading.Thread(target=lambda: got.append(lab.measure(source, target, count)), daemon=True)
+        t.start()
+        run_paced(games, lambda: not t.is_alive(), seconds=count * 0.7 + 20)
+        t.join()
+        return got[0]
+
     def test_two_servers_are_listed_on_a_client_and_a_stopped_one_goes(self):
         lab = self.lab(["s1", "s2", "c1", "c2"])
         harbour = self.server(lab, "s1", "Harbour")
@@ -136,6 +146,9 @@ class Hosts(unittest.TestCase):
         other = lab.game("c2", BINARY)
         games = [server, slow, other]
         lab.set_delay("c1", 100, 20)
+        answered, rtt = lab.measure("c1", "s1", 30)
+        self.assertEqual(answered, 1.0)
+        self.assertTrue(160 <= rtt <= 260, "a round trip of %s ms" % rtt)
         car = self.join(lab, games, slow, "s1", "Sam", 1)
         self.join(lab, games, other, "s1", "Ola", 2)
         self.assertTrue(run_paced(games, lambda: car in seen(other), seconds=20))
@@ -143,6 +156,9 @@ class Hosts(unittest.TestCase):
 
         lab.set_delay("c1", 0)
         lab.set_loss("c1", 5)
+        # Each round trip crosses the lossy link twice: about 90 % come back.
+        answered, rtt = self.measure_while_playing(lab, games, "c1", "s1", 300)
+        self.assertTrue(0.80 <= answered <= 0.97, "%.0f %% answered" % (answered * 100))
         self.drive_and_compare(games, slow, other, car, "5 % loss each way")
         self.assertTrue(net(slow)["connected"])
         self.assertEqual(len(remote_connections(server)), 2)
@@ -176,17 +192,19 @@ class Hosts(unittest.TestCase):
         self.assertEqual(local_vehicle(cut)["template"], template)
         self.assertTrue(run_paced(games, lambda: back in seen(other) and player_name(other, back) == "Cat", seconds=20))
 
-        # The server off the network for a second: everyone is still there after it.
-        lab.partition("s1")
-        cut_at = time.time()
-        run_paced(games, lambda: time.time() - cut_at >= 1, seconds=2)
-        lab.heal("s1")
-        run_paced(games, lambda: False, seconds=4)
-        self.assertEqual(len(remote_connections(server)), 2)
-        for g in (cut, other):
-            self.assertEqual(g.state()["scene"], "town")
-            self.assertTrue(net(g)["connected"])
-            self.assertEqual(seen(g), {back, mine})
+        # The server off the network for a second, then for one and a half (still short of the
+        # 2 s peer timeout): everyone is still there after each.
+        for outage in (1.0, 1.5):
+            lab.partition("s1")
+            cut_at = time.time()
+            run_paced(games, lambda: time.time() - cut_at >= outage, seconds=outage + 1)
+            lab.heal("s1")
+            run_paced(games, lambda: False, seconds=4)
+            self.assertEqual(len(remote_connections(server)), 2, "after %s s" % outage)
+            for g in (cut, other):
+                self.assertEqual(g.state()["scene"], "town", "after %s s" % outage)
+                self.assertTrue(net(g)["connected"])
+                self.assertEqual(seen(g), {back, mine})
 
 
 if __name__ == "__main__":
