@@ -107,6 +107,8 @@ private:
     void PlaceWheelVisuals();
     void SetSteering(float steering);
     float GearBandFactor() const;
+    // m/s to the unit of m_Topspeed; 0 for a unit the car does not know.
+    float TopspeedUnitPerMetrePerSecond() const;
 
     Rigidbody* m_Rigidbody = nullptr;
 };
