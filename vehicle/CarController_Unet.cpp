@@ -77,6 +77,7 @@ void CarController_Unet::SetSteering(float steering) {
 void CarController_Unet::Move(float steering, float accel, float footbrake, float handbrake) {
     // The raw values, before any clamping; a car without a network only drives.
     if (isLocalPlayer() && playerIsAlive) CmdMove(steering, accel, footbrake, handbrake);
+    ReleaseHeldBrakes();
 
     ShowBrakeLights(accel);
     PlaceWheelVisuals();
@@ -100,6 +101,26 @@ void CarController_Unet::Move(float steering, float accel, float footbrake, floa
     GearChanging();
     CheckForWheelSpin();
     TractionControl();
+}
+
+void CarController_Unet::HoldOnBrakes() {
+    Move(0, 0, 0, 1);
+    // The foot brake on the front wheels too, and no torque left over from a last reverse:
+    // released inputs alone leave the front wheels as they were.
+    for (int i = 0; i < 4; ++i) {
+        if (!m_WheelColliders[i]) continue;
+        m_WheelColliders[i]->setMotorTorque(0);
+        if (i < 2) m_WheelColliders[i]->setBrakeTorque(m_BrakeTorque);
+    }
+    heldOnBrakes_ = true;
+}
+
+void CarController_Unet::ReleaseHeldBrakes() {
+    if (!heldOnBrakes_) return;
+    // Released inputs at a standstill keep a wheel's brake torque, so the hold lets go itself.
+    for (int i = 0; i < 2; ++i)
+        if (m_WheelColliders[i]) m_WheelColliders[i]->setBrakeTorque(0);
+    heldOnBrakes_ = false;
 }
 
 void CarController_Unet::DoCmdMove(float steering, float accel, float footbrake, float handbrake) {
