@@ -26,20 +26,25 @@ protected:
         auto [x, y] = project(world);
         return img.mean(x - r, y - r, x + r + 1, y + r + 1).luminance();
     }
+    // Bright smoke that lives exactly a second, at (0, 1, 2) in front of the camera.
+    ParticleSystem& whiteSmoke() {
+        auto& emitter = engine.createObject("smoke");
+        emitter.transform().setPosition({0, 1, 2});
+        auto& ps = emitter.addComponent<ParticleSystem>();
+        ps.settings = ParticleSystem::tyreSmoke();
+        ps.settings.startColor = Color(1, 1, 1, 1);
+        ps.settings.endColor = Color(1, 1, 1, 0.8f);
+        ps.settings.lifetime = 1.0f;
+        ps.settings.lifetimeJitter = 0;
+        return ps;
+    }
     Camera* camera = nullptr;
 };
 
 }  // namespace
 
 TEST_F(EffectsTest, ParticlesAppearWhenEmittedAndExpireAfterTheirLifetime) {
-    auto& emitter = engine.createObject("smoke");
-    emitter.transform().setPosition({0, 1, 2});
-    auto& ps = emitter.addComponent<ParticleSystem>();
-    ps.settings = ParticleSystem::tyreSmoke();
-    ps.settings.startColor = Color(1, 1, 1, 1);
-    ps.settings.endColor = Color(1, 1, 1, 0.8f);
-    ps.settings.lifetime = 1.0f;
-    ps.settings.lifetimeJitter = 0;
+    auto& ps = whiteSmoke();
     frame();
     Image before = capture();
     EXPECT_EQ(ps.aliveCount(), 0u);
@@ -76,14 +81,8 @@ TEST_F(EffectsTest, ParticlesRespectTheirCapAndGameTime) {
 
 // A damaged car's smoke: a steady stream while its object is shown, gone the moment it is hidden.
 TEST_F(EffectsTest, AnEmissionRateStreamsWhileActiveAndHidingEmptiesIt) {
-    auto& emitter = engine.createObject("smoke");
-    emitter.transform().setPosition({0, 1, 2});
-    auto& ps = emitter.addComponent<ParticleSystem>();
-    ps.settings = ParticleSystem::tyreSmoke();
-    ps.settings.startColor = Color(1, 1, 1, 1);
-    ps.settings.endColor = Color(1, 1, 1, 0.8f);
-    ps.settings.lifetime = 1.0f;
-    ps.settings.lifetimeJitter = 0;
+    auto& ps = whiteSmoke();
+    GameObject& emitter = ps.gameObject();
     ps.settings.emissionRate = 30;
     emitter.setActive(false);
     frame();
