@@ -25,14 +25,19 @@ enum class Codec : uint8_t {
 // What this build speaks.
 inline constexpr Codec kSpoken = Codec::ZstdDictionary1;
 
-// The low byte of ENet's connect data names the codec a client speaks (0: none); the other bits
-// are left for the game's own part of the handshake.
-inline constexpr uint32_t kConnectDataMask = 0xFF;
-constexpr uint32_t connectData(Codec c) { return static_cast<uint32_t>(c); }
-// What a server and the client that sent `data` agree on: the client's codec when the server
-// speaks it too, otherwise none (both then send the layer's packets as they are).
-constexpr Codec agreed(uint32_t data) {
-    return (data & kConnectDataMask) == connectData(kSpoken) ? kSpoken : Codec::None;
+// The top four bits of ENet's connect data name the codec a client speaks (0: none); the rest
+// of the word is the game's own (its version, docs/network.md), which a version word never
+// reaches (its top byte is 1).
+inline constexpr int kCodecShift = 28;
+inline constexpr uint32_t kCodecMask = 0xFu << kCodecShift;
+constexpr uint32_t withCodec(uint32_t gameWord, Codec c) {
+    return (gameWord & ~kCodecMask) | (static_cast<uint32_t>(c) << kCodecShift);
+}
+constexpr uint32_t gameWord(uint32_t connectData) { return connectData & ~kCodecMask; }
+// What a server and the client that sent `connectData` agree on: the client's codec when the
+// server speaks it too, otherwise none (both then send the layer's packets as they are).
+constexpr Codec agreed(uint32_t connectData) {
+    return (connectData & kCodecMask) == withCodec(0, kSpoken) ? kSpoken : Codec::None;
 }
 
 // The first byte of a compressed packet. The layer's own packets start with a message kind

@@ -118,17 +118,21 @@ TEST(WireCompression, APacketNoSenderOfOursMakesIsRefusedWithAReason) {
 }
 
 TEST(WireCompression, TheHandshakeAgreesOnlyOnTheCodecThisBuildSpeaks) {
+    const uint32_t version = 0x01000203;  // "0.2.3" as the game's handshake carries it
     struct Case {
         uint32_t connectData;
         Codec agreed;
     } cases[] = {
-        {connectData(kSpoken), kSpoken},
-        {connectData(kSpoken) | 0x00ABCD00u, kSpoken},  // the game's own bits beside it change nothing
-        {0, Codec::None},                               // a plain ENet peer
-        {connectData(kSpoken) + 1, Codec::None},        // a codec from another build
+        {withCodec(version, kSpoken), kSpoken},
+        {withCodec(0, kSpoken), kSpoken},
+        {version, Codec::None},                                            // a plain ENet peer of this version
+        {0, Codec::None},                                                  // one that sent nothing
+        {withCodec(version, static_cast<Codec>(2)), Codec::None},          // a codec from another build
         {0xFFFFFFFFu, Codec::None},
     };
     for (auto& c : cases) EXPECT_EQ(agreed(c.connectData), c.agreed) << std::hex << c.connectData;
+    EXPECT_EQ(gameWord(withCodec(version, kSpoken)), version) << "the server's layer sees the version as it was sent";
+    EXPECT_EQ(gameWord(version), version);
     EXPECT_FALSE(isCompressed(Bytes{1, 0}));  // a Scene message
     EXPECT_FALSE(isCompressed(Bytes{}));
 }
@@ -141,7 +145,7 @@ TEST(WireCompression, AClientAndAServerCompressToEachOtherOverEnet) {
     auto client = makeEnetTransport(log);
     std::string error;
     ASSERT_TRUE(server->listen(0, 4, error)) << error;
-    ASSERT_TRUE(client->connect("127.0.0.1", server->boundPort(), error)) << error;
+    ASSERT_TRUE(client->connect("127.0.0.1", server->boundPort(), 0x01000203, error)) << error;
 
     PeerId atServer = 0, atClient = 0;
     std::vector<TransportEvent> toClient, toServer;
