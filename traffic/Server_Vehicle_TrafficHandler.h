@@ -44,6 +44,7 @@ public:
 
     void start() override;
     void fixedUpdate() override;
+    void onDisable() override;
 
     void Sensors();
     void VehicleMove();
@@ -67,6 +68,8 @@ private:
     void setBackLights(bool on);
     GameObject* pickNextNode(GameObject* from);
 
+    double lastSighting_ = 0;      // game time of the last obstacle a sensor saw
+    bool slowDownPending_ = false;  // a SlowDownVehicle routine is waiting
     int stopsStarted_ = 0;
     int stopCallsApplied_ = 0;
     bool reportedBadNode_ = false;
