@@ -51,9 +51,12 @@ void Server_Vehicle_TrafficHandler::Sensors() {
     if (!physics) return;
     for (GameObject* sensor : {FrontMiddleSensor, FrontLeftSensor, FrontRightSensor}) {
         if (!sensor) continue;
-        Vec3 origin = sensor->transform().position();
-        // Only the nearest hit counts: a car behind a wall is not seen.
-        auto hit = physics->raycast(origin, sensor->transform().forward(), SensorLength);
+        const Vec3 origin = sensor->transform().position(), ahead = sensor->transform().forward();
+        // The ray starts a little behind the sensor, inside the car's own body (which a ray
+        // leaving it does not see): a car pressed against the bumper wraps round the sensor
+        // itself, and a ray from there would miss it and drive on into it. Only the nearest hit
+        // counts: a car behind a wall is not seen.
+        auto hit = physics->raycast(origin - ahead * SensorReach, ahead, SensorLength + SensorReach);
         if (!hit || !hit->object || !isObstacle(*hit->object)) continue;
         isSlowingDown = true;
         lastSighting_ = engine().time().time();
@@ -188,6 +191,7 @@ const Fields* Server_Vehicle_TrafficHandler::fields() const {
                                 .field("isSlowingDown", &Self::isSlowingDown)
                                 .field("BrakeDistance", &Self::BrakeDistance)
                                 .field("SensorLength", &Self::SensorLength)
+                                .field("SensorReach", &Self::SensorReach)
                                 .computed("BackLightsOn", [](const Self& s) {
                                     return !s.BackLights.empty() && s.BackLights.front() && s.BackLights.front()->activeSelf();
                                 })

@@ -35,6 +35,9 @@ public:
     float BrakeDistance = 5;
     std::vector<GameObject*> BackLights;
     float SensorLength = 0;
+    // How far behind each sensor its ray starts, inside the car's own body, so that a car
+    // touching the bumper is seen; distances are still measured from the sensor.
+    float SensorReach = 0;
     GameObject* FrontMiddleSensor = nullptr;
     GameObject* FrontLeftSensor = nullptr;
     GameObject* FrontRightSensor = nullptr;

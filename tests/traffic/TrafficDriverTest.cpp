@@ -210,6 +210,31 @@ TEST_F(Traffic, OnlyTheNearestHitCountsAndANearFirstSightingStopsAtOnce) {
     EXPECT_TRUE(d.isBraking) << "a first sighting nearer than 5 m sets both flags in one pass";
 }
 
+TEST_F(Traffic, AnObstacleTouchingTheNoseIsSeenAndNotPushed) {
+    World& h = host();
+    GameObject& ahead = h.node("ahead", {0, 0, 300});
+    ahead.getComponent<Traffic_Node>()->NextNodes = {&ahead};
+    auto& d = h.car({0, 0, 0}, &ahead);
+    d.MaxSpeed = 30;
+    step(2);
+    // A car that rolled up against the one in front: nothing between its bumper and the other's.
+    const auto* body = d.getComponent<BoxCollider>();
+    const float bumper = d.transform().position().z + body->center.z + 0.5f * body->size.z;
+    GameObject& touching = block(h.engine, "touching", {0, 0, bumper + 0.5f + 0.02f}, "Player");
+    step();
+    bool braked = false;
+    for (int i = 0; i < 60; ++i) {
+        step();
+        ASSERT_EQ(d.CurrentTorque, 0) << "frame " << i << ": it drives into what it touches";
+        braked |= d.isBraking;
+    }
+    EXPECT_TRUE(d.isSlowingDown);
+    EXPECT_TRUE(braked) << "nearer than 5 m";
+    h.engine.destroy(touching);
+    seconds(2.5);
+    EXPECT_EQ(d.CurrentTorque, d.MaxTorque) << "and drives on once it has gone";
+}
+
 TEST_F(Traffic, OneSlowDownWaitsOnUntilASecondAfterTheLastSightingAndAnObstacleStopHoldsOneSecond) {
     World& h = host();
     GameObject& ahead = h.node("ahead", {0, 0, 300});
