@@ -176,7 +176,8 @@ void ZRK_NetworkManager::place(NetworkConnection& conn, Placement placement) {
             return;
         }
     if (tryPlace(placement)) return;
-    engine().log().info("ZRK_NetworkManager: no start position is clear for connection {}; it waits for one", conn.connectionId());
+    engine().log().info("ZRK_NetworkManager: no start position is clear for connection {}; it waits for one",
+                        conn.connectionId());
     tellPlayer(conn, kWaitingForAStart);
     placement.toldAt = engine().time().time();
     waiting_.push_back(placement);

@@ -17,16 +17,16 @@ using namespace ic::test;
 
 namespace {
 
-std::string topMessage(SessionWorld& w) { return w.object("TopCenterMessageText").getComponent<ui::Label>()->text; }
-
 float nearestStart(SessionWorld& w, Vec3 p) {
     float nearest = 1e9f;
     for (int i = 0; i < kTownStartPositions; ++i)
-        nearest = std::min(nearest, distance(p, w.object("StartPosition" + std::to_string(i)).transform().position()));
+        nearest = std::min(nearest, distance(p, w.startPosition(i)));
     return nearest;
 }
 
-Server_FallOutWatch& watchOf(SessionWorld& server) { return *server.object("Server_FallOutWatch").getComponent<Server_FallOutWatch>(); }
+Server_FallOutWatch& watchOf(SessionWorld& server) {
+    return *server.object("Server_FallOutWatch").getComponent<Server_FallOutWatch>();
+}
 
 TEST(TownFallOut, ACarInAFallOutVolumeOrBelowTheStreetsIsPutBackAtAStartAndItsPlayerToldWhy) {
     uint16_t port = testPort(73);
@@ -37,13 +37,14 @@ TEST(TownFallOut, ACarInAFallOutVolumeOrBelowTheStreetsIsPutBackAtAStartAndItsPl
     c.openLobby("Cy", 2);
     c.type("IpAdressInputField", "127.0.0.1");
     c.tap("JoinGame");
-    ASSERT_TRUE(runUntil(all, [&] { return host.localVehicle() && c.localVehicle() && host.vehicles().size() == 2 && c.vehicles().size() == 2; }, 1200));
+    auto bothCars = [&] { return host.vehicles().size() == 2 && c.vehicles().size() == 2; };
+    ASSERT_TRUE(runUntil(all, [&] { return host.localVehicle() && c.localVehicle() && bothCars(); }, 1200));
     const city::CityLayout layout = city::defaultCityLayout();
     const float quay = layout.quayEdgeX;
 
     struct Case {
         const char* where;
-        bool client;    // whose car: the client's or the host's own
+        bool client;  // whose car: the client's or the host's own
         Vec3 at;
         bool fallen;
     };
@@ -67,13 +68,15 @@ TEST(TownFallOut, ACarInAFallOutVolumeOrBelowTheStreetsIsPutBackAtAStartAndItsPl
         EXPECT_EQ(replaced, k.fallen) << k.where;
         if (!k.fallen) continue;
         ++putBack;
+        const uint32_t fresh = owner.localVehicle()->netId();
         ASSERT_TRUE(runUntil(all, [&] {
-            return !host.vehicleWithNetId(before) && !c.vehicleWithNetId(before) && host.vehicles().size() == 2 && c.vehicles().size() == 2 &&
-                   host.vehicleWithNetId(owner.localVehicle()->netId());
+            return !host.vehicleWithNetId(before) && !c.vehicleWithNetId(before) && bothCars() && host.vehicleWithNetId(fresh);
         })) << k.where;
-        EXPECT_LT(nearestStart(host, host.vehicleWithNetId(owner.localVehicle()->netId())->transform().position()), 0.5f) << k.where;
-        EXPECT_TRUE(runUntil(all, [&] { return topMessage(owner) == Server_FallOutWatch::kFellOut; }, 60)) << k.where;
-        EXPECT_EQ(owner.localVehicle()->templateName(), multiplayerVehicles()[k.client ? 2 : 0].playerTemplate) << "the same car again";
+        EXPECT_LT(nearestStart(host, host.vehicleWithNetId(fresh)->transform().position()), 0.5f) << k.where;
+        auto told = [&] { return owner.labelText("TopCenterMessageText") == Server_FallOutWatch::kFellOut; };
+        EXPECT_TRUE(runUntil(all, told, 60)) << k.where;
+        const char* chosen = multiplayerVehicles()[k.client ? 2 : 0].playerTemplate;
+        EXPECT_EQ(owner.localVehicle()->templateName(), chosen) << "the same car again";
         runFrames(all, 60 * 5);  // the message clears before the next case
     }
     EXPECT_EQ(watchOf(host).carsPutBack(), putBack);
@@ -94,9 +97,10 @@ TEST(TownFallOut, DrivingEastFromEveryStartPositionEndsInTheHarbourAndAFreshCarN
     SessionWorld host("host", testPort(74));
     host.openLobby("Hana", 0);
     host.tap("StartupHost");
-    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() && !host.engine.findAllWithTag("TrafficVehicle").empty(); }, 900));
+    auto traffic = [&] { return host.engine.findAllWithTag("TrafficVehicle"); };
+    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() && !traffic().empty(); }, 900));
     // The road to itself: the traffic would turn a straight drive into a crash.
-    for (GameObject* car : host.engine.findAllWithTag("TrafficVehicle")) host.manager().unspawnAndDestroy(*car);
+    for (GameObject* car : traffic()) host.manager().unspawnAndDestroy(*car);
     runFrames({&host}, 2);
     const city::CityLayout layout = city::defaultCityLayout();
     const float bottom = city::kFallZoneTop - city::kFallZoneDepth;
@@ -128,7 +132,7 @@ TEST(TownFallOut, DrivingEastFromEveryStartPositionEndsInTheHarbourAndAFreshCarN
         ASSERT_TRUE(replaced) << "from StartPosition" << i << " the car got to x " << furthestEast << ", y " << lowest;
         EXPECT_GT(furthestEast, layout.quayEdgeX) << "StartPosition" << i << ": off the east end";
         EXPECT_GT(lowest, bottom) << "StartPosition" << i << ": never below the harbour's fall-out volume";
-        EXPECT_EQ(topMessage(host), Server_FallOutWatch::kFellOut);
+        EXPECT_EQ(host.labelText("TopCenterMessageText"), Server_FallOutWatch::kFellOut);
         ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
     }
     EXPECT_EQ(watchOf(host).carsPutBack(), kTownStartPositions);

@@ -22,8 +22,6 @@ float longestCar() {
     return longest;
 }
 
-Vec3 startPosition(SessionWorld& w, int i) { return w.object("StartPosition" + std::to_string(i)).transform().position(); }
-
 // The nearest other car, players' and traffic, to `car` in the server's world.
 float nearestOtherCar(SessionWorld& server, const GameObject& car) {
     float nearest = 1e9f;
@@ -32,8 +30,6 @@ float nearestOtherCar(SessionWorld& server, const GameObject& car) {
             if (o != &car) nearest = std::min(nearest, distance(o->transform().position(), car.transform().position()));
     return nearest;
 }
-
-std::string topMessage(SessionWorld& w) { return w.object("TopCenterMessageText").getComponent<ui::Label>()->text; }
 
 TEST(TownPlacement, RespawnsGoToTheNextStartPositionInTurnThatNoCarStandsOn) {
     uint16_t port = testPort(71);
@@ -44,17 +40,17 @@ TEST(TownPlacement, RespawnsGoToTheNextStartPositionInTurnThatNoCarStandsOn) {
     ASSERT_TRUE(runUntil(all, [&] { return host.localVehicle() != nullptr; }));
     // The host's car stays parked on StartPosition0; the one after it in turn is taken too.
     Rigidbody* hostCar = host.localVehicle()->gameObject().getComponent<Rigidbody>();
-    ASSERT_LT(distance(hostCar->position(), startPosition(host, 0)), 1.0f);
+    ASSERT_LT(distance(hostCar->position(), host.startPosition(0)), 1.0f);
     GameObject& parked = host.engine.createObject("parked_on_start1");
     parked.setTag("TrafficVehicle");
-    parked.transform().setPosition(startPosition(host, 1) + Vec3{1.5f, 0, 0});
+    parked.transform().setPosition(host.startPosition(1) + Vec3{1.5f, 0, 0});
 
     c.openLobby("Cy", 1);
     c.type("IpAdressInputField", "127.0.0.1");
     c.tap("JoinGame");
     ASSERT_TRUE(runUntil(all, [&] { return c.localVehicle() && host.vehicles().size() == 2; }, 1200));
     NetworkIdentity* joined = host.vehicleWithNetId(c.localVehicle()->netId());
-    EXPECT_LT(distance(joined->transform().position(), startPosition(host, 2)), 0.5f) << "StartPosition1 was taken";
+    EXPECT_LT(distance(joined->transform().position(), host.startPosition(2)), 0.5f) << "StartPosition1 was taken";
 
     // Once round the twenty and on: never onto the host's car, never near any car.
     const float carLength = longestCar();
@@ -69,7 +65,7 @@ TEST(TownPlacement, RespawnsGoToTheNextStartPositionInTurnThatNoCarStandsOn) {
         GameObject& car = host.vehicleWithNetId(c.localVehicle()->netId())->gameObject();
         EXPECT_GE(nearestOtherCar(host, car), carLength) << "respawn " << respawn;
         for (int i = 0; i < kTownStartPositions; ++i)
-            if (distance(car.transform().position(), startPosition(host, i)) < 0.5f) startsUsed.push_back(i);
+            if (distance(car.transform().position(), host.startPosition(i)) < 0.5f) startsUsed.push_back(i);
     }
     ASSERT_EQ(startsUsed.size(), static_cast<size_t>(respawns));
     EXPECT_EQ(std::count(startsUsed.begin(), startsUsed.end(), 0), 0) << "the host's car stands there";
@@ -99,7 +95,7 @@ TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeT
     for (int i = 0; i < kTownStartPositions; ++i) {
         GameObject& o = host.engine.createObject("parked" + std::to_string(i));
         o.setTag("TrafficVehicle");
-        o.transform().setPosition(startPosition(host, i));
+        o.transform().setPosition(host.startPosition(i));
         blocks.push_back(&o);
     }
     ZRK_NetworkManager& m = host.manager();
@@ -112,14 +108,13 @@ TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeT
     b.type("IpAdressInputField", "127.0.0.1");
     b.tap("JoinGame");
     ASSERT_TRUE(runUntil(all, [&] { return m.placementsWaiting() == 2 && b.scene() == kTownScene; }, 1200));
-    ASSERT_TRUE(runUntil(all, [&] {
-        return topMessage(a) == ZRK_NetworkManager::kWaitingForAStart && topMessage(b) == ZRK_NetworkManager::kWaitingForAStart;
-    }, 300));
+    auto toldToWait = [](SessionWorld& w) { return w.labelText("TopCenterMessageText") == ZRK_NetworkManager::kWaitingForAStart; };
+    ASSERT_TRUE(runUntil(all, [&] { return toldToWait(a) && toldToWait(b); }, 300));
     runFrames(all, 60 * 6);
     EXPECT_EQ(m.placementsWaiting(), 2u);
     EXPECT_EQ(b.localVehicle(), nullptr);
     EXPECT_EQ(a.localVehicle()->netId(), old);
-    EXPECT_EQ(topMessage(b), ZRK_NetworkManager::kWaitingForAStart) << "told again while it waits";
+    EXPECT_TRUE(toldToWait(b)) << "told again while it waits";
     EXPECT_TRUE(host.engine.log().contains(LogLevel::Info, "no start position is clear"));
 
     // Two places clear: the respawn, asked first, takes the first in turn, the join the next.
@@ -130,8 +125,8 @@ TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeT
     ASSERT_TRUE(runUntil(all, [&] { return host.vehicles().size() == 3; }));
     Vec3 respawned = host.vehicleWithNetId(a.localVehicle()->netId())->transform().position();
     Vec3 joined = host.vehicleWithNetId(b.localVehicle()->netId())->transform().position();
-    EXPECT_LT(std::min(distance(respawned, startPosition(host, 7)), distance(respawned, startPosition(host, 12))), 0.5f);
-    EXPECT_LT(std::min(distance(joined, startPosition(host, 7)), distance(joined, startPosition(host, 12))), 0.5f);
+    EXPECT_LT(std::min(distance(respawned, host.startPosition(7)), distance(respawned, host.startPosition(12))), 0.5f);
+    EXPECT_LT(std::min(distance(joined, host.startPosition(7)), distance(joined, host.startPosition(12))), 0.5f);
     EXPECT_GT(distance(respawned, joined), 1.0f);
     EXPECT_EQ(host.vehicleWithNetId(old), nullptr) << "the old car went with the respawn";
 }

@@ -40,8 +40,8 @@ std::vector<const GameObject*> inFrontOf(Engine& e, const Server_Vehicle_Traffic
     std::vector<const GameObject*> out;
     auto* physics = e.service<PhysicsWorld>();
     for (const GameObject* sensor : {d.FrontMiddleSensor, d.FrontLeftSensor, d.FrontRightSensor}) {
-        Vec3 ahead = sensor->transform().forward();
-        auto hit = physics->raycast(sensor->transform().position() - ahead * d.SensorReach, ahead, d.SensorLength + d.SensorReach);
+        Vec3 ahead = sensor->transform().forward(), from = sensor->transform().position() - ahead * d.SensorReach;
+        auto hit = physics->raycast(from, ahead, d.SensorLength + d.SensorReach);
         if (hit && hit->object) out.push_back(&rootOf(*hit->object));
     }
     return out;
@@ -151,8 +151,9 @@ TEST(TownTraffic, TenMinutesWithPlayersParkedAtJunctionsAndInLanesLeaveNoCarStan
             }
             if (now - clearAndStillSince[id] > longestStill) {
                 longestStill = now - clearAndStillSince[id];
-                worst = d->gameObject().name() + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) +
-                        " node " + (d->CurrentNode ? d->CurrentNode->name() : "-") + " braking " + std::to_string(d->isBraking) +
+                worst = d->gameObject().name() + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+                        std::to_string(p.z) + " node " + (d->CurrentNode ? d->CurrentNode->name() : "-") +
+                        " braking " + std::to_string(d->isBraking) +
                         " slowing " + std::to_string(d->isSlowingDown) + " speed " + std::to_string(d->CurrentSpeed) +
                         " torque " + std::to_string(d->CurrentTorque);
             }
