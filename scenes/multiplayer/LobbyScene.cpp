@@ -3,6 +3,7 @@
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
+#include "ads/BannersOff.h"
 #include "multiplayer/ZRK_MenuManager.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
@@ -27,6 +28,9 @@ constexpr UiColor kGreen = UiColor::hex(0x27AE60);
 constexpr UiColor kGrey = UiColor::hex(0x5B6578);
 constexpr UiColor kMuted = UiColor::hex(0x9FB0CC);
 constexpr UiColor kGold = UiColor::hex(0xF2C94C);
+
+constexpr float kReferenceHeight = 720;  // the canvas's, whatever the screen's shape
+constexpr float kCardLeft = 36, kCardWidth = 520, kGap = 24;
 
 // The display spot, and the camera that frames it right of the menu card.
 const Vec3 kDisplaySpot{0, 0.14f, 0};
@@ -115,7 +119,9 @@ void buildLobbyScene(Engine& e) {
     menu.Preview_SpawnPoint = spawnPoint;
 
     GameObject& canvas = ui::addCanvas(e, "lobby_canvas");
-    auto& card = ui::addImage(canvas, "lobby_card", kCard, Place::at(Anchor::Left, {36, 0}, {520, 660}));
+    // The card and the network's message take both top corners, where the menu's banners were.
+    canvas.addComponent<BannersOff>();
+    auto& card = ui::addImage(canvas, "lobby_card", kCard, Place::at(Anchor::Left, {kCardLeft, 0}, {kCardWidth, 660}));
     card.cornerRadius = 18;
     card.shadowSize = 16;
     GameObject& c = card.gameObject();
@@ -164,7 +170,11 @@ void buildLobbyScene(Engine& e) {
         .bind(menuObject, "ZRK_MenuManager", "QuitGame");
 
     // The network's word for the player: connecting, or why the last try or game ended.
-    auto& message = ui::addLabel(canvas, "LobbyMessageText", "", 28, Place::at(Anchor::Top, {290, 28}, {640, 60}));
+    // It takes the room right of the card, however narrow the screen, so a square one does not
+    // push it onto the card's title or past its own edge.
+    constexpr float kMessageTop = 28, kMessageHeight = 60;
+    auto& message = ui::addLabel(canvas, "LobbyMessageText", "", 28,
+                                 Place::fillParent(kCardLeft + kCardWidth + kGap, kMessageTop, kGap, kReferenceHeight - kMessageTop - kMessageHeight));
     message.color = kGold;
     message.font = ui::FontStyle::Bold;
     message.shadowColor = UiColor::hex(0x000000, 0.8f);

@@ -17,15 +17,21 @@ class RequestFailed(AssertionError):
 
 
 class Game:
-    def __init__(self, binary, scene=None, data_dir=None, seed=1, extra_args=()):
+    """The game, driven. Headless by default; with `display` (an X display such as ":5") it opens
+    a real window there, as a player's desktop would, and still advances only when asked."""
+
+    def __init__(self, binary, scene=None, data_dir=None, seed=1, extra_args=(), display=None):
         self.binary = binary
         self._own_dir = data_dir is None
         self.data_dir = data_dir or tempfile.mkdtemp(prefix="ic-e2e-")
-        args = [binary, "--headless", "--drive", "--data-dir", self.data_dir, "--seed", str(seed)]
+        args = [binary] + ([] if display else ["--headless"]) + ["--drive", "--data-dir", self.data_dir, "--seed", str(seed)]
         if scene:
             args += ["--scene", scene]
         args += list(extra_args)
-        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+        if display:
+            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        else:
+            env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.stderr, env=env, text=True, bufsize=1)
