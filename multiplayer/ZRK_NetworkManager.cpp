@@ -3,11 +3,14 @@
 #include "game/Session.h"
 #include "multiplayer/Client_PlayerNotice.h"
 #include "multiplayer/Client_VehicleRefusal.h"
+#include "multiplayer/RecentServers.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
-#include "platform/net/NetworkBehaviour.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/net/LanDiscovery.h"
+#include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkService.h"
 #include "platform/store/PrefStore.h"
 
 #include <algorithm>
@@ -26,6 +29,15 @@ const Fields* ZRK_NetworkManager::fields() const {
                                 .computed("clientActive", [](const ZRK_NetworkManager& m) { return m.clientActive(); })
                                 .computed("clientConnected", [](const ZRK_NetworkManager& m) { return m.clientConnected(); })
                                 .computed("lobbyMessage", [](const ZRK_NetworkManager& m) { return m.lobbyMessage(); })
+                                .computed("reconnectOffered", [](const ZRK_NetworkManager& m) { return m.reconnectOffered(); })
+                                .computed("lastGame",
+                                          [](const ZRK_NetworkManager& m) -> nlohmann::json {
+                                              const JoinedGame& g = m.lastGame();
+                                              if (g.address.empty()) return nullptr;
+                                              return {{"address", g.address}, {"port", g.port},
+                                                      {"serverName", g.serverName}, {"playerName", g.playerName},
+                                                      {"vehicle", g.vehicle}};
+                                          })
                                 .computed("refusedRequests", [](const ZRK_NetworkManager& m) { return m.refusedRequests(); })
                                 .field("StartClearance", &ZRK_NetworkManager::StartClearance)
                                 .computed("placementsWaiting", [](const ZRK_NetworkManager& m) { return m.placementsWaiting(); });
@@ -34,22 +46,47 @@ const Fields* ZRK_NetworkManager::fields() const {
 
 // ---- the lobby's side ------------------------------------------------------------------------
 
-bool ZRK_NetworkManager::startHostFromLobby() {
+void ZRK_NetworkManager::clearForJoin() {
     message_.clear();
     leavingOnPurpose_ = false;
     wasConnected_ = false;
+    inGame_ = false;
+    reconnectOffered_ = false;
+}
+
+bool ZRK_NetworkManager::startHostFromLobby() {
+    clearForJoin();
+    joiningName_.clear();
+    // A host goes by its player's name in the LAN server list.
+    if (PrefStore* store = engine().prefs()) serverName = store->getString(keys::PlayerName);
     if (startHost()) return true;
     message_ = "Could not host a game on port " + std::to_string(effectivePort()) + ".";
     return false;
 }
 
 bool ZRK_NetworkManager::startClientFromLobby() {
-    message_.clear();
-    leavingOnPurpose_ = false;
-    wasConnected_ = false;
+    clearForJoin();
+    joiningName_.clear();
     if (startClient()) return true;
     message_ = "Could not connect to " + networkAddress + ".";
     return false;
+}
+
+bool ZRK_NetworkManager::joinFromLobby(const std::string& address, int port, const std::string& name) {
+    setNetworkAddress(address);
+    setNetworkPort(port);
+    const bool started = startClientFromLobby();
+    joiningName_ = name;
+    return started;
+}
+
+void ZRK_NetworkManager::enteredGame() {
+    if (inGame_ || serverActive()) return;
+    inGame_ = true;
+    PrefStore* store = engine().prefs();
+    lastGame_ = {networkAddress, networkPort, joiningName_, store ? store->getString(keys::PlayerName) : "",
+                 store ? store->getInt(keys::ChosenVehicle) : 0};
+    if (store) RecentServers::remember(*store, engine().log(), {networkAddress, networkPort, joiningName_});
 }
 
 std::string ZRK_NetworkManager::lobbyMessage() const {
@@ -77,6 +114,8 @@ void ZRK_NetworkManager::onClientConnect(NetworkConnection&) {
 }
 
 void ZRK_NetworkManager::onClientSceneChanged(NetworkConnection&) {
+    // Ordered by the server: it let us in, so this is a game to remember and to go back to.
+    enteredGame();
     clientReady();
     ChosenVehicleMessage message;
     if (PrefStore* store = engine().prefs()) message.ChosenVehicle = store->getInt(keys::ChosenVehicle);
@@ -84,7 +123,13 @@ void ZRK_NetworkManager::onClientSceneChanged(NetworkConnection&) {
 }
 
 void ZRK_NetworkManager::onClientDisconnect(NetworkConnection& conn) {
-    if (!leavingOnPurpose_) {
+    const std::string refusal = clientRefusal();
+    if (!leavingOnPurpose_ && refusal.starts_with(lan::kVersionRefusal)) {
+        message_ = versionMessage(refusal.substr(lan::kVersionRefusal.size()));
+        engine().log().warning("ZRK_NetworkManager: {} runs another version ({})", networkAddress, refusal);
+    } else if (!leavingOnPurpose_) {
+        // Only a connection that went silent is worth trying again as it was.
+        reconnectOffered_ = inGame_ && refusal.empty();
         if (wasConnected_) {
             message_ = "The connection to the server was lost.";
             engine().log().warning("ZRK_NetworkManager: lost the connection to {}", networkAddress);
@@ -94,10 +139,23 @@ void ZRK_NetworkManager::onClientDisconnect(NetworkConnection& conn) {
         }
     }
     wasConnected_ = false;
+    inGame_ = false;
     NetworkManager::onClientDisconnect(conn);
 }
 
-void ZRK_NetworkManager::onStopClient() { wasConnected_ = false; }
+std::string ZRK_NetworkManager::versionMessage(const std::string& serverVersion) const {
+    return "This server runs version " + serverVersion + "; this game is version " + gameVersion() + ".";
+}
+
+std::string ZRK_NetworkManager::gameVersion() const {
+    auto* net = engine().service<NetworkService>();
+    return net ? net->settings().gameVersion : std::string();
+}
+
+void ZRK_NetworkManager::onStopClient() {
+    wasConnected_ = false;
+    inGame_ = false;
+}
 
 // ---- server events -----------------------------------------------------------------------------
 

@@ -4,8 +4,10 @@
 // the next start position. One long-lived object named "ZRK_NetworkManager".
 //
 // Beyond the layer's manager it keeps what the lobby tells the player: that a join is under
-// way, or why the last one failed or ended. And it puts a new car only where no car stands: at
-// the next start position in turn that is clear, or, when none is, as soon as one is.
+// way, or why the last one failed or ended; the last game this client played in, so that
+// after a dropped connection the lobby can offer to go back with the same name and car. And it
+// puts a new car only where no car stands: at the next start position in turn that is clear,
+// or, when none is, as soon as one is.
 
 #include "platform/core/Routine.h"
 #include "platform/net/NetworkManager.h"
@@ -52,6 +54,26 @@ public:
     // Host and join as the lobby starts them: the last message goes.
     bool startHostFromLobby();
     bool startClientFromLobby();
+    // Joins a server at `port` (one from the LAN list or the recent servers); `serverName` is
+    // what the recent servers will call it (empty: its address).
+    bool joinFromLobby(const std::string& address, int port, const std::string& serverName);
+
+    // The game this client was last let into (the server ordered its scene).
+    struct JoinedGame {
+        std::string address;
+        int port = 0;
+        std::string serverName;
+        std::string playerName;
+        int32_t vehicle = 0;
+    };
+    const JoinedGame& lastGame() const { return lastGame_; }
+    // The last game ended by a lost connection (not a refusal, a kick or the player leaving),
+    // and no other join is under way: the lobby offers to go back.
+    bool reconnectOffered() const { return reconnectOffered_ && !clientActive() && !serverActive(); }
+    void showLobbyMessage(std::string message) { message_ = std::move(message); }
+    // What the lobby says of a server of another version, and this game's own version.
+    std::string versionMessage(const std::string& serverVersion) const;
+    std::string gameVersion() const;
 
     // What the lobby shows: empty when there is nothing to say.
     std::string lobbyMessage() const;
@@ -101,8 +123,15 @@ private:
     bool tryPlace(const Placement& placement);
     Routine placeWhenClear();
 
+    void clearForJoin();
+    void enteredGame();
+
     std::string message_;
     bool wasConnected_ = false;
+    bool inGame_ = false;  // the server ordered its scene on this connection
+    std::string joiningName_;
+    JoinedGame lastGame_;
+    bool reconnectOffered_ = false;
     bool leavingOnPurpose_ = false;
     int refusedRequests_ = 0;
     std::vector<Placement> waiting_;

@@ -32,6 +32,8 @@ struct TransportEvent {
     PeerId peer = 0;
     uint8_t channel = 0;
     std::vector<uint8_t> data;
+    // Connected, on a server: the word the peer sent with its connect (the game's version).
+    uint32_t handshake = 0;
 };
 
 struct TransportStats {
@@ -60,8 +62,9 @@ public:
     // Server: accept up to `maxPeers` peers (a transport may let one more in, so that the
     // layer can refuse it politely).
     virtual bool listen(uint16_t port, size_t maxPeers, std::string& error) = 0;
-    // Client: start connecting to one server; Connected or Disconnected follows from poll().
-    virtual bool connect(const std::string& host, uint16_t port, std::string& error) = 0;
+    // Client: start connecting to one server, with a word the server sees in its Connected
+    // event; Connected or Disconnected follows from poll().
+    virtual bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) = 0;
     virtual void send(PeerId peer, uint8_t channel, std::span<const uint8_t> data) = 0;
     // Polite disconnect, after what is queued for the peer has gone out.
     virtual void disconnect(PeerId peer) = 0;
