@@ -25,7 +25,12 @@ bool inside(const GameObject& volume, Vec3 p) {
 }  // namespace
 
 ZRK_NetworkManager* Server_FallOutWatch::manager() {
-    GameObject* holder = engine().find(ZRK_NetworkManager::kObjectName);
+    // Asked every step: a search by name walks the whole town, its id is one look-up.
+    GameObject* holder = managerObject_ ? engine().findById(managerObject_) : nullptr;
+    if (!holder || holder->destroyed() || holder->name() != ZRK_NetworkManager::kObjectName) {
+        holder = engine().find(ZRK_NetworkManager::kObjectName);
+        managerObject_ = holder ? holder->id() : 0;
+    }
     return holder ? holder->getComponent<ZRK_NetworkManager>() : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace ic {
@@ -32,6 +33,8 @@ public:
 private:
     ZRK_NetworkManager* manager();
     int carsPutBack_ = 0;
+    uint64_t managerObject_ = 0;  // the id of the manager's object, once found
+
 };
 
 }  // namespace ic

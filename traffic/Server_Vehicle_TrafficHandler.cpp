@@ -6,6 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/PhysicsWheel.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "traffic/Traffic_Node.h"
 #include "traffic/Traffic_SpawnPoint.h"
 
@@ -49,6 +50,7 @@ void Server_Vehicle_TrafficHandler::Sensors() {
     BrakeDistance = 5;
     auto* physics = engine().service<PhysicsWorld>();
     if (!physics) return;
+    const Rigidbody* body = getComponent<Rigidbody>();
     for (GameObject* sensor : {FrontMiddleSensor, FrontLeftSensor, FrontRightSensor}) {
         if (!sensor) continue;
         const Vec3 origin = sensor->transform().position(), ahead = sensor->transform().forward();
@@ -56,7 +58,8 @@ void Server_Vehicle_TrafficHandler::Sensors() {
         // leaving it does not see): a car pressed against the bumper wraps round the sensor
         // itself, and a ray from there would miss it and drive on into it. Only the nearest hit
         // counts: a car behind a wall is not seen.
-        auto hit = physics->raycast(origin - ahead * SensorReach, ahead, SensorLength + SensorReach);
+        auto hit = physics->raycast(origin - ahead * SensorReach, ahead, SensorLength + SensorReach,
+                                    layers::kDefaultRaycast, TriggerHits::Ignore, body);
         if (!hit || !hit->object || !isObstacle(*hit->object)) continue;
         isSlowingDown = true;
         lastSighting_ = engine().time().time();

@@ -22,6 +22,7 @@
 namespace ic {
 
 class Engine;
+class Rigidbody;
 namespace detail {
 class WorldImpl;
 }
@@ -50,10 +51,12 @@ public:
     void setGravity(Vec3 g);
     const PhysicsSettings& settings() const;
 
-    // The nearest hit along the ray within maxDistance: what lies behind it is not seen.
+    // The nearest hit along the ray within maxDistance: what lies behind it is not seen. A ray
+    // that starts inside `from`'s body (a car's own sensor) never sees that body: say so, and it
+    // is not even tested.
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                       LayerMask mask = layers::kDefaultRaycast,
-                                      TriggerHits triggers = TriggerHits::Ignore);
+                                      TriggerHits triggers = TriggerHits::Ignore, const Rigidbody* from = nullptr);
 
     // Which layers collide with which (all of them by default). Set up before bodies are added.
     void setLayerCollision(int a, int b, bool collide);

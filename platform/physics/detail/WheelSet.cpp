@@ -157,7 +157,7 @@ void WheelSet::prepare(Work& w, const btTransform& com, const btMatrix3x3& invIn
     const float length = travel + radius;
     const btVector3 to = mount - up * length;
     WheelRay ray(mount, to, body_.body.get(), &body_, wh.groundMask);
-    world_.world().rayTest(mount, to, ray);
+    world_.rayTest(mount, to, ray);
 
     const float inertia = 0.5f * std::max(0.1f, wh.mass) * radius * radius;
     w.spin.radius = radius;

@@ -29,11 +29,12 @@ struct OverlapFilter : btOverlapFilterCallback {
 
 // Rays for queries: the layer mask decides, triggers only when asked.
 struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
-    QueryRay(const btVector3& from, const btVector3& to, LayerMask mask, TriggerHits triggers)
-        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers) {}
+    QueryRay(const btVector3& from, const btVector3& to, LayerMask mask, TriggerHits triggers, const BodyRecord* inside)
+        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), inside_(inside) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!t || !(mask_ & layers::bit(t->layer))) return false;
+        if (inside_ && t->body == inside_) return false;
         return triggers_ == TriggerHits::Collide || t->kind != TagKind::Trigger;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -43,6 +44,7 @@ struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
     int child = -1;
     LayerMask mask_;
     TriggerHits triggers_;
+    const BodyRecord* inside_;
 };
 
 }  // namespace
@@ -72,7 +74,8 @@ WorldImpl::~WorldImpl() {
         b->component->rec_ = nullptr;
     }
     for (auto& c : colliders_) {
-        if (c->object && c->object->getBroadphaseHandle()) world_->removeCollisionObject(c->object.get());
+        for (btCollisionObject* o : standaloneObjects(*c))
+            if (o->getBroadphaseHandle()) world_->removeCollisionObject(o);
         c->component->rec_ = nullptr;
     }
     for (PhysicsWheel* w : wheels_) w->body_ = nullptr;
@@ -323,6 +326,22 @@ void WorldImpl::tickCallback(btDynamicsWorld* world, btScalar) {
     }
 }
 
+void WorldImpl::rebuildStillTree() {
+    // Bullet keeps what has not moved for a few steps in a tree of its own, filled one leaf at a
+    // time and reshuffled by re-inserting leaves one by one. A scene's scenery arrives there all
+    // at once, round a few leaves the size of the whole land (the ground, the roads, the fall-out
+    // nets), and inserted like that the tree's boxes overlap so much that every ray walks a
+    // quarter of it. Built from the top instead, each box keeps to its part of the land; it is
+    // built again once it has grown by an eighth (a car that parks now and then is not worth it),
+    // and Bullet's own reshuffling, which would undo it, is left out.
+    btDbvt& still = broadphase_->m_sets[1];
+    broadphase_->m_fixedleft = 0;
+    if (still.m_leaves < stillLeavesBuilt_) stillLeavesBuilt_ = still.m_leaves;
+    if (still.m_leaves <= stillLeavesBuilt_ + std::max(kStillTreeSlack, stillLeavesBuilt_ / 8)) return;
+    still.optimizeTopDown();
+    stillLeavesBuilt_ = still.m_leaves;
+}
+
 void WorldImpl::step(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) {
         engine_.log().error("Physics: step of {} s ignored; a step must be a positive number of seconds", dt);
@@ -332,6 +351,7 @@ void WorldImpl::step(float dt) {
     sync(true);
     followTransforms(dt);
     world_->stepSimulation(dt, 0);
+    rebuildStillTree();
     writeBack();
     events_.clear();
     events_.swap(pendingExits_);
@@ -362,8 +382,56 @@ ColliderRecord* WorldImpl::colliderAt(const btCollisionObject* o, int childIndex
     return list.front();
 }
 
+void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result) {
+    // The box test of Bullet's own walk, so that the same objects reach the exact test.
+    btVector3 dir = to - from;
+    const btScalar length = dir.length();
+    if (length > 0) dir /= length;
+    btVector3 inverse;
+    unsigned signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        signs[i] = inverse[i] < 0;
+    }
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    std::vector<btCollisionObject*>& candidates = rayCandidates_;
+    candidates.clear();
+    auto consider = [&](btCollisionObject* o, const btVector3& min, const btVector3& max) {
+        btVector3 bounds[2] = {min, max};
+        btScalar tmin = 1;
+        if (btRayAabb2(from, inverse, signs, bounds, tmin, 0, length) && result.needsCollision(o->getBroadphaseHandle()))
+            candidates.push_back(o);
+    };
+    scenery_.query(lo, hi, [&](btCollisionObject* o) {
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        consider(o, p->m_aabbMin, p->m_aabbMax);
+    });
+    for (auto& b : bodies_) {
+        const btBroadphaseProxy* p = b->inWorld ? b->body->getBroadphaseHandle() : nullptr;
+        if (!p || p->m_aabbMin.x() > hi.x() || p->m_aabbMax.x() < lo.x() || p->m_aabbMin.z() > hi.z() ||
+            p->m_aabbMax.z() < lo.z() || p->m_aabbMin.y() > hi.y() || p->m_aabbMax.y() < lo.y())
+            continue;
+        consider(b->body.get(), p->m_aabbMin, p->m_aabbMax);
+    }
+    // Of two surfaces the ray meets at the same distance, the first one tested is kept: test the
+    // one made later first, as it was laid over the other (a car park over the end of a road).
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const btCollisionObject* a, const btCollisionObject* b) { return tagOf(a)->serial > tagOf(b)->serial; });
+    btTransform fromT, toT;
+    fromT.setIdentity();
+    fromT.setOrigin(from);
+    toT.setIdentity();
+    toT.setOrigin(to);
+    for (btCollisionObject* o : candidates) {
+        if (result.m_closestHitFraction == btScalar(0)) break;
+        btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), result);
+    }
+}
+
 std::optional<RaycastHit> WorldImpl::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                             TriggerHits triggers) {
+                                             TriggerHits triggers, const Rigidbody* inside) {
     if (!finite(origin) || !finite(direction) || std::isnan(maxDistance)) {
         engine_.log().error("Physics: ray cast with a non-finite origin, direction or length ignored");
         return std::nullopt;
@@ -373,8 +441,8 @@ std::optional<RaycastHit> WorldImpl::raycast(Vec3 origin, Vec3 direction, float 
     sync();
     const float length = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin), to = toBt(origin + d * length);
-    QueryRay ray(from, to, mask, triggers);
-    world_->rayTest(from, to, ray);
+    QueryRay ray(from, to, mask, triggers, inside && inside->world_ == &owner_ ? inside->rec_ : nullptr);
+    rayTest(from, to, ray);
     if (!ray.hasHit()) return std::nullopt;
     RaycastHit hit;
     hit.point = toVec(ray.m_hitPointWorld);

@@ -6,6 +6,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/TyreModel.h"
 #include "platform/physics/detail/Convert.h"
+#include "platform/physics/detail/SceneryGrid.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -56,6 +57,13 @@ struct ColliderRecord {
     uint64_t order = 0;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<MeshData> mesh;
+    // A static mesh much wider than a tile is held in tiles instead, each a shape and a collision
+    // object of its own (`shape` stays empty, `object` holds the first tile): a ray or a body
+    // then meets a small box in the broadphase and a shallow tree of triangles, not the whole land.
+    std::vector<std::unique_ptr<btCollisionShape>> tileShapes;
+    std::vector<std::unique_ptr<MeshData>> tileMeshes;
+    std::vector<std::unique_ptr<btCollisionObject>> tileObjects;
+    bool hasShape() const { return shape || !tileShapes.empty(); }
     Vec3 shapeCenter{};              // volume centre in the collider object's space
     float volume = 0;
     bool dirty = true;               // owner to resolve, shape to build
@@ -136,7 +144,10 @@ public:
     Quat objectRotation(const BodyRecord& b) const;
 
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                      TriggerHits triggers);
+                                      TriggerHits triggers, const Rigidbody* inside);
+    // Bullet's ray test (every object the callback wants, nearest hit), the scenery taken from
+    // the grid instead of the broadphase's tree.
+    void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result);
 
     // ---- filters -----------------------------------------------------------------------
     bool layersCollide(int a, int b) const { return (layerMatrix_[a & 31] >> (b & 31)) & 1u; }
@@ -189,6 +200,7 @@ private:
     void wakeTouching(const btCollisionObject* o);
     void markSubtreeDirty(GameObject& root);
     void placeStandalone(ColliderRecord& c);
+    static std::vector<btCollisionObject*> standaloneObjects(ColliderRecord& c);
     btTransform colliderLocal(const BodyRecord& b, const ColliderRecord& c) const;
     void refreshMass(BodyRecord& b);
     void applyGravityMode(BodyRecord& b);
@@ -196,6 +208,7 @@ private:
     void addEnter(const Pair& p, const btVector3& point, const btVector3& normal, std::vector<Event>& out);
     void addTrigger(const Pair& p, bool enter, std::vector<Event>& out);
     static void tickCallback(btDynamicsWorld* world, btScalar dt);
+    void rebuildStillTree();
 
     PhysicsWorld& owner_;
     Engine& engine_;
@@ -207,6 +220,8 @@ private:
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
+    SceneryGrid scenery_;
+    std::vector<btCollisionObject*> rayCandidates_;
     std::vector<std::unique_ptr<BodyRecord>> bodies_;
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;
     std::vector<PhysicsWheel*> wheels_;
@@ -227,6 +242,9 @@ private:
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes_;
     std::vector<std::unique_ptr<MeshData>> retiredMeshes_;
     bool warnedTeleportDuringStep_ = false;
+    // Leaves of the broadphase's tree of things at rest when it was last built from the top.
+    static constexpr int kStillTreeSlack = 8;
+    int stillLeavesBuilt_ = 0;
 };
 
 }  // namespace ic::detail
