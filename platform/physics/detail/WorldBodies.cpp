@@ -29,6 +29,7 @@ void WorldImpl::removeFromWorld(BodyRecord& b) {
     if (!b.inWorld) return;
     wakeTouching(b.body.get());
     if (b.wheelSet) world_->removeAction(b.wheelSet.get());
+    std::erase(bodyProxies_, b.body->getBroadphaseHandle());
     world_->removeRigidBody(b.body.get());
     b.inWorld = false;
 }
@@ -51,6 +52,7 @@ void WorldImpl::addToWorld(BodyRecord& b) {
         body.activate(true);
     }
     world_->addRigidBody(&body, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    bodyProxies_.push_back(body.getBroadphaseHandle());
     if (b.wheelSet) world_->addAction(b.wheelSet.get());
     b.inWorld = true;
     b.readdedStep = steps_;

@@ -398,27 +398,28 @@ void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionW
     hi.setMax(to);
     std::vector<btCollisionObject*>& candidates = rayCandidates_;
     candidates.clear();
-    auto consider = [&](btCollisionObject* o, const btVector3& min, const btVector3& max) {
-        btVector3 bounds[2] = {min, max};
+    auto reaches = [&](const btBroadphaseProxy* p, btScalar upTo) {
+        btVector3 bounds[2] = {p->m_aabbMin, p->m_aabbMax};
         btScalar tmin = 1;
-        if (btRayAabb2(from, inverse, signs, bounds, tmin, 0, length) && result.needsCollision(o->getBroadphaseHandle()))
-            candidates.push_back(o);
+        return btRayAabb2(from, inverse, signs, bounds, tmin, 0, upTo);
     };
-    scenery_.query(lo, hi, [&](btCollisionObject* o) {
-        const btBroadphaseProxy* p = o->getBroadphaseHandle();
-        consider(o, p->m_aabbMin, p->m_aabbMax);
-    });
-    for (auto& b : bodies_) {
-        const btBroadphaseProxy* p = b->inWorld ? b->body->getBroadphaseHandle() : nullptr;
-        if (!p || p->m_aabbMin.x() > hi.x() || p->m_aabbMax.x() < lo.x() || p->m_aabbMin.z() > hi.z() ||
+    auto consider = [&](btCollisionObject* o) {
+        if (reaches(o->getBroadphaseHandle(), length) && result.needsCollision(o->getBroadphaseHandle())) candidates.push_back(o);
+    };
+    scenery_.query(lo, hi, consider);
+    // Bodies move every step: a look at each of their boxes is cheaper than keeping them sorted.
+    for (const btBroadphaseProxy* p : bodyProxies_) {
+        if (p->m_aabbMin.x() > hi.x() || p->m_aabbMax.x() < lo.x() || p->m_aabbMin.z() > hi.z() ||
             p->m_aabbMax.z() < lo.z() || p->m_aabbMin.y() > hi.y() || p->m_aabbMax.y() < lo.y())
             continue;
-        consider(b->body.get(), p->m_aabbMin, p->m_aabbMax);
+        consider(static_cast<btCollisionObject*>(p->m_clientObject));
     }
     // Of two surfaces the ray meets at the same distance, the first one tested is kept: test the
     // one made later first, as it was laid over the other (a car park over the end of a road).
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const btCollisionObject* a, const btCollisionObject* b) { return tagOf(a)->serial > tagOf(b)->serial; });
+    // (A handful each: sorted by insertion, in place.)
+    for (size_t i = 1; i < candidates.size(); ++i)
+        for (size_t j = i; j > 0 && tagOf(candidates[j - 1])->serial < tagOf(candidates[j])->serial; --j)
+            std::swap(candidates[j - 1], candidates[j]);
     btTransform fromT, toT;
     fromT.setIdentity();
     fromT.setOrigin(from);
@@ -426,6 +427,9 @@ void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionW
     toT.setOrigin(to);
     for (btCollisionObject* o : candidates) {
         if (result.m_closestHitFraction == btScalar(0)) break;
+        // Past the nearest hit so far nothing counts: a box the shortened ray misses is passed over.
+        if (result.m_closestHitFraction < 1 && !reaches(o->getBroadphaseHandle(), length * result.m_closestHitFraction))
+            continue;
         btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), result);
     }
 }

@@ -221,6 +221,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     SceneryGrid scenery_;
+    std::vector<btBroadphaseProxy*> bodyProxies_;  // of the bodies in the world, for rays
     std::vector<btCollisionObject*> rayCandidates_;
     std::vector<std::unique_ptr<BodyRecord>> bodies_;
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;
