@@ -1,6 +1,6 @@
-// Rays and bodies against scenery as the world holds it for speed: a wide ground mesh in tiles,
-// standalone colliders in columns of the ground plane. What a ray or a body meets must be what
-// one mesh and one search of everything would give.
+// Rays against scenery as the world holds it for speed: standalone colliders in columns of the
+// ground plane, the widest of them apart. What a ray meets must be what a search of everything
+// would give.
 
 #include "PhysicsFixture.h"
 
@@ -50,10 +50,10 @@ protected:
     }
 };
 
-TEST_F(SceneryRayTest, AWideGroundIsOneColliderToRaysAndToTheBodiesOnIt) {
+TEST_F(SceneryRayTest, AGroundWiderThanTheColumnsIsMetEverywhereOnIt) {
     MeshCollider& land = ground("land", {0, 0, 0}, 1000, 20);
     step();
-    // Anywhere on it, tile seams included, a ray meets the one collider at its surface.
+    // Anywhere on it, a ray meets it at its surface.
     for (Vec3 p : {Vec3{0, 0, 0}, Vec3{-499, 0, -499}, Vec3{499, 0, 499}, Vec3{0.5f, 0, 250}, Vec3{-250, 0, 100}}) {
         auto hit = world.raycast(p + Vec3{0, 5, 0}, {0, -1, 0}, 10);
         ASSERT_TRUE(hit) << p.x << ", " << p.z;
@@ -63,7 +63,7 @@ TEST_F(SceneryRayTest, AWideGroundIsOneColliderToRaysAndToTheBodiesOnIt) {
         EXPECT_NEAR(hit->normal.y, 1, 1e-4f);
     }
     EXPECT_FALSE(under({510, 0, 0})) << "beyond its edge there is nothing";
-    // A plank laid across a seam between tiles rests on it and touches it once.
+    // A plank laid on it rests there and touches it once.
     GameObject& plank = engine.createObject("plank");
     plank.transform().setPosition({0, 0.5f, 0});
     plank.addComponent<Rigidbody>().mass = 50;

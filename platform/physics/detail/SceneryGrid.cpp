@@ -5,12 +5,6 @@
 
 namespace ic::detail {
 
-int SceneryGrid::column(float v, float origin, int count) const {
-    const float c = std::floor((v - origin) / cell_);
-    if (!(c >= 0)) return 0;  // below the grid, or not a number
-    return c >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(c);
-}
-
 void SceneryGrid::place(btCollisionObject* o) {
     const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
     if (!proxy) return;

@@ -1,5 +1,5 @@
 #pragma once
-// The colliders that stand alone (scenery, volumes, the tiles of large meshes) sorted into
+// The colliders that stand alone (scenery and volumes, not bodies) sorted into
 // square columns of the XZ plane by their broadphase boxes, for ray casts. A wheel's short ray
 // then looks at the few things in its column instead of walking Bullet's tree of the whole
 // scene, which costs a ray some hundred box tests however short it is. Every object whose box
@@ -43,7 +43,11 @@ private:
     void layOut();
     void insert(int index);
     void erase(int index);
-    int column(float v, float origin, int count) const;
+    int column(float v, float origin, int count) const {
+        const float c = (v - origin) / cell_;
+        if (!(c >= 0)) return 0;  // below the grid, or not a number
+        return c >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(c);
+    }
 
     std::vector<Entry> entries_;
     std::vector<int> free_;

@@ -30,6 +30,7 @@ void WorldImpl::removeFromWorld(BodyRecord& b) {
     wakeTouching(b.body.get());
     if (b.wheelSet) world_->removeAction(b.wheelSet.get());
     std::erase(bodyProxies_, b.body->getBroadphaseHandle());
+    bodyBoxesStale_ = true;
     world_->removeRigidBody(b.body.get());
     b.inWorld = false;
 }
@@ -53,6 +54,7 @@ void WorldImpl::addToWorld(BodyRecord& b) {
     }
     world_->addRigidBody(&body, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     bodyProxies_.push_back(body.getBroadphaseHandle());
+    bodyBoxesStale_ = true;
     if (b.wheelSet) world_->addAction(b.wheelSet.get());
     b.inWorld = true;
     b.readdedStep = steps_;
@@ -251,6 +253,7 @@ void WorldImpl::teleport(BodyRecord& b, Vec3 position, Quat rotation) {
     b.preTransform = b.sweepFrom = pose;
     if (b.inWorld) {
         world_->updateSingleAabb(b.body.get());
+        bodyBoxesStale_ = true;
         if (!b.kinematic) b.body->activate(true);
     }
     if (b.wheelSet) {

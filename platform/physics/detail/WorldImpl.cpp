@@ -65,6 +65,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings&
     // Static scenery is placed by hand when it moves; no need to refit every box every step.
     world_->setForceUpdateAllAabbs(false);
     world_->setInternalTickCallback(&WorldImpl::tickCallback, this);
+    world_->setInternalTickCallback(&WorldImpl::preTickCallback, this, true);
     std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xffffffffu);
 }
 
@@ -74,8 +75,7 @@ WorldImpl::~WorldImpl() {
         b->component->rec_ = nullptr;
     }
     for (auto& c : colliders_) {
-        for (btCollisionObject* o : standaloneObjects(*c))
-            if (o->getBroadphaseHandle()) world_->removeCollisionObject(o);
+        if (c->object && c->object->getBroadphaseHandle()) world_->removeCollisionObject(c->object.get());
         c->component->rec_ = nullptr;
     }
     for (PhysicsWheel* w : wheels_) w->body_ = nullptr;
@@ -309,6 +309,21 @@ void WorldImpl::writeBack() {
     }
 }
 
+void WorldImpl::preTickCallback(btDynamicsWorld* world, btScalar) {
+    static_cast<WorldImpl*>(world->getWorldUserInfo())->bodyBoxesStale_ = true;
+}
+
+void WorldImpl::sortBodyBoxes() {
+    bodyBoxesStale_ = false;
+    bodyBoxes_.clear();
+    widestBody_ = 0;
+    for (btBroadphaseProxy* p : bodyProxies_) {
+        bodyBoxes_.push_back({p->m_aabbMin.x(), p});
+        widestBody_ = std::max(widestBody_, p->m_aabbMax.x() - p->m_aabbMin.x());
+    }
+    std::sort(bodyBoxes_.begin(), bodyBoxes_.end(), [](const BodyBox& a, const BodyBox& b) { return a.minX < b.minX; });
+}
+
 void WorldImpl::tickCallback(btDynamicsWorld* world, btScalar) {
     auto* self = static_cast<WorldImpl*>(world->getWorldUserInfo());
     for (auto& b : self->bodies_) {
@@ -382,6 +397,10 @@ ColliderRecord* WorldImpl::colliderAt(const btCollisionObject* o, int childIndex
     return list.front();
 }
 
+namespace {
+constexpr btScalar kLevelSurfaceSlack = 1e-3f;  // m
+}  // namespace
+
 void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result) {
     // The box test of Bullet's own walk, so that the same objects reach the exact test.
     btVector3 dir = to - from;
@@ -407,10 +426,14 @@ void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionW
         if (reaches(o->getBroadphaseHandle(), length) && result.needsCollision(o->getBroadphaseHandle())) candidates.push_back(o);
     };
     scenery_.query(lo, hi, consider);
-    // Bodies move every step: a look at each of their boxes is cheaper than keeping them sorted.
-    for (const btBroadphaseProxy* p : bodyProxies_) {
-        if (p->m_aabbMin.x() > hi.x() || p->m_aabbMax.x() < lo.x() || p->m_aabbMin.z() > hi.z() ||
-            p->m_aabbMax.z() < lo.z() || p->m_aabbMin.y() > hi.y() || p->m_aabbMax.y() < lo.y())
+    // Bodies: those whose lowest X lies within the widest body's width before the ray's box.
+    if (bodyBoxesStale_) sortBodyBoxes();
+    auto first = std::lower_bound(bodyBoxes_.begin(), bodyBoxes_.end(), lo.x() - widestBody_,
+                                  [](const BodyBox& b, btScalar x) { return b.minX < x; });
+    for (auto it = first; it != bodyBoxes_.end() && it->minX <= hi.x(); ++it) {
+        const btBroadphaseProxy* p = it->proxy;
+        if (p->m_aabbMax.x() < lo.x() || p->m_aabbMin.z() > hi.z() || p->m_aabbMax.z() < lo.z() || p->m_aabbMin.y() > hi.y() ||
+            p->m_aabbMax.y() < lo.y())
             continue;
         consider(static_cast<btCollisionObject*>(p->m_clientObject));
     }
@@ -427,9 +450,11 @@ void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionW
     toT.setOrigin(to);
     for (btCollisionObject* o : candidates) {
         if (result.m_closestHitFraction == btScalar(0)) break;
-        // Past the nearest hit so far nothing counts: a box the shortened ray misses is passed over.
-        if (result.m_closestHitFraction < 1 && !reaches(o->getBroadphaseHandle(), length * result.m_closestHitFraction))
-            continue;
+        // Past the nearest hit so far nothing counts: a box the shortened ray misses is passed
+        // over. Shortened a little less, for surfaces level with that hit (overlapping road
+        // strips), which may meet the ray a rounding error nearer.
+        const btScalar reach = length * result.m_closestHitFraction + kLevelSurfaceSlack + length * 1e-6f;
+        if (result.m_closestHitFraction < 1 && !reaches(o->getBroadphaseHandle(), reach)) continue;
         btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), result);
     }
 }

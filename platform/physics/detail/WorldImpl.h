@@ -57,13 +57,6 @@ struct ColliderRecord {
     uint64_t order = 0;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<MeshData> mesh;
-    // A static mesh much wider than a tile is held in tiles instead, each a shape and a collision
-    // object of its own (`shape` stays empty, `object` holds the first tile): a ray or a body
-    // then meets a small box in the broadphase and a shallow tree of triangles, not the whole land.
-    std::vector<std::unique_ptr<btCollisionShape>> tileShapes;
-    std::vector<std::unique_ptr<MeshData>> tileMeshes;
-    std::vector<std::unique_ptr<btCollisionObject>> tileObjects;
-    bool hasShape() const { return shape || !tileShapes.empty(); }
     Vec3 shapeCenter{};              // volume centre in the collider object's space
     float volume = 0;
     bool dirty = true;               // owner to resolve, shape to build
@@ -200,7 +193,6 @@ private:
     void wakeTouching(const btCollisionObject* o);
     void markSubtreeDirty(GameObject& root);
     void placeStandalone(ColliderRecord& c);
-    static std::vector<btCollisionObject*> standaloneObjects(ColliderRecord& c);
     btTransform colliderLocal(const BodyRecord& b, const ColliderRecord& c) const;
     void refreshMass(BodyRecord& b);
     void applyGravityMode(BodyRecord& b);
@@ -221,7 +213,18 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     SceneryGrid scenery_;
-    std::vector<btBroadphaseProxy*> bodyProxies_;  // of the bodies in the world, for rays
+    std::vector<btBroadphaseProxy*> bodyProxies_;  // of the bodies in the world
+    // The bodies' boxes for rays, by their lowest X, sorted again when Bullet may have moved them
+    // (each step before it finds contacts) or a body came, went or was put somewhere.
+    struct BodyBox {
+        btScalar minX;
+        btBroadphaseProxy* proxy;
+    };
+    std::vector<BodyBox> bodyBoxes_;
+    btScalar widestBody_ = 0;
+    bool bodyBoxesStale_ = true;
+    void sortBodyBoxes();
+    static void preTickCallback(btDynamicsWorld* world, btScalar dt);
     std::vector<btCollisionObject*> rayCandidates_;
     std::vector<std::unique_ptr<BodyRecord>> bodies_;
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;

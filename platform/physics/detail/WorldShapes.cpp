@@ -20,64 +20,8 @@ namespace ic::detail {
 namespace {
 
 constexpr float kMinExtent = 0.001f;
-// Tiles of a large static mesh, m along X and Z; a mesh no wider than two of them stays whole.
-constexpr float kMeshTile = 50;
 
 Vec3 absVec(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-
-std::unique_ptr<MeshData> meshData(std::vector<btScalar> vertices, std::vector<int> indices) {
-    auto data = std::make_unique<MeshData>();
-    data->vertices = std::move(vertices);
-    data->indices = std::move(indices);
-    data->array = std::make_unique<btTriangleIndexVertexArray>(
-        static_cast<int>(data->indices.size() / 3), data->indices.data(), 3 * static_cast<int>(sizeof(int)),
-        static_cast<int>(data->vertices.size() / 3), data->vertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
-    return data;
-}
-
-// The mesh's triangles sorted into square tiles of the XZ plane by their centres, each tile with
-// just the vertices it uses, unchanged; none when the mesh is small enough to stay whole.
-std::vector<std::unique_ptr<MeshData>> tiledMesh(const std::vector<btScalar>& xyz, const std::vector<int>& indices) {
-    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-    for (size_t i = 0; i < xyz.size(); i += 3) {
-        lo.setMin(btVector3(xyz[i], xyz[i + 1], xyz[i + 2]));
-        hi.setMax(btVector3(xyz[i], xyz[i + 1], xyz[i + 2]));
-    }
-    const int nx = static_cast<int>(std::ceil((hi.x() - lo.x()) / kMeshTile));
-    const int nz = static_cast<int>(std::ceil((hi.z() - lo.z()) / kMeshTile));
-    if (nx <= 2 && nz <= 2) return {};
-    std::vector<std::vector<int>> triangles(static_cast<size_t>(nx * nz));
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        float cx = 0, cz = 0;
-        for (size_t k = 0; k < 3; ++k) {
-            cx += xyz[3 * static_cast<size_t>(indices[t + k])];
-            cz += xyz[3 * static_cast<size_t>(indices[t + k]) + 2];
-        }
-        const int ix = std::clamp(static_cast<int>((cx / 3 - lo.x()) / kMeshTile), 0, nx - 1);
-        const int iz = std::clamp(static_cast<int>((cz / 3 - lo.z()) / kMeshTile), 0, nz - 1);
-        triangles[static_cast<size_t>(iz * nx + ix)].push_back(static_cast<int>(t));
-    }
-    std::vector<std::unique_ptr<MeshData>> tiles;
-    std::vector<int> remap(xyz.size() / 3, -1);
-    for (const std::vector<int>& tile : triangles) {
-        if (tile.empty()) continue;
-        std::vector<btScalar> vertices;
-        std::vector<int> local;
-        for (int t : tile)
-            for (int k = 0; k < 3; ++k) {
-                const auto v = static_cast<size_t>(indices[static_cast<size_t>(t + k)]);
-                if (remap[v] < 0) {
-                    remap[v] = static_cast<int>(vertices.size() / 3);
-                    vertices.insert(vertices.end(), {xyz[3 * v], xyz[3 * v + 1], xyz[3 * v + 2]});
-                }
-                local.push_back(remap[v]);
-            }
-        for (int t : tile)
-            for (int k = 0; k < 3; ++k) remap[static_cast<size_t>(indices[static_cast<size_t>(t + k)])] = -1;
-        tiles.push_back(meshData(std::move(vertices), std::move(local)));
-    }
-    return tiles;
-}
 
 }  // namespace
 
@@ -87,10 +31,6 @@ void WorldImpl::buildShape(ColliderRecord& c) {
     Collider& col = *c.component;
     if (c.shape) retiredShapes_.push_back(std::move(c.shape));
     if (c.mesh) retiredMeshes_.push_back(std::move(c.mesh));
-    for (auto& t : c.tileShapes) retiredShapes_.push_back(std::move(t));
-    for (auto& t : c.tileMeshes) retiredMeshes_.push_back(std::move(t));
-    c.tileShapes.clear();
-    c.tileMeshes.clear();
     c.shapeBuilt = true;
     const std::string& name = col.gameObject().name();
     // A shape made of non-numbers would be thrown out of the world by Bullet with no word said.
@@ -185,21 +125,19 @@ void WorldImpl::buildShape(ColliderRecord& c) {
                                     "triangles whose indices lie below the vertex count", name, nv, mesh.indices.size());
                 break;
             }
-            std::vector<btScalar> xyz;
-            xyz.reserve(nv * 3);
+            auto data = std::make_unique<MeshData>();
+            data->vertices.reserve(nv * 3);
             const Vec3 s = col.gameObject().transform().lossyScale();
             for (Vec3 v : mesh.vertices) {
                 const Vec3 q = ic::scale(v, s) + center;
-                xyz.insert(xyz.end(), {q.x, q.y, q.z});
+                data->vertices.insert(data->vertices.end(), {q.x, q.y, q.z});
             }
-            std::vector<int> indices(mesh.indices.begin(), mesh.indices.end());
-            c.tileMeshes = tiledMesh(xyz, indices);
-            for (const auto& tile : c.tileMeshes)
-                c.tileShapes.push_back(std::make_unique<btBvhTriangleMeshShape>(tile->array.get(), true));
-            if (c.tileMeshes.empty()) {
-                c.mesh = meshData(std::move(xyz), std::move(indices));
-                c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh->array.get(), true);
-            }
+            data->indices.assign(mesh.indices.begin(), mesh.indices.end());
+            data->array = std::make_unique<btTriangleIndexVertexArray>(
+                static_cast<int>(data->indices.size() / 3), data->indices.data(), 3 * static_cast<int>(sizeof(int)),
+                static_cast<int>(nv), data->vertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+            c.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), true);
+            c.mesh = std::move(data);
             c.volume = 0;
             c.shapeCenter = center;
             break;
@@ -242,7 +180,7 @@ void WorldImpl::resolveCollider(ColliderRecord& c) {
                             "where it is", col.typeName(), col.gameObject().name());
         owner = nullptr;
     }
-    if (!c.shape) owner = nullptr;  // a tiled mesh is never part of a body
+    if (!c.shape) owner = nullptr;
     if (c.owner && c.owner != owner) {
         auto& list = c.owner->colliders;
         list.erase(std::remove(list.begin(), list.end(), &c), list.end());
@@ -260,7 +198,7 @@ void WorldImpl::resolveCollider(ColliderRecord& c) {
         owner->shapeDirty = true;
         return;
     }
-    if (!c.hasShape()) {
+    if (!c.shape) {
         dropStandalone(c);
         return;
     }
@@ -272,41 +210,25 @@ void WorldImpl::makeStandalone(ColliderRecord& c) {
     dropStandalone(c);
     Collider& col = *c.component;
     if (!c.object) c.object = std::make_unique<btCollisionObject>();
-    c.tileObjects.resize(c.tileShapes.empty() ? 0 : c.tileShapes.size() - 1);
-    for (auto& t : c.tileObjects)
-        if (!t) t = std::make_unique<btCollisionObject>();
+    btCollisionObject& o = *c.object;
+    o.setCollisionShape(c.shape.get());
     c.tag.kind = col.isTrigger ? TagKind::Trigger : TagKind::Static;
     c.tag.serial = c.order;
     c.tag.object = &col.gameObject();
     c.tag.objectId = col.gameObject().id();
     c.tag.collider = &c;
     c.tag.layer = std::clamp(col.layer, 0, layers::kCount - 1);
+    o.setUserPointer(&c.tag);
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (col.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    size_t tile = 0;
-    for (btCollisionObject* o : standaloneObjects(c)) {
-        o->setCollisionShape(c.shape ? c.shape.get() : c.tileShapes[tile++].get());
-        // Every tile is the same collider to the rest of the world: one tag, one set of events.
-        o->setUserPointer(&c.tag);
-        o->setCollisionFlags(flags);
-        // A volume carried by a moving body must stay awake to be tested against sleeping things.
-        o->setActivationState(c.tag.ownerBody ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-        o->setFriction(col.friction);
-        o->setRestitution(col.restitution);
-    }
+    o.setCollisionFlags(flags);
+    // A volume carried by a moving body must stay awake to be tested against sleeping things.
+    o.setActivationState(c.tag.ownerBody ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    o.setFriction(col.friction);
+    o.setRestitution(col.restitution);
     placeStandalone(c);
-    for (btCollisionObject* o : standaloneObjects(c)) {
-        world_->addCollisionObject(o, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
-        scenery_.place(o);
-    }
-}
-
-std::vector<btCollisionObject*> WorldImpl::standaloneObjects(ColliderRecord& c) {
-    std::vector<btCollisionObject*> out;
-    if (!c.object) return out;
-    out.push_back(c.object.get());
-    for (auto& t : c.tileObjects) out.push_back(t.get());
-    return out;
+    world_->addCollisionObject(&o, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    scenery_.place(&o);
 }
 
 void WorldImpl::placeStandalone(ColliderRecord& c) {
@@ -325,12 +247,11 @@ void WorldImpl::placeStandalone(ColliderRecord& c) {
     const ColliderKind k = c.component->kind();
     if (k == ColliderKind::Box || k == ColliderKind::Sphere || k == ColliderKind::Capsule)
         t = t * btTransform(btQuaternion::getIdentity(), toBt(c.shapeCenter));
-    for (btCollisionObject* o : standaloneObjects(c)) {
-        o->setWorldTransform(t);
-        o->setInterpolationWorldTransform(t);
-        if (!o->getBroadphaseHandle()) continue;
-        world_->updateSingleAabb(o);
-        scenery_.place(o);
+    c.object->setWorldTransform(t);
+    c.object->setInterpolationWorldTransform(t);
+    if (c.object->getBroadphaseHandle()) {
+        world_->updateSingleAabb(c.object.get());
+        scenery_.place(c.object.get());
     }
 }
 
@@ -345,13 +266,10 @@ void WorldImpl::wakeTouching(const btCollisionObject* o) {
 
 void WorldImpl::dropStandalone(ColliderRecord& c) {
     if (!c.object || !c.object->getBroadphaseHandle()) return;
-    for (btCollisionObject* o : standaloneObjects(c)) {
-        if (!o->getBroadphaseHandle()) continue;
-        forgetPairs(o);
-        // What rested on it must not hang in the air asleep.
-        wakeTouching(o);
-        scenery_.remove(o);
-        world_->removeCollisionObject(o);
-    }
+    forgetPairs(c.object.get());
+    // What rested on it must not hang in the air asleep.
+    wakeTouching(c.object.get());
+    scenery_.remove(c.object.get());
+    world_->removeCollisionObject(c.object.get());
 }
 }  // namespace ic::detail
