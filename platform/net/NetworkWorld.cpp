@@ -229,15 +229,18 @@ void NetworkWorld::clientLost(const std::string& why, bool error) {
 // ---- outgoing --------------------------------------------------------------------------
 
 void NetworkWorld::append(Outbox& box, uint8_t channel, MsgKind kind, const NetWriter& body) {
-    NetWriter head;
-    head.writeU8(static_cast<uint8_t>(kind));
-    head.writePacked(static_cast<uint32_t>(body.size()));
+    // A server appends thousands of messages a frame: the head (the kind, the body's length)
+    // is built in place, and a packet is given its whole room at once.
+    uint8_t head[1 + NetWriter::kMaxPacked];
+    head[0] = static_cast<uint8_t>(kind);
+    const size_t headSize = 1 + NetWriter::pack(static_cast<uint32_t>(body.size()), head + 1);
     auto& open = box.open[channel];
-    if (!open.empty() && open.size() + head.size() + body.size() > kBatchBytes) {
+    if (!open.empty() && open.size() + headSize + body.size() > kBatchBytes) {
         box.packets[channel].push_back(std::move(open));
         open.clear();
     }
-    open.insert(open.end(), head.bytes().begin(), head.bytes().end());
+    if (open.empty()) open.reserve(kBatchBytes);
+    open.insert(open.end(), head, head + headSize);
     open.insert(open.end(), body.bytes().begin(), body.bytes().end());
 }
 

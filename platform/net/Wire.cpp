@@ -6,12 +6,19 @@
 
 namespace ic {
 
-void NetWriter::writePacked(uint32_t v) {
+size_t NetWriter::pack(uint32_t v, uint8_t* out) {
+    size_t n = 0;
     while (v >= 0x80) {
-        bytes_.push_back(static_cast<uint8_t>(v | 0x80));
+        out[n++] = static_cast<uint8_t>(v | 0x80);
         v >>= 7;
     }
-    bytes_.push_back(static_cast<uint8_t>(v));
+    out[n++] = static_cast<uint8_t>(v);
+    return n;
+}
+
+void NetWriter::writePacked(uint32_t v) {
+    uint8_t packed[kMaxPacked];
+    bytes_.insert(bytes_.end(), packed, packed + pack(v, packed));
 }
 
 void NetWriter::writeFixed32(uint32_t v) {

@@ -46,6 +46,9 @@ class NetWriter {
 public:
     void writeU8(uint8_t v) { bytes_.push_back(v); }
     void writePacked(uint32_t v);
+    // v in the packed form, into `out` (room for kMaxPacked bytes); returns the bytes written.
+    static constexpr size_t kMaxPacked = 5;
+    static size_t pack(uint32_t v, uint8_t* out);
     void writeFixed32(uint32_t v);
     void writeFloat(float v);
     void writeBool(bool v) { writeU8(v ? 1 : 0); }
