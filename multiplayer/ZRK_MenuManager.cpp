@@ -203,16 +203,9 @@ bool ZRK_MenuManager::refuseWithoutName(const char* noNameError) {
     return true;
 }
 
-void ZRK_MenuManager::refuse(const std::string& why) {
-    refusal_ = why;
-    if (NetworkManager) NetworkManager->showLobbyMessage(why);
-}
+void ZRK_MenuManager::refuse(const std::string& why) { refusal_ = why; }
 
-void ZRK_MenuManager::mendRefusal() {
-    // Only while the line still says it: the network may have had its word since.
-    if (NetworkManager && !refusal_.empty() && NetworkManager->lobbyMessage() == refusal_) NetworkManager->showLobbyMessage("");
-    refusal_.clear();
-}
+void ZRK_MenuManager::mendRefusal() { refusal_.clear(); }
 
 void ZRK_MenuManager::JoinGame() {
     if (refuseWithoutName(kNoNameJoinError)) return;
@@ -227,6 +220,7 @@ void ZRK_MenuManager::JoinGame() {
     SetIPAddress();
     SetPort();
     if (typed->port) NetworkManager->setNetworkPort(*typed->port);
+    mendRefusal();
     NetworkManager->startClientFromLobby();
 }
 
@@ -271,6 +265,7 @@ void ZRK_MenuManager::backtomenu() {
 void ZRK_MenuManager::JoinListedServer(int row) {
     const LanServer* s = ServerList ? ServerList->server(row) : nullptr;
     if (!s || !NetworkManager || refuseWithoutName(kNoNameJoinError)) return;
+    mendRefusal();
     if (!ServerList->compatible(*s)) {
         engine().log().warning("ZRK_MenuManager: {} at {} runs version {}, not ours", s->info.name, s->address,
                                s->info.version);
@@ -285,6 +280,7 @@ void ZRK_MenuManager::JoinRecentServer(int row) {
     const RecentServer* s = RecentServerList ? RecentServerList->server(row) : nullptr;
     if (!s || !NetworkManager || refuseWithoutName(kNoNameJoinError)) return;
     rememberAddress(formatServerAddress(s->address, s->port, kGamePort));
+    mendRefusal();
     NetworkManager->joinFromLobby(s->address, s->port, s->name);
 }
 
@@ -302,6 +298,7 @@ void ZRK_MenuManager::Reconnect() {
     AssignplayerName();
     InstatiatePreviewPrefab(game.vehicle);
     rememberAddress(formatServerAddress(game.address, game.port, kGamePort));
+    mendRefusal();
     NetworkManager->joinFromLobby(game.address, game.port, game.serverName);
 }
 
@@ -318,8 +315,9 @@ void ZRK_MenuManager::update() {
 }
 
 void ZRK_MenuManager::showLobbyMessage() {
-    if (!LobbyMessageText || !NetworkManager) return;
-    std::string message = NetworkManager->lobbyMessage();
+    if (!LobbyMessageText) return;
+    // What this lobby turned down goes with it; the network's word outlives the scene.
+    const std::string message = !refusal_.empty() ? refusal_ : NetworkManager ? NetworkManager->lobbyMessage() : "";
     if (LobbyMessageText->text != message) LobbyMessageText->text = message;
     LobbyMessageText->gameObject().setActive(!message.empty());
 }

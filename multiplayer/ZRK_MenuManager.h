@@ -101,7 +101,8 @@ private:
     // Host and join go only with a valid name in the field (then also the stored one); else the
     // log gets `noNameError` (or the reason) and the screen the reason.
     bool refuseWithoutName(const char* noNameError);
-    // Says why on the message line; mendRefusal takes it away once the cause is gone.
+    // Says why on the message line, over the network's word, until the cause is mended or a
+    // join starts (mendRefusal).
     void refuse(const std::string& why);
     void mendRefusal();
     // Shows the address and keeps it for the next time the lobby opens.
@@ -111,7 +112,7 @@ private:
     void chooseTimeOfDay(bool night);
 
     int previewIndex_ = -1;
-    std::string refusal_;  // what this menu put on the message line, until its cause is mended
+    std::string refusal_;  // what this menu turned down, shown on the message line
 };
 
 }  // namespace ic

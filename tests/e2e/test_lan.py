@@ -133,7 +133,12 @@ class LanServerList(unittest.TestCase):
             for g in servers:
                 self.assertGreater(net(g)["discovery"]["limited"], 0)
 
-            # A tap on another version's row: a message and no connection.
+            # A tap on another version's row: a message and no connection (and the lobby's own word
+            # on an empty address, up before it, gives way to it).
+            lobby.ok("type", name="IpAdressInputField", text="")
+            tap(lobby, "JoinGame")
+            lobby.step()
+            self.assertEqual(lobby_message(lobby), "Type the host's address to join a game.")
             tap(lobby, row_of(lobby, "Old build"))
             lobby.step(frames=2)
             refusal = "This server runs version %s; this game is version %s." % (OLD, VERSION)

@@ -67,6 +67,13 @@ TEST_F(LobbyTest, ANameIsTrimmedAndHoldsOneToSixteenCharactersWithoutControlChar
         else
             EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
     }
+    // What the lobby turned down goes with it: the next time it opens, the stored name and no word.
+    type("PlayerNameInputField", std::string(40, 'x'));
+    run(1.0 / 60);
+    EXPECT_TRUE(object("LobbyMessageText").activeSelf());
+    open(kLobbyScene);
+    EXPECT_EQ(field("PlayerNameInputField"), "Cy");
+    EXPECT_FALSE(object("LobbyMessageText").activeSelf());
 }
 
 TEST_F(LobbyTest, HostAndJoinWithANameTheRuleTurnsDownSayWhyAndStartNothing) {
