@@ -183,6 +183,7 @@ void ZRK_MenuManager::StartupHost() {
     if (NetworkManager->isClientActive()) NetworkManager->stopClient();
     // What the town's players and the LAN server list will see.
     NetworkManager->night = storedNight();
+    mendRefusal();
     NetworkManager->startHostFromLobby();
 }
 

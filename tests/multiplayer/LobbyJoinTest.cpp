@@ -6,6 +6,10 @@
 
 #include "multiplayer/ServerAddress.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace ic;
 using ic::test::LobbyTest;
 
@@ -99,6 +103,27 @@ TEST_F(LobbyTest, AnEmptyAddressOrABadPortIsRefusedWithAMessageAndNothingIsKept)
     tap("JoinGame");
     run(1.0 / 60);
     EXPECT_EQ(label("LobbyMessageText"), "Type the host's address to join a game.");
+}
+
+TEST_F(LobbyTest, AHostThatCannotStartSaysSoOverWhatTheLobbyTurnedDownBefore) {
+    store->setString(keys::PlayerName, "Ann");
+    open(kLobbyScene);
+    type("IpAdressInputField", "");
+    tap("JoinGame");
+    run(1.0 / 60);
+    EXPECT_EQ(label("LobbyMessageText"), "Type the host's address to join a game.");
+    // Another program holds the game's port.
+    const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(manager().effectivePort());
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    tap("StartupHost");
+    run(1.0 / 60);
+    ::close(holder);
+    EXPECT_FALSE(manager().serverActive());
+    EXPECT_EQ(label("LobbyMessageText"), "Could not host a game on port " + std::to_string(manager().effectivePort()) + ".");
 }
 
 TEST_F(LobbyTest, CancelShowsOnlyWhileAJoinConnectsAndStopsItWithoutAFailureToReport) {
