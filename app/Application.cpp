@@ -185,6 +185,7 @@ int Application::runServer() {
     Engine& e = *engine_;
     // The manager loads the town on itself when the server starts, and orders it on every client.
     ZRK_NetworkManager& manager = ensureNetworkManager(e);
+    manager.night = cl_.night;
     e.loadSceneNow(kTownScene);
     if (!manager.startServer()) {
         std::cerr << "interceptor: could not start the server on port " << manager.effectivePort() << "\n";
