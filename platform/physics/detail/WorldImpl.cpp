@@ -345,8 +345,9 @@ void WorldImpl::rebuildStillTree() {
     // Bullet keeps what has not moved for a few steps in a tree of its own, filled one leaf at a
     // time and reshuffled by re-inserting leaves one by one. A scene's scenery arrives there all
     // at once, round a few leaves the size of the whole land (the ground, the roads, the fall-out
-    // nets), and inserted like that the tree's boxes overlap so much that every ray walks a
-    // quarter of it. Built from the top instead, each box keeps to its part of the land; it is
+    // nets), and inserted like that the tree's boxes overlap so much that a car looking for its
+    // new neighbours walks a good part of it. Built from the top instead, each box keeps to its
+    // part of the land (the ray casts go by the scenery's grid, not this tree); it is
     // built again once it has grown by an eighth (a car that parks now and then is not worth it),
     // and Bullet's own reshuffling, which would undo it, is left out.
     btDbvt& still = broadphase_->m_sets[1];
