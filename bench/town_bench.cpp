@@ -35,14 +35,19 @@ namespace {
 using namespace ic;
 using namespace ic::bench;
 
+// What a town world runs on without drawing, its game port one of its own (`slot`) for this process.
+void addTownServices(Engine& engine, int slot) {
+    engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
+    engine.addService(std::make_unique<PhysicsWorld>(engine));
+    engine.addService(std::make_unique<ui::UiService>(engine));
+    NetworkSettings s;
+    s.gamePortOverride = static_cast<uint16_t>(30000 + (::getpid() * 13 + slot) % 20000);
+    engine.addService(std::make_unique<NetworkService>(engine, s));
+}
+
 struct Host {
     explicit Host(bool traffic) : engine(EngineConfig{"town_bench", false, 1}) {
-        engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
-        engine.addService(std::make_unique<PhysicsWorld>(engine));
-        engine.addService(std::make_unique<ui::UiService>(engine));
-        NetworkSettings s;
-        s.gamePortOverride = static_cast<uint16_t>(30000 + (::getpid() * 13 + (traffic ? 1 : 2)) % 20000);
-        engine.addService(std::make_unique<NetworkService>(engine, s));
+        addTownServices(engine, traffic ? 1 : 2);
         engine.registerScene(kTownScene, 3, [traffic](Engine& e) {
             buildTownScene(e);
             if (!traffic)
@@ -64,12 +69,7 @@ BENCHMARK(BM_TownHostFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // The town on a dedicated server with no one connected, and `extraCars` more traffic cars.
 struct DedicatedTown {
     explicit DedicatedTown(int extraCars) : engine(EngineConfig{"town_server_bench", false, 1}) {
-        engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
-        engine.addService(std::make_unique<PhysicsWorld>(engine));
-        engine.addService(std::make_unique<ui::UiService>(engine));
-        NetworkSettings s;
-        s.gamePortOverride = static_cast<uint16_t>(30000 + (::getpid() * 13 + 3) % 20000);
-        engine.addService(std::make_unique<NetworkService>(engine, s));
+        addTownServices(engine, 3);
         engine.registerScene(kTownScene, 3, [extraCars](Engine& e) {
             buildTownScene(e);
             auto* traffic = e.find("Server_TrafficManager")->getComponent<Server_TrafficManager>();
