@@ -1,6 +1,8 @@
 #include "multiplayer/Client_Vehicle_Manager.h"
 
 #include "game/Session.h"
+#include "multiplayer/Client_Rigidbody_Sync.h"
+#include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/audio/AudioSource.h"
@@ -87,6 +89,14 @@ Routine Client_Vehicle_Manager::ExplodeVehicle() {
     co_await WaitSeconds{3};
     PrefStore* store = engine().prefs();
     CmdTellServerToRespawn(store ? store->getInt(keys::ChosenVehicle) : 0);
+    StopReporting();
+}
+
+void Client_Vehicle_Manager::StopReporting() {
+    // The server destroys this car on the respawn request: a report sent after it would only
+    // reach an object that is gone. Until then the wreck's motion goes on being shared.
+    if (auto* sync = getComponent<Client_Transform_Sync>()) sync->setEnabled(false);
+    if (auto* sync = getComponent<Client_Rigidbody_Sync>()) sync->setEnabled(false);
 }
 
 void Client_Vehicle_Manager::RespawnVehicle() {

@@ -77,6 +77,8 @@ public:
     Routine WaitForExplosion();
     Routine ExplodeVehicle();
     void RespawnVehicle();
+    // The owner's reports of its car's motion stop: the car is handed back for a new one.
+    void StopReporting();
     void DisableControls();
     void OnDisconnectPlayer();
     void SetEffectForDamageState(int stage);

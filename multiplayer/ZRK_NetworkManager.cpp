@@ -77,17 +77,27 @@ void ZRK_NetworkManager::onClientSceneChanged(NetworkConnection&) {
 }
 
 void ZRK_NetworkManager::onClientDisconnect(NetworkConnection& conn) {
-    if (!leavingOnPurpose_) {
-        if (wasConnected_) {
-            message_ = "The connection to the server was lost.";
-            engine().log().warning("ZRK_NetworkManager: lost the connection to {}", networkAddress);
-        } else {
-            message_ = "Could not connect to " + networkAddress + ".";
-            engine().log().warning("ZRK_NetworkManager: could not connect to {}", networkAddress);
-        }
-    }
+    if (!leavingOnPurpose_) message_ = endMessage(conn);
     wasConnected_ = false;
     NetworkManager::onClientDisconnect(conn);
+}
+
+// Each way out of a game reads as what happened; only silence from the server reads as a loss.
+std::string ZRK_NetworkManager::endMessage(const NetworkConnection& conn) const {
+    using End = NetworkConnection::End;
+    switch (conn.ended()) {
+        case End::ServerFull: return "The server is full.";
+        case End::Removed: return "Removed by the server: " + conn.endReason();
+        case End::HostEnded: return "The host ended the game.";
+        case End::None:
+        case End::Lost: break;
+    }
+    if (wasConnected_) {
+        engine().log().warning("ZRK_NetworkManager: lost the connection to {}", networkAddress);
+        return "The connection to the server was lost.";
+    }
+    engine().log().warning("ZRK_NetworkManager: could not connect to {}", networkAddress);
+    return "Could not connect to " + networkAddress + ".";
 }
 
 void ZRK_NetworkManager::onStopClient() { wasConnected_ = false; }

@@ -61,6 +61,7 @@ public:
 
 private:
     void refuse(NetworkConnection& conn, int32_t vehicle, const std::string& reason);
+    std::string endMessage(const NetworkConnection& conn) const;
 
     std::string message_;
     bool wasConnected_ = false;

@@ -105,6 +105,11 @@ public:
                 silent_.pop_front();
                 return true;
             }
+            if (!held_.empty()) {
+                out = std::move(held_.front());
+                held_.pop_front();
+                return true;
+            }
             int got = serviced_ ? enet_host_check_events(host_, &ev) : enet_host_service(host_, &ev, 0);
             serviced_ = true;
             if (got <= 0) {
@@ -112,33 +117,16 @@ public:
                 if (dropSilentPeers()) continue;
                 return false;
             }
-            switch (ev.type) {
-                case ENET_EVENT_TYPE_CONNECT:
-                    enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, timeoutMaximumMs_);
-                    enet_peer_ping_interval(ev.peer, kPingIntervalMs);
-                    out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}};
-                    return true;
-                case ENET_EVENT_TYPE_DISCONNECT: {
-                    PeerId id = idOf(ev.peer);
-                    peers_.erase(id);
-                    ev.peer->data = nullptr;
-                    if (id == 0) continue;
-                    out = {TransportEvent::Type::Disconnected, id, 0, {}};
-                    return true;
-                }
-                case ENET_EVENT_TYPE_RECEIVE: {
-                    PeerId id = idOf(ev.peer);
-                    out.type = TransportEvent::Type::Received;
-                    out.peer = id;
-                    out.channel = ev.channelID;
-                    out.data.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
-                    enet_packet_destroy(ev.packet);
-                    if (id == 0 || ev.channelID >= kChannelCount) continue;
-                    return true;
-                }
-                case ENET_EVENT_TYPE_NONE: break;
-            }
+            if (take(ev, out)) return true;
         }
+    }
+
+    void keepAlive() override {
+        if (!host_) return;
+        ENetEvent ev;
+        TransportEvent out;
+        for (int got = enet_host_service(host_, &ev, 0); got > 0; got = enet_host_check_events(host_, &ev))
+            if (take(ev, out)) held_.push_back(std::move(out));
     }
 
     void flush() override {
@@ -146,6 +134,7 @@ public:
     }
 
     void close() override {
+        held_.clear();
         if (!host_) return;
         for (auto& [id, peer] : peers_) {
             peer->data = nullptr;
@@ -173,6 +162,36 @@ public:
     }
 
 private:
+    // One event of ENet as the layer sees it; false for what the layer is not told of.
+    bool take(ENetEvent& ev, TransportEvent& out) {
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, timeoutMaximumMs_);
+                enet_peer_ping_interval(ev.peer, kPingIntervalMs);
+                out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}};
+                return true;
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                PeerId id = idOf(ev.peer);
+                peers_.erase(id);
+                ev.peer->data = nullptr;
+                if (id == 0) return false;
+                out = {TransportEvent::Type::Disconnected, id, 0, {}};
+                return true;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                PeerId id = idOf(ev.peer);
+                out.type = TransportEvent::Type::Received;
+                out.peer = id;
+                out.channel = ev.channelID;
+                out.data.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                enet_packet_destroy(ev.packet);
+                return id != 0 && ev.channelID < kChannelCount;
+            }
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+        return false;
+    }
+
     // ENet's own timeout waits for a reliable packet's resends, whose gaps double, so a dead peer
     // is noticed anywhere from 1.6 to over 3 s after it went quiet. A live peer pings every
     // kPingIntervalMs, so silence longer than the peer timeout means it is gone.
@@ -215,6 +234,7 @@ private:
     std::unordered_map<PeerId, ENetPeer*> peers_;
     PeerId nextId_ = 1;
     std::deque<PeerId> silent_;
+    std::deque<TransportEvent> held_;  // taken in by keepAlive, for the next poll
 };
 
 }  // namespace

@@ -48,6 +48,8 @@ public:
         queue_.clear();
         inner_->close();
     }
+    // Only the real link is answered: the delayed packets wait for the layer's next flush.
+    void keepAlive() override { inner_->keepAlive(); }
     std::string peerAddress(PeerId peer) const override { return inner_->peerAddress(peer); }
     uint16_t boundPort() const override { return inner_->boundPort(); }
     TransportStats stats() const override { return inner_->stats(); }

@@ -68,6 +68,11 @@ public:
     virtual bool poll(TransportEvent& out) = 0;
     // Sends what was queued since the last flush: one datagram per peer where it fits.
     virtual void flush() = 0;
+    // Answers the peers (acknowledgements, pings) while the layer is busy elsewhere, so that a
+    // long stretch of work does not read as silence; what arrives waits for the next poll().
+    // The one call that may come from another thread, and only while nothing else uses the
+    // transport. Transports without a timeout need do nothing.
+    virtual void keepAlive() {}
     virtual void close() = 0;
     virtual std::string peerAddress(PeerId peer) const = 0;
     // The port a listening transport is bound to (useful after listening on port 0).
