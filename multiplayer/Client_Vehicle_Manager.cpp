@@ -214,7 +214,10 @@ int32_t Client_Vehicle_Manager::DataToEmpty(const std::string& data) const { ret
 
 void Client_Vehicle_Manager::DoCmdSendServerMyName(std::string MyName) { syncPlayerName = MyName; }
 void Client_Vehicle_Manager::DoCmdSendServerMyNewHealth(int32_t NewDamageState) { syncPlayerDmgState = NewDamageState; }
-void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncAction) { syncPlayerAction = syncAction; }
+void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncAction) {
+    syncPlayerAction = syncAction;
+    ++actionsReceived_;
+}
 
 void Client_Vehicle_Manager::DoCmdTellServerToRespawn(int32_t SelectVehicle) {
     GameObject* holder = engine().find(ZRK_NetworkManager::kObjectName);
@@ -272,7 +275,8 @@ const Fields* Client_Vehicle_Manager::fields() const {
                                 .computed("wrecked", [](const Self& s) {
                                     return s.DestroyedCarChassis && s.DestroyedCarChassis->activeSelf();
                                 })
-                                .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); });
+                                .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); })
+                                .computed("playerActionsReceived", [](const Self& s) { return s.playerActionsReceived(); });
     return &f;
 }
 
