@@ -92,8 +92,11 @@ public:
         if (enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
     }
 
-    void disconnect(PeerId id) override {
-        if (ENetPeer* peer = find(id)) enet_peer_disconnect_later(peer, 0);
+    void disconnect(PeerId id, uint32_t code) override {
+        if (ENetPeer* peer = find(id)) {
+            closingCodes_[id] = code;
+            enet_peer_disconnect_later(peer, code);
+        }
     }
 
     bool poll(TransportEvent& out) override {
@@ -138,9 +141,11 @@ public:
         if (!host_) return;
         for (auto& [id, peer] : peers_) {
             peer->data = nullptr;
-            enet_peer_disconnect_now(peer, 0);
+            auto code = closingCodes_.find(id);
+            enet_peer_disconnect_now(peer, code == closingCodes_.end() ? 0 : code->second);
         }
         peers_.clear();
+        closingCodes_.clear();
         enet_host_flush(host_);
         enet_host_destroy(host_);
         host_ = nullptr;
@@ -173,9 +178,10 @@ private:
             case ENET_EVENT_TYPE_DISCONNECT: {
                 PeerId id = idOf(ev.peer);
                 peers_.erase(id);
+                closingCodes_.erase(id);
                 ev.peer->data = nullptr;
                 if (id == 0) return false;
-                out = {TransportEvent::Type::Disconnected, id, 0, {}};
+                out = {TransportEvent::Type::Disconnected, id, 0, {}, ev.data};
                 return true;
             }
             case ENET_EVENT_TYPE_RECEIVE: {
@@ -235,6 +241,7 @@ private:
     PeerId nextId_ = 1;
     std::deque<PeerId> silent_;
     std::deque<TransportEvent> held_;  // taken in by keepAlive, for the next poll
+    std::unordered_map<PeerId, uint32_t> closingCodes_;  // peers being disconnected, and with what
 };
 
 }  // namespace

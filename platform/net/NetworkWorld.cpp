@@ -138,12 +138,9 @@ void NetworkWorld::stopServer() {
     for (auto& [netId, id] : objects_)
         if (id->onServer_) spawnedHere.push_back(&id->gameObject());
     // The players are told the game is over, so that theirs does not read as a lost connection.
-    NetWriter goodbye;
-    goodbye.writeString(std::string(refusal::kGameEnded));
     for (auto& [peer, connId] : connOfPeer_) {
-        append(serverOut_[peer], 0, MsgKind::Refused, goodbye);
         flushOutbox(*server_, peer, serverOut_[peer]);
-        server_->disconnect(peer);
+        server_->disconnect(peer, refusal::kGameEndedCode);
     }
     server_->flush();
     server_->close();
@@ -493,9 +490,12 @@ void NetworkWorld::pollClient() {
                 if (manager_) manager_->onClientConnect(clientConn_);
                 break;
             case TransportEvent::Type::Disconnected:
-                clientLost(connected_ ? "Lost the connection to the server " + serverAddress_
-                                      : "Could not connect to " + serverAddress_,
-                           !connected_, NetworkConnection::End::Lost);
+                if (connected_ && ev.code == refusal::kGameEndedCode)
+                    clientLost("The server " + serverAddress_ + " ended the game", false, NetworkConnection::End::HostEnded);
+                else
+                    clientLost(connected_ ? "Lost the connection to the server " + serverAddress_
+                                          : "Could not connect to " + serverAddress_,
+                               !connected_, NetworkConnection::End::Lost);
                 return;
             case TransportEvent::Type::Received:
                 if (ev.data.size() > wire::kMaxPacketFromServer) {
@@ -830,10 +830,6 @@ bool NetworkWorld::onRefused(NetReader& r) {
     std::string why;
     if (!r.readString(why) || !r.expectEnd()) return false;
     using End = NetworkConnection::End;
-    if (why == refusal::kGameEnded) {
-        clientLost("The server " + serverAddress_ + " ended the game", false, End::HostEnded);
-        return true;
-    }
     bool full = why == refusal::kServerFull;
     // The reason is the server's own text: shown to the player, so kept to one line of sense.
     std::string reason = why.starts_with(refusal::kRemovedPrefix) ? why.substr(refusal::kRemovedPrefix.size()) : why;

@@ -39,12 +39,14 @@ enum class MsgKind : uint8_t {
     Owner = 10,     // server → client: ownership or player slot of an existing object changed
 };
 
-// The reasons a Refused message gives, which a client tells its player apart; any other text
-// reads as a removal with that reason.
+// Why a server closes a connection, as its client tells its player apart: the reasons a
+// Refused message gives (any other text reads as a removal with that reason), and the code a
+// server that stops disconnects its peers with (it closes its transport at once, so no message
+// of its last frame is sure to be read).
 namespace refusal {
 inline constexpr std::string_view kServerFull = "server is full";
 inline constexpr std::string_view kRemovedPrefix = "disconnected by the server: ";
-inline constexpr std::string_view kGameEnded = "the host ended the game";
+inline constexpr uint32_t kGameEndedCode = 1;
 }  // namespace refusal
 
 // What one remote peer may send a server. An honest client sends a few hundred small messages

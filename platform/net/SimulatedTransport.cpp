@@ -32,9 +32,9 @@ public:
         if (reliable) lastReliable_[key] = at;
         queue_.push_back({at, seq_++, peer, channel, ++channelSeq_[key], {data.begin(), data.end()}});
     }
-    void disconnect(PeerId peer) override {
+    void disconnect(PeerId peer, uint32_t code) override {
         release(true);
-        inner_->disconnect(peer);
+        inner_->disconnect(peer, code);
     }
     bool poll(TransportEvent& out) override {
         release(false);

@@ -32,6 +32,8 @@ struct TransportEvent {
     PeerId peer = 0;
     uint8_t channel = 0;
     std::vector<uint8_t> data;
+    // Disconnected: the code the other side closed with; 0 for none, or when it went silent.
+    uint32_t code = 0;
 };
 
 struct TransportStats {
@@ -63,8 +65,9 @@ public:
     // Client: start connecting to one server; Connected or Disconnected follows from poll().
     virtual bool connect(const std::string& host, uint16_t port, std::string& error) = 0;
     virtual void send(PeerId peer, uint8_t channel, std::span<const uint8_t> data) = 0;
-    // Polite disconnect, after what is queued for the peer has gone out.
-    virtual void disconnect(PeerId peer) = 0;
+    // Polite disconnect, after what is queued for the peer has gone out; the peer's
+    // Disconnected event carries `code`. A close() right after still hands the code over.
+    virtual void disconnect(PeerId peer, uint32_t code = 0) = 0;
     virtual bool poll(TransportEvent& out) = 0;
     // Sends what was queued since the last flush: one datagram per peer where it fits.
     virtual void flush() = 0;

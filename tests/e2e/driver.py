@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 
 
 class RequestFailed(AssertionError):
@@ -29,6 +30,8 @@ class Game:
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.stderr, env=env, text=True, bufsize=1)
+        # One request at a time: a test may step the game in one thread and read it in another.
+        self._lock = threading.Lock()
 
     def __enter__(self):
         return self
@@ -38,9 +41,10 @@ class Game:
 
     def raw(self, line):
         """Sends one raw line and returns the decoded answer."""
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        answer = self.proc.stdout.readline()
+        with self._lock:
+            self.proc.stdin.write(line + "\n")
+            self.proc.stdin.flush()
+            answer = self.proc.stdout.readline()
         if not answer:
             raise RequestFailed("the game closed its output; log:\n" + self.log_text())
         return json.loads(answer)
