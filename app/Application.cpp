@@ -101,6 +101,8 @@ std::filesystem::path Application::defaultDataDir() {
     return std::filesystem::current_path() / "interceptor-data";
 }
 
+const char* Application::buildVersion() { return IC_GAME_VERSION; }
+
 Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) {
     engine_ = std::make_unique<Engine>(EngineConfig{"game", true, cl_.seed});
     std::filesystem::path dataDir = cl_.dataDir.empty() ? defaultDataDir() : std::filesystem::path(cl_.dataDir);
@@ -134,6 +136,12 @@ void Application::installServices() {
     net.conditions = cl_.netSim;
     net.conditions.seed = cl_.seed;
     net.peerTimeout = cl_.netTimeout;
+    net.gameVersion = cl_.gameVersion.value_or(buildVersion());
+    net.serverName = cl_.serverName.value_or("");
+    if (cl_.discoveryPort) net.discoveryPort = *cl_.discoveryPort;
+    // Tests run headless on shared machines: their lobbies stay off the machine's networks
+    // unless a test says otherwise.
+    net.discoverOnNetwork = cl_.discoverOnNetwork.value_or(!cl_.headless);
     e.addService(std::make_unique<NetworkService>(e, net));
     AudioConfig audio;
     audio.forceLoopback = cl_.headless;  // headless runs are silent and never open the sound card

@@ -14,7 +14,6 @@ namespace ic {
 
 namespace {
 
-constexpr enet_uint32 kTimeoutMinimumMs = 1000;
 // A silent peer is noticed once a reliable packet to it goes unanswered for the timeout; frequent
 // pings make sure one is always on its way, so the timeout starts soon after the silence does.
 constexpr enet_uint32 kPingIntervalMs = 200;
@@ -26,7 +25,7 @@ public:
     EnetTransport(Log& log, double peerTimeoutSeconds)
         : log_(log),
           silenceMs_(static_cast<enet_uint32>(peerTimeoutSeconds * 1000)),
-          timeoutMaximumMs_(std::max<enet_uint32>(kTimeoutMinimumMs, silenceMs_ - std::min(silenceMs_, kPingIntervalMs))) {
+          giveUpMs_(2 * silenceMs_) {
         // On the platforms we build for this sets nothing process-wide; it stays paired anyway.
         initialised_ = enet_initialize() == 0;
         if (!initialised_) log_.error("ENet could not be initialised");
@@ -54,7 +53,7 @@ public:
         return true;
     }
 
-    bool connect(const std::string& host, uint16_t port, std::string& error) override {
+    bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) override {
         if (host_) {
             error = "already open";
             return false;
@@ -70,14 +69,14 @@ public:
             error = "cannot open a socket";
             return false;
         }
-        ENetPeer* peer = enet_host_connect(host_, &address, kChannelCount, 0);
+        ENetPeer* peer = enet_host_connect(host_, &address, kChannelCount, handshake);
         if (!peer) {
             error = "no peer slot";
             enet_host_destroy(host_);
             host_ = nullptr;
             return false;
         }
-        enet_peer_timeout(peer, 0, kTimeoutMinimumMs, timeoutMaximumMs_);
+        enet_peer_timeout(peer, 0, giveUpMs_, giveUpMs_);
         enet_peer_ping_interval(peer, kPingIntervalMs);
         attach(peer);
         return true;
@@ -171,9 +170,9 @@ private:
     bool take(ENetEvent& ev, TransportEvent& out) {
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT:
-                enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, timeoutMaximumMs_);
+                enet_peer_timeout(ev.peer, 0, giveUpMs_, giveUpMs_);
                 enet_peer_ping_interval(ev.peer, kPingIntervalMs);
-                out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}};
+                out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}, ev.data};
                 return true;
             case ENET_EVENT_TYPE_DISCONNECT: {
                 PeerId id = idOf(ev.peer);
@@ -181,7 +180,7 @@ private:
                 closingCodes_.erase(id);
                 ev.peer->data = nullptr;
                 if (id == 0) return false;
-                out = {TransportEvent::Type::Disconnected, id, 0, {}, ev.data};
+                out = {TransportEvent::Type::Disconnected, id, 0, {}, 0, ev.data};
                 return true;
             }
             case ENET_EVENT_TYPE_RECEIVE: {
@@ -199,8 +198,11 @@ private:
     }
 
     // ENet's own timeout waits for a reliable packet's resends, whose gaps double, so a dead peer
-    // is noticed anywhere from 1.6 to over 3 s after it went quiet. A live peer pings every
-    // kPingIntervalMs, so silence longer than the peer timeout means it is gone.
+    // would be noticed anywhere from 1.6 to over 3 s after it went quiet; and a packet sent as a
+    // link went down for a second is resent only about a second after it came back, so a give-up
+    // time near the peer timeout dropped peers that a one-second outage had not lost. A live peer
+    // pings every kPingIntervalMs, so silence longer than the peer timeout means it is gone; ENet
+    // gives up only at twice that, when every resend of an outage shorter than it has landed.
     bool dropSilentPeers() {
         enet_uint32 now = enet_time_get();
         for (auto it = peers_.begin(); it != peers_.end();) {
@@ -232,8 +234,8 @@ private:
     }
 
     Log& log_;
-    enet_uint32 silenceMs_;         // a connected peer quiet this long is gone
-    enet_uint32 timeoutMaximumMs_;  // ENet's own give-up time for unacknowledged packets
+    enet_uint32 silenceMs_;  // a connected peer quiet this long is gone
+    enet_uint32 giveUpMs_;   // ENet's own give-up time for an unacknowledged packet
     bool initialised_ = false;
     bool serviced_ = false;
     ENetHost* host_ = nullptr;

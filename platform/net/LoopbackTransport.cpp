@@ -94,7 +94,7 @@ public:
         return true;
     }
 
-    bool connect(const std::string&, uint16_t port, std::string&) override {
+    bool connect(const std::string&, uint16_t port, uint32_t handshake, std::string&) override {
         Impl::Endpoint& e = self();
         e.port = hub_.nextEphemeral++;
         Impl::Endpoint* server = hub_.listenerOn(port);
@@ -105,7 +105,7 @@ public:
         e.links[mine] = {hub_.keyOf(server), theirs, true};
         server->links[theirs] = {key_, mine, true};
         e.inbox.push_back({TransportEvent::Type::Connected, mine, 0, {}});
-        server->inbox.push_back({TransportEvent::Type::Connected, theirs, 0, {}});
+        server->inbox.push_back({TransportEvent::Type::Connected, theirs, 0, {}, handshake});
         return true;
     }
 
@@ -207,7 +207,7 @@ private:
             auto it = r->links.find(link.remoteId);
             if (it != r->links.end()) {
                 r->links.erase(it);
-                r->inbox.push_back({TransportEvent::Type::Disconnected, link.remoteId, 0, {}, code});
+                r->inbox.push_back({TransportEvent::Type::Disconnected, link.remoteId, 0, {}, 0, code});
             }
         }
     }

@@ -32,6 +32,8 @@ struct TransportEvent {
     PeerId peer = 0;
     uint8_t channel = 0;
     std::vector<uint8_t> data;
+    // Connected, on a server: the word the peer sent with its connect (the game's version).
+    uint32_t handshake = 0;
     // Disconnected: the code the other side closed with; 0 for none, or when it went silent.
     uint32_t code = 0;
 };
@@ -62,8 +64,9 @@ public:
     // Server: accept up to `maxPeers` peers (a transport may let one more in, so that the
     // layer can refuse it politely).
     virtual bool listen(uint16_t port, size_t maxPeers, std::string& error) = 0;
-    // Client: start connecting to one server; Connected or Disconnected follows from poll().
-    virtual bool connect(const std::string& host, uint16_t port, std::string& error) = 0;
+    // Client: start connecting to one server, with a word the server sees in its Connected
+    // event; Connected or Disconnected follows from poll().
+    virtual bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) = 0;
     virtual void send(PeerId peer, uint8_t channel, std::span<const uint8_t> data) = 0;
     // Polite disconnect, after what is queued for the peer has gone out; the peer's
     // Disconnected event carries `code`. A close() right after still hands the code over.

@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, game_version  # noqa: E402
 from test_multiplayer import distance, free_port, into_lobby, local_vehicle, net, run_until, step_all, \
     vehicles  # noqa: E402
 from test_net_faults import free_run, join  # noqa: E402
@@ -124,7 +124,8 @@ class HostileClient(unittest.TestCase):
             honest = set(seen[id(server)][0])
 
             server.log_lines(clear=True)
-            tool = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, str(port)], stdout=subprocess.PIPE, text=True)
+            tool = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, "--game-version", game_version(BINARY), str(port)],
+                                    stdout=subprocess.PIPE, text=True)
             costs = frame_costs(server, [a, b], lambda n: tool.poll() is None)
             out, _ = tool.communicate()
             rows = {r["attack"]: r for r in (json.loads(line) for line in out.splitlines() if line.strip())}

@@ -44,7 +44,7 @@ struct Link {
     Link() {
         std::string error;
         EXPECT_TRUE(server->listen(0, 4, error)) << error;
-        EXPECT_TRUE(client->connect("127.0.0.1", server->boundPort(), error)) << error;
+        EXPECT_TRUE(client->connect("127.0.0.1", server->boundPort(), 0, error)) << error;
         TransportEvent ev;
         auto end = Clock::now() + std::chrono::seconds(5);
         while ((!clientOnServer || !serverOnClient) && Clock::now() < end) {
