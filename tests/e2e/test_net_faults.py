@@ -73,6 +73,16 @@ def join(games, c):
     return local_vehicle(c)["name"]
 
 
+def host_and_join(host, c, host_car=0, client_car=1):
+    """Hana hosts in `host` and Cleo joins from `c`, both by the lobby's buttons and with every
+    game running meanwhile; the name of Cleo's car."""
+    into_lobby(host, "Hana", host_car)
+    into_lobby(c, "Cleo", client_car)
+    tap(host, "StartupHost")
+    assert free_run([host], lambda: local_vehicle(host) is not None), host.log_text()[-3000:]
+    return join([host, c], c)
+
+
 def names_seen(g):
     return {o["name"] for o in vehicles(g)}
 
@@ -248,14 +258,8 @@ class SlowLoad(unittest.TestCase):
         slow = args + ["--stage-slow-load", "town=6"]
         with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=slow) as c:
             games = [host, c]
-            into_lobby(host, "Hana", 0)
-            into_lobby(c, "Cleo", 2)
-            tap(host, "StartupHost")
-            self.assertTrue(free_run([host], lambda: local_vehicle(host) is not None))
-            c.ok("type", name="IpAdressInputField", text="127.0.0.1")
-            tap(c, "JoinGame")
-            self.assertTrue(free_run(games, lambda: local_vehicle(c) is not None and len(vehicles(host)) == 2,
-                                     seconds=120), c.log_text()[-3000:])
+            host_and_join(host, c)
+            self.assertTrue(free_run(games, lambda: len(vehicles(host)) == 2), host.log_text()[-3000:])
             free_run(games, lambda: False, seconds=4)
             self.assertEqual(c.state()["scene"], "town", c.log_text()[-3000:])
             self.assertTrue(net(c)["connected"])
@@ -272,8 +276,8 @@ class WaysOut(unittest.TestCase):
             into_lobby(c, "Cleo", 0)
             # Every place taken by a crowd of peers that keep their links answered.
             places = server.obj("ZRK_NetworkManager")["fields"]["maxConnections"]
-            crowd = subprocess.Popen([SYSTEM_PYTHON, CROWD, str(port), str(places)], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, text=True)
+            crowd = subprocess.Popen([SYSTEM_PYTHON, CROWD, str(port), str(places), game_version(BINARY)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             try:
                 self.assertEqual(line_while_running(crowd, [server]), "connected %d" % places)
                 c.ok("type", name="IpAdressInputField", text="127.0.0.1")
@@ -307,11 +311,7 @@ class WaysOut(unittest.TestCase):
         port = free_port()
         args = ["--port", str(port)]
         with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as c:
-            into_lobby(host, "Hana", 1)
-            into_lobby(c, "Cleo", 3)
-            tap(host, "StartupHost")
-            self.assertTrue(free_run([host], lambda: local_vehicle(host) is not None))
-            join([host, c], c)
+            host_and_join(host, c, 1, 3)
             host.ok("key", key="Escape", down=True)
             host.step()
             host.ok("key", key="Escape", down=False)

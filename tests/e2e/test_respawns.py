@@ -11,8 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Game  # noqa: E402
-from test_multiplayer import BINARY, free_port, into_lobby, local_vehicle, net, tap, vehicles  # noqa: E402
-from test_net_faults import free_run, join  # noqa: E402
+from test_multiplayer import BINARY, free_port, local_vehicle, net, tap, vehicles  # noqa: E402
+from test_net_faults import free_run, host_and_join  # noqa: E402
 
 LINK = ["--net-sim", "latency=0.2,loss=0.05"]
 RESPAWNS = 50
@@ -56,11 +56,7 @@ class Respawns(unittest.TestCase):
         args = ["--port", str(port)] + LINK
         with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args, seed=2) as c:
             games = [host, c]
-            into_lobby(host, "Hana", 0)
-            into_lobby(c, "Cleo", 1)
-            tap(host, "StartupHost")
-            self.assertTrue(free_run([host], lambda: local_vehicle(host) is not None))
-            join(games, c)
+            host_and_join(host, c)
             self.assertTrue(free_run(games, lambda: all(len(vehicles(g)) == 2 for g in games)))
             settle(games)
             before = {id(g): held(g) for g in games}

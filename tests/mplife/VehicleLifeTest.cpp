@@ -180,29 +180,8 @@ TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEve
     for (auto& conn : net["connections"]) EXPECT_EQ(conn["badMessages"], 0);
 }
 
-// Dead, the horn is stopped once if it sounds, and not asked to stop again every frame.
-TEST(VehicleLife, AWreckStopsItsHornOnceAndThenSendsNoMoreHornStops) {
-    uint16_t port = testPort(47);
-    LifeWorld host("host", port), c("c", port);
-    ASSERT_TRUE(startSession(host, {&c}, {"Hana", "Cy"}));
-    std::vector<SessionWorld*> all{&host, &c};
-    uint32_t id = c.localVehicle()->netId();
-    c.local().CanRespawnAfterExplosion = false;  // the wreck stays, as long as a test likes
-    Client_Vehicle_Manager& server = *host.managerOf(id);
-    c.key("G", true);
-    ASSERT_TRUE(runUntil(all, [&] { return server.VehicleHorn_AudioSource->isPlaying(); }, 120));
-    runFrames(all, 10);
-    const int before = server.playerActionsReceived();
-    c.mine().RespawnVehicle();  // wrecked at once, the horn key still held
-    runFrames(all, 120);
-    EXPECT_EQ(server.playerActionsReceived(), before + 1) << "one horn stop for a sounding horn";
-    EXPECT_FALSE(server.VehicleHorn_AudioSource->isPlaying());
-    c.key("G", false);
-    runFrames(all, 60);
-    EXPECT_EQ(server.playerActionsReceived(), before + 1) << "a silent wreck sends no horn stops";
-    EXPECT_EQ(server.syncPlayerAction.get(), "[HL]0,[Horn]0,[EA]0");
-}
-
+// The wreck stays; a horn sounding as it was wrecked is stopped once, and the wreck does not ask
+// to stop it again every frame.
 TEST(VehicleLife, WithoutRespawnAfterExplosionTheWreckStaysAndTheDeathCameraHolds) {
     uint16_t port = testPort(44);
     LifeWorld host("host", port), c("c", port);
@@ -210,13 +189,24 @@ TEST(VehicleLife, WithoutRespawnAfterExplosionTheWreckStaysAndTheDeathCameraHold
     std::vector<SessionWorld*> all{&host, &c};
     uint32_t id = c.localVehicle()->netId();
     c.local().CanRespawnAfterExplosion = false;
-    c.mine().RespawnVehicle();  // wrecks at once, as the pause panel's button does
+    Client_Vehicle_Manager& server = *host.managerOf(id);
+    c.key("G", true);
+    ASSERT_TRUE(runUntil(all, [&] { return server.VehicleHorn_AudioSource->isPlaying(); }, 120));
+    runFrames(all, 10);
+    const int actions = server.playerActionsReceived();
+    c.mine().RespawnVehicle();  // wrecks at once, as the pause panel's button does; the horn key still held
     EXPECT_FALSE(c.local().isAlive);
     runFrames(all, 60 * 5);
     EXPECT_NE(host.vehicleWithNetId(id), nullptr) << "no replacement";
     EXPECT_EQ(host.managerOf(id)->syncPlayerDmgState.get(), 0);
     EXPECT_EQ(c.local().CameraStance, Client_Vehicle_Local::DeathCam);
     EXPECT_EQ(c.vehicles().size(), 2u);
+    EXPECT_EQ(server.playerActionsReceived(), actions + 1) << "one horn stop for a sounding horn";
+    EXPECT_FALSE(server.VehicleHorn_AudioSource->isPlaying());
+    c.key("G", false);
+    runFrames(all, 60);
+    EXPECT_EQ(server.playerActionsReceived(), actions + 1) << "a silent wreck sends no horn stops";
+    EXPECT_EQ(server.syncPlayerAction.get(), "[HL]0,[Horn]0,[EA]0");
 }
 
 TEST(VehicleLife, HeadlightsAndALoopingHornShowOnEveryCopyAndALateJoinerSeesTheCurrentState) {

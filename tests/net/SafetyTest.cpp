@@ -54,20 +54,27 @@ protected:
         }));
         return p;
     }
+    // The peer becomes a player (ready, then a player object for slot 0): its object here.
+    NetProbe* playerOf(Node& h, RawPeer& peer) {
+        Bytes hello = message(MsgKind::Ready, {});
+        Bytes add = message(MsgKind::AddPlayer, {0x00, 0x00});
+        hello.insert(hello.end(), add.begin(), add.end());
+        peer.send(hello);
+        NetProbe* theirs = nullptr;
+        stepUntil([&] {
+            for (auto* p : h.probes())
+                if (p->connectionToClient() && !p->connectionToClient()->isLocal()) theirs = p;
+            return theirs != nullptr;
+        });
+        return theirs;
+    }
 };
 
 TEST_P(NetSafetyTest, MalformedMessagesFromAClientAreDroppedAndTheConnectionKept) {
     Node& h = host();
     RawPeer peer = rawPeer(h);
     // Become a proper player first, so owned-object cases reach the argument decoder.
-    Bytes hello = message(MsgKind::Ready, {});
-    Bytes add = message(MsgKind::AddPlayer, {0x00, 0x00});
-    hello.insert(hello.end(), add.begin(), add.end());
-    peer.send(hello);
-    ASSERT_TRUE(stepUntil([&] { return h.probes().size() == 2; }));
-    NetProbe* theirs = nullptr;
-    for (auto* p : h.probes())
-        if (p->connectionToClient() && !p->connectionToClient()->isLocal()) theirs = p;
+    NetProbe* theirs = playerOf(h, peer);
     ASSERT_NE(theirs, nullptr);
     uint32_t id = theirs->netId();
     uint32_t hostId = h.localProbe()->netId();
@@ -200,14 +207,7 @@ int badMessagesOf(Node& h, int connection) {
 TEST_P(NetSafetyTest, CommandsForItsOwnObjectDestroyedAMomentAgoAreLateNotBad) {
     Node& h = host();
     RawPeer peer = rawPeer(h);
-    Bytes hello = message(MsgKind::Ready, {});
-    Bytes add = message(MsgKind::AddPlayer, {0x00, 0x00});
-    hello.insert(hello.end(), add.begin(), add.end());
-    peer.send(hello);
-    ASSERT_TRUE(stepUntil([&] { return h.probes().size() == 2; }));
-    NetProbe* theirs = nullptr;
-    for (auto* p : h.probes())
-        if (p->connectionToClient() && !p->connectionToClient()->isLocal()) theirs = p;
+    NetProbe* theirs = playerOf(h, peer);
     ASSERT_NE(theirs, nullptr);
     const uint32_t gone = theirs->netId();
     const int connection = theirs->connectionToClient()->connectionId();
