@@ -1,6 +1,7 @@
 #include "platform/net/TransportKeepAlive.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace ic {
 
@@ -13,14 +14,18 @@ void TransportKeepAlive::start(std::function<void()> answer) {
     if (running()) return;
     stopping_ = false;
     answers_ = 0;
-    thread_ = std::thread([this, answer = std::move(answer)] {
-        std::unique_lock lock(mutex_);
-        while (!stopping_) {
-            answer();
-            ++answers_;
-            wake_.wait_for(lock, kAnswerEvery, [this] { return stopping_; });
-        }
-    });
+    try {
+        thread_ = std::thread([this, answer = std::move(answer)] {
+            std::unique_lock lock(mutex_);
+            while (!stopping_) {
+                answer();
+                ++answers_;
+                wake_.wait_for(lock, kAnswerEvery, [this] { return stopping_; });
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the work goes on unanswered, as it did before there was a helper.
+    }
 }
 
 void TransportKeepAlive::stop() {
