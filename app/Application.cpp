@@ -189,6 +189,7 @@ int Application::runServer() {
     // Starting the server orders its online scene (the town), here and on every client: it is
     // built once, now, before the first client can ask for it.
     ZRK_NetworkManager& manager = ensureNetworkManager(e);
+    manager.night = cl_.night;
     if (!manager.startServer()) {
         std::cerr << "interceptor: could not start the server on port " << manager.effectivePort() << "\n";
         return 1;

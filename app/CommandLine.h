@@ -37,6 +37,8 @@ struct CommandLine {
     bool version = false;  // print the game's version and stop
     // What a dedicated server is called in the LAN server list (a host goes by its player's name).
     std::optional<std::string> serverName;
+    // A dedicated server's town by night (a host chooses in the lobby).
+    bool night = false;
     // The LAN server list's UDP port, and where a lobby looks: the networks this machine is on
     // ("network") or only this machine ("local"); unset, headless runs look only here.
     std::optional<uint16_t> discoveryPort;

@@ -80,6 +80,14 @@ bool ZRK_NetworkManager::joinFromLobby(const std::string& address, int port, con
     return started;
 }
 
+void ZRK_NetworkManager::cancelJoin() {
+    leavingOnPurpose_ = true;
+    reconnectOffered_ = false;
+    stopClient();
+    message_ = "Stopped joining " + networkAddress + ".";
+    engine().log().info("ZRK_NetworkManager: the player stopped joining {}", networkAddress);
+}
+
 void ZRK_NetworkManager::enteredGame() {
     if (inGame_ || serverActive()) return;
     inGame_ = true;
