@@ -80,7 +80,8 @@ TEST_F(SceneryRayTest, AGroundWiderThanTheColumnsIsMetEverywhereOnIt) {
 }
 
 TEST_F(SceneryRayTest, RaysFindSceneryThatMovedLiesFarOutOrSpansTheLand) {
-    for (int i = 0; i < 40; ++i) post({static_cast<float>(i % 8) * 30, 2, static_cast<float>(i / 8) * 30});
+    // Posts over 700 m by 400, so that the wall below spans more columns than a column list holds.
+    for (int i = 0; i < 40; ++i) post({static_cast<float>(i % 8) * 100, 2, static_cast<float>(i / 8) * 100});
     GameObject& moved = post({15, 2, 15}, "moved");
     GameObject& wall = engine.createObject("wall");
     wall.transform().setPosition({100, 1, -40});
@@ -98,6 +99,11 @@ TEST_F(SceneryRayTest, RaysFindSceneryThatMovedLiesFarOutOrSpansTheLand) {
     EXPECT_EQ(under({45, 0, 75}), nullptr);
     // A wall longer than the whole field is met at both ends and in the middle.
     for (float x : {-1890.0f, 100.0f, 2090.0f}) EXPECT_EQ(under({x, 0, -40}), &wall) << x;
+    // Moved along, then taken away: found where it is, then nowhere.
+    wall.transform().setPosition({100, 1, -60});
+    step();
+    EXPECT_EQ(under({100, 0, -40}), nullptr);
+    EXPECT_EQ(under({2090, 0, -60}), &wall);
     // Switched off, a post is gone for rays; back on, it is found again.
     GameObject* first = under({0, 0, 0});
     ASSERT_NE(first, nullptr);
@@ -106,6 +112,11 @@ TEST_F(SceneryRayTest, RaysFindSceneryThatMovedLiesFarOutOrSpansTheLand) {
     EXPECT_EQ(under({0, 0, 0}), nullptr);
     first->setActive(true);
     step();
+    EXPECT_EQ(under({0, 0, 0}), first);
+    // Taken away, the wall leaves nothing behind, there or anywhere.
+    engine.destroy(wall);
+    step();
+    for (float x : {-1890.0f, 100.0f, 2090.0f}) EXPECT_EQ(under({x, 0, -60}), nullptr) << x;
     EXPECT_EQ(under({0, 0, 0}), first);
 }
 
