@@ -109,7 +109,7 @@ std::filesystem::path Application::defaultDataDir() {
 const char* Application::buildVersion() { return IC_GAME_VERSION; }
 
 Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) {
-    engine_ = std::make_unique<Engine>(EngineConfig{"game", true, cl_.seed});
+    engine_ = std::make_unique<Engine>(EngineConfig{.logName = "game", .logToStderr = true, .seed = cl_.seed, .presented = !cl_.server});
     std::filesystem::path dataDir = cl_.dataDir.empty() ? defaultDataDir() : std::filesystem::path(cl_.dataDir);
     prefs_ = std::make_unique<PrefStore>(dataDir, engine_->log(),
                                          std::vector<std::string>(std::begin(keys::all), std::end(keys::all)));

@@ -68,7 +68,7 @@ BENCHMARK(BM_TownHostFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The town on a dedicated server with no one connected, and `extraCars` more traffic cars.
 struct DedicatedTown {
-    explicit DedicatedTown(int extraCars) : engine(EngineConfig{"town_server_bench", false, 1}) {
+    explicit DedicatedTown(int extraCars) : engine(EngineConfig{.logName = "town_server_bench", .logToStderr = false, .presented = false}) {
         addTownServices(engine, 3);
         engine.registerScene(kTownScene, 3, [extraCars](Engine& e) {
             buildTownScene(e);
@@ -116,6 +116,6 @@ void BM_ServerFrameAtPlayers(benchmark::State& state) {
     state.counters["wire_ms_p99"] = at(nets, 0.99);
     state.counters["cars"] = static_cast<double>(town.engine.findAllWithTag("TrafficVehicle").size());
 }
-BENCHMARK(BM_ServerFrameAtPlayers)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1800);
+BENCHMARK(BM_ServerFrameAtPlayers)->Arg(0)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1800);
 
 }  // namespace

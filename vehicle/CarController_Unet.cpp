@@ -59,6 +59,7 @@ void CarController_Unet::ShowBrakeLights(float accel) {
 }
 
 void CarController_Unet::PlaceWheelVisuals() {
+    if (!engine().presented()) return;
     for (int i = 0; i < 4; ++i) {
         if (!m_WheelColliders[i] || !m_WheelMeshes[i]) continue;
         Vec3 p;

@@ -29,6 +29,9 @@ struct EngineConfig {
     std::string logName = "game";
     bool logToStderr = true;
     uint64_t seed = 1;
+    // False for a process nothing of which is ever seen (a dedicated server): components leave
+    // out work that only shows, such as turning the wheel meshes.
+    bool presented = true;
 };
 
 class Engine {
@@ -49,6 +52,7 @@ public:
     Random& random() { return random_; }
     // The store; nullptr until the application attaches one.
     PrefStore* prefs() const { return prefs_; }
+    bool presented() const { return config_.presented; }
     void setPrefs(PrefStore* store) { prefs_ = store; }
 
     template <class T> T& addService(std::unique_ptr<T> service) {

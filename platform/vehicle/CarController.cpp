@@ -290,6 +290,7 @@ void CarController::update() {
 }
 
 void CarController::lateUpdate() {
+    if (!engine().presented()) return;
     for (size_t i = 0; i < 4; ++i) {
         if (!visuals_[i] || !wheels_[i]) continue;
         GameObject* v = engine().findById(visuals_[i]);

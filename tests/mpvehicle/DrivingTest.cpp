@@ -127,6 +127,17 @@ TEST(MpDriving, TheSteeringAxisTurnsTheFrontWheelsAndTheCar) {
     EXPECT_LT(distance(car.m_WheelMeshes[0]->transform().position(), p), 0.5f);
 }
 
+TEST(MpDriving, AWorldThatIsNotSeenLeavesTheWheelMeshesWhereTheyWereBuilt) {
+    MpCarWorld w(1, false);
+    CarController_Unet& car = w.spawn(2, {0, 0, 0}, 0, true);
+    const Vec3 built = car.m_WheelMeshes[0]->transform().localPosition();
+    w.axis("Vertical", 0.6f);
+    w.axis("Horizontal", 1);
+    w.run(2);
+    EXPECT_GT(distance(car.transform().position(), Vec3{}), 2);
+    EXPECT_EQ(car.m_WheelMeshes[0]->transform().localPosition(), built);
+}
+
 TEST(MpDriving, TheResetKeyLiftsTheCarAndTakesOffTheRoll) {
     MpCarWorld w;
     CarController_Unet& car = w.spawn(0, {20, 0, 0}, 30, true);

@@ -24,7 +24,9 @@
 namespace ic::test {
 
 struct MpCarWorld {
-    explicit MpCarWorld(uint64_t seed = 1) : engine(EngineConfig{"mpvehicle", false, seed}) {
+    // `presented` false: a world nothing of which is seen, as a dedicated server's.
+    explicit MpCarWorld(uint64_t seed = 1, bool presented = true)
+        : engine(EngineConfig{.logName = "mpvehicle", .logToStderr = false, .seed = seed, .presented = presented}) {
         input = &engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
         physics = &engine.addService(std::make_unique<PhysicsWorld>(engine));
         audio = &engine.addService(std::make_unique<AudioService>(engine, AudioConfig{.forceLoopback = true}));

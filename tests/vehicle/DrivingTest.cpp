@@ -65,6 +65,30 @@ TEST_F(Driving, ZeroToHundredTakesAPoliceCarsTimeAndTheGovernedTopSpeedHolds) {
     EXPECT_GE(car.gear(), car.gearbox.gearCount() - 1);
 }
 
+TEST(DrivingUnseen, OnlyAWorldThatIsSeenTurnsTheWheelMeshesAndBothDriveAlike) {
+    Vec3 ends[2];
+    for (bool presented : {true, false}) {
+        DriveWorld w(1, presented);
+        CarController& car = w.spawnCar({}, kOpenHeading);
+        GameObject* mesh = car.gameObject().findChild("wheel_fl");
+        ASSERT_NE(mesh, nullptr);
+        const Vec3 built = mesh->transform().localPosition();
+        w.axis("Vertical", 1);
+        w.axis("Horizontal", 0.5f);
+        w.run(2);
+        Vec3 p;
+        Quat q;
+        car.wheel(0)->worldPose(p, q);
+        if (presented)
+            EXPECT_LT(distance(mesh->transform().position(), p), 0.01f);
+        else
+            EXPECT_EQ(mesh->transform().localPosition(), built) << "a dedicated server never moves what only shows";
+        ends[presented ? 0 : 1] = car.transform().position();
+    }
+    EXPECT_GT(distance(ends[0], Vec3{}), 5);
+    EXPECT_EQ(ends[0], ends[1]) << "what is shown is no part of the simulation";
+}
+
 TEST(DrivingModels, EachPoliceCarIsAPlausiblePoliceCar) {
     for (kit::CarModel m : {kit::CarModel::PoliceSedan, kit::CarModel::PoliceInterceptor, kit::CarModel::PoliceSports}) {
         DriveWorld w;

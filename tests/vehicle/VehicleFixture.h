@@ -17,7 +17,9 @@ namespace ic::test {
 
 
 struct DriveWorld {
-    explicit DriveWorld(uint64_t seed = 1) : engine(EngineConfig{"vehicle", false, seed}) {
+    // `presented` false: a world nothing of which is seen, as a dedicated server's.
+    explicit DriveWorld(uint64_t seed = 1, bool presented = true)
+        : engine(EngineConfig{.logName = "vehicle", .logToStderr = false, .seed = seed, .presented = presented}) {
         input = &engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
         physics = &engine.addService(std::make_unique<PhysicsWorld>(engine));
         track = buildTestTrack(engine);
