@@ -1,5 +1,6 @@
 #include "traffic/Traffic_WheelMovement.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/PhysicsWheel.h"
@@ -7,7 +8,8 @@
 namespace ic {
 
 void Traffic_WheelMovement::update() {
-    if (!TargetCollider) return;
+    // A dedicated server shows no wheel to anyone.
+    if (!TargetCollider || !engine().presented()) return;
     TargetCollider->worldPose(WheelPos, WheelRot);
     transform().setPositionAndRotation(WheelPos, WheelRot);
 }

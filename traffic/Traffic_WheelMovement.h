@@ -1,6 +1,7 @@
 #pragma once
 // A traffic car's visible wheel: every frame it takes the pose of the physics wheel it
-// follows, on the server and on every client alike.
+// follows, on a host and on every client alike (a dedicated server, which shows nothing,
+// leaves it where it was built).
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"

@@ -24,7 +24,8 @@ namespace {
 constexpr const char* kYard = "traffic_yard";
 
 struct World {
-    World(LoopbackHub& hub, const std::string& name) : engine(EngineConfig{.logName = name, .logToStderr = false, .seed = 5}) {
+    World(LoopbackHub& hub, const std::string& name, bool presented = true)
+        : engine(EngineConfig{.logName = name, .logToStderr = false, .seed = 5, .presented = presented}) {
         engine.addService(std::make_unique<PhysicsWorld>(engine));
         NetworkSettings s;
         s.makeTransport = [&hub](Log&) { return makeLoopbackTransport(hub); };
@@ -74,8 +75,8 @@ struct World {
 
 class Traffic : public testing::Test {
 protected:
-    World& add(const std::string& name) {
-        worlds_.push_back(std::make_unique<World>(hub_, name));
+    World& add(const std::string& name, bool presented = true) {
+        worlds_.push_back(std::make_unique<World>(hub_, name, presented));
         if (worlds_.size() == 1) {
             Engine* e = &worlds_[0]->engine;
             hub_.setClock([e] { return e->time().unscaledTime(); });
@@ -371,6 +372,23 @@ TEST_F(Traffic, ClientCopiesDriveOnTheHostsWheelInputsAndTheirWheelsShowThePhysi
             EXPECT_LT(distance(wheel->WheelPos, p), 1e-4f);
         }
     }
+}
+
+TEST_F(Traffic, ADedicatedServerLeavesItsCarsWheelMeshesWhereTheyWereBuilt) {
+    World& s = add("server", false);
+    s.manager->networkPort = 0;
+    ASSERT_TRUE(s.manager->startServer());
+    step(2);
+    GameObject& loop = s.node("loop", {0, 0, 300});
+    loop.getComponent<Traffic_Node>()->NextNodes = {&loop};
+    auto& d = s.car({0, 0, 0}, &loop);
+    auto wheels = d.gameObject().getComponentsInChildren<Traffic_WheelMovement>();
+    ASSERT_EQ(wheels.size(), 4u);
+    std::vector<Vec3> built;
+    for (auto* wheel : wheels) built.push_back(wheel->transform().localPosition());
+    seconds(2);
+    EXPECT_GT(d.transform().position().z, 1.0f);
+    for (size_t i = 0; i < wheels.size(); ++i) EXPECT_EQ(wheels[i]->transform().localPosition(), built[i]);
 }
 
 }  // namespace
