@@ -35,6 +35,10 @@ public:
     bool isLocal() const { return local_; }
     const std::vector<PlayerObject>& playerObjects() const { return players_; }
     GameObject* playerObject(int slot) const;
+    // The round trip to the peer in milliseconds as the layer measures it (a ping each second,
+    // smoothed, in unscaled game time, so it counts the frames both ends take to answer as
+    // well as the wire); 0 for the host's own client, below 0 until the first answer.
+    double roundTripMs() const { return local_ ? 0 : roundTripMs_; }
 
 private:
     friend class NetworkWorld;
@@ -55,6 +59,7 @@ private:
     uint64_t messagesReceived_ = 0;
     uint64_t bytesReceived_ = 0;
     std::string closing_;  // why the server is closing this connection; empty while it is welcome
+    double roundTripMs_ = -1;
     std::vector<PlayerObject> players_;
 };
 

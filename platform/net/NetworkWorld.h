@@ -36,7 +36,12 @@ enum class MsgKind : uint8_t {
     AddPlayer = 8,  // client → server: a player object for a slot, with a message attached
     Refused = 9,    // server → client: why the connection is closed
     Owner = 10,     // server → client: ownership or player slot of an existing object changed
+    Ping = 11,      // either way: the sender's clock, to be echoed
+    Pong = 12,      // either way: the clock of a ping, echoed at once
 };
+
+// How often each end of a connection measures its round trip, in unscaled seconds.
+inline constexpr double kPingInterval = 1.0;
 
 // What one remote peer may send a server. An honest client sends a few hundred small messages
 // a second; a peer past any of these is told why and disconnected, so a flood costs the server
@@ -154,6 +159,10 @@ private:
     bool onClientRpc(NetReader& r);
     bool onRefused(NetReader& r);
     bool onOwner(NetReader& r);
+    // The round trip: a ping is answered at once; a pong's echoed clock gives one sample.
+    void sendPings();
+    void answerPing(NetworkConnection* from, NetReader& r, bool& ok);
+    bool onPong(NetworkConnection& conn, NetReader& r);
     void dropped(NetworkConnection* from, const std::string& what);
     // The peer limits: refill, and the close of a connection that went past one.
     void refill(NetworkConnection& c);
@@ -199,6 +208,7 @@ private:
     std::map<uint32_t, NetworkIdentity*> objects_;
     std::vector<GameObject*> startPositions_;
     Traffic traffic_;
+    double nextPingAt_ = 0;
 };
 
 }  // namespace ic

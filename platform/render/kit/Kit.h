@@ -12,6 +12,7 @@
 #include "platform/render/Render.h"
 #include "platform/render/kit/Palette.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -176,6 +177,13 @@ std::shared_ptr<Mesh> terrainMesh(float size, int cells, float height, uint32_t 
 std::shared_ptr<Mesh> sidewalkMesh(Vec2 size, float grassInset = -1);
 
 GameObject& spawnTree(Engine& engine, int kind, Vec3 position, float yawDeg = 0, GameObject* parent = nullptr);
+// The room a tree of this kind takes up, for what must see it (a camera's line of sight): the
+// trunk and then the crown, each an upright capsule, in metres above the tree's foot.
+struct TreePart {
+    float radius;
+    float bottom, top;
+};
+std::array<TreePart, 2> treeParts(int kind);
 // A street lamp; `lit` adds its light (for night scenes).
 GameObject& spawnStreetLight(Engine& engine, Vec3 position, float yawDeg = 0, bool lit = false,
                              GameObject* parent = nullptr);
