@@ -2,8 +2,13 @@
 
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
+#include "multiplayer/Client_Vehicle_Reset.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Label.h"
+
+#include <algorithm>
 
 namespace ic {
 
@@ -33,6 +38,10 @@ void Client_Vehicle_UI::ShowMessageToPlayer(std::string Message, std::string loc
     if (!label) return;
     label->text = std::move(Message);
     label->fontSize = static_cast<float>(FontSize);
+    if (label == TopCenterMessageText) {
+        topCenterHeldUntil_ = std::max(topCenterHeldUntil_, engine().time().time() + duration);
+        noticesOnLabel_ = false;
+    }
     // Never cancelled: a second message on the same label is wiped by the first one's clear.
     startRoutine(ClearMessage(label, duration));
 }
@@ -40,6 +49,40 @@ void Client_Vehicle_UI::ShowMessageToPlayer(std::string Message, std::string loc
 Routine Client_Vehicle_UI::ClearMessage(ui::Label* MessageTextToClear, float duration) {
     co_await WaitSeconds{duration};
     MessageTextToClear->text.clear();
+}
+
+void Client_Vehicle_UI::ShowNotice(std::string text) {
+    notices_.push_back({std::move(text), engine().time().time() + NoticeSeconds});
+    while (static_cast<int>(notices_.size()) > std::max(1, MaxNotices)) notices_.erase(notices_.begin());
+    showNotices();
+}
+
+const std::vector<std::string>& Client_Vehicle_UI::notices() const {
+    noticeTexts_.clear();
+    for (const Notice& n : notices_) noticeTexts_.push_back(n.text);
+    return noticeTexts_;
+}
+
+void Client_Vehicle_UI::update() {
+    double now = engine().time().time();
+    size_t before = notices_.size();
+    std::erase_if(notices_, [now](const Notice& n) { return n.until <= now; });
+    if (notices_.size() != before || (noticesOnLabel_ == notices_.empty() && now >= topCenterHeldUntil_)) showNotices();
+}
+
+void Client_Vehicle_UI::showNotices() {
+    if (!TopCenterMessageText || engine().time().time() < topCenterHeldUntil_) return;
+    if (notices_.empty()) {
+        // Only what the notices put there: a timed message clears itself.
+        if (noticesOnLabel_) TopCenterMessageText->text.clear();
+        noticesOnLabel_ = false;
+        return;
+    }
+    std::string text;
+    for (const Notice& n : notices_) text += (text.empty() ? "" : "\n") + n.text;
+    TopCenterMessageText->text = std::move(text);
+    TopCenterMessageText->fontSize = NoticeFontSize;
+    noticesOnLabel_ = true;
 }
 
 void Client_Vehicle_UI::ResumeGame() {
@@ -60,6 +103,13 @@ void Client_Vehicle_UI::StartHorn() {
 void Client_Vehicle_UI::StopHorn() {
     if (Client_Manager) Client_Manager->RequestPlayerActionSyncing("StopHorn");
 }
+void Client_Vehicle_UI::ToggleSiren() {
+    if (Client_Manager && Client_Local && Client_Local->isAlive) Client_Manager->ToggleSiren();
+}
+void Client_Vehicle_UI::ResetCar() {
+    if (!Client_Manager) return;
+    if (auto* reset = Client_Manager->getComponent<Client_Vehicle_Reset>()) reset->ResetCar();
+}
 
 const Operations* Client_Vehicle_UI::operations() const {
     static const Operations ops = Operations::of<Client_Vehicle_UI>({{"DisconnectFromGame", &Client_Vehicle_UI::DisconnectFromGame},
@@ -69,8 +119,16 @@ const Operations* Client_Vehicle_UI::operations() const {
                                                                      {"NextCameraStance", &Client_Vehicle_UI::NextCameraStance},
                                                                      {"HeadLights", &Client_Vehicle_UI::HeadLights},
                                                                      {"StartHorn", &Client_Vehicle_UI::StartHorn},
-                                                                     {"StopHorn", &Client_Vehicle_UI::StopHorn}});
+                                                                     {"StopHorn", &Client_Vehicle_UI::StopHorn},
+                                                                     {"ToggleSiren", &Client_Vehicle_UI::ToggleSiren},
+                                                                     {"ResetCar", &Client_Vehicle_UI::ResetCar}});
     return &ops;
+}
+
+const Fields* Client_Vehicle_UI::fields() const {
+    static const Fields f =
+        Fields::of<Client_Vehicle_UI>().computed("notices", [](const Client_Vehicle_UI& u) { return u.notices(); });
+    return &f;
 }
 
 }  // namespace ic

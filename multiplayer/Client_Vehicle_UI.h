@@ -2,11 +2,16 @@
 // The town's in-game UI, on the object "Client_UI": the camera stance's name, timed messages in
 // two places, and the pause panel with its respawn and disconnect buttons. It serves whichever
 // local vehicle bound it last.
+//
+// Beside the timed messages it keeps a few short notices ("Ann joined", "Ann left") on the
+// "TopCenter" label, each for its own few seconds; a timed message there takes the label while
+// it lasts, and the "Center" label, where "Respawning.." shows, is never theirs.
 
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 
 #include <string>
+#include <vector>
 
 namespace ic {
 
@@ -26,6 +31,9 @@ public:
     ui::Label* CameraStanceIntText = nullptr;
     ui::Label* CenterMessageText = nullptr;
     ui::Label* TopCenterMessageText = nullptr;
+    float NoticeSeconds = 4;
+    int MaxNotices = 3;
+    float NoticeFontSize = 28;
 
     void PauseMenu(bool active);
     void DisconnectFromGame();
@@ -33,6 +41,10 @@ public:
     void ChangeCameraStanceText(std::string TextToChange);
     void ShowMessageToPlayer(std::string Message, std::string location, float duration, int FontSize);
     Routine ClearMessage(ui::Label* MessageTextToClear, float duration);
+    // A short notice under the others on the "TopCenter" label; the oldest goes when more than
+    // MaxNotices are up.
+    void ShowNotice(std::string text);
+    const std::vector<std::string>& notices() const;
 
     // Buttons: the pause panel's resume, and the on-screen buttons of a touch screen.
     void ResumeGame();
@@ -41,8 +53,23 @@ public:
     void HeadLights();
     void StartHorn();
     void StopHorn();
+    void ToggleSiren();
+    void ResetCar();
 
+    void update() override;
     const Operations* operations() const override;
+    const Fields* fields() const override;
+
+private:
+    void showNotices();
+    struct Notice {
+        std::string text;
+        double until;
+    };
+    std::vector<Notice> notices_;
+    mutable std::vector<std::string> noticeTexts_;
+    double topCenterHeldUntil_ = -1;  // a timed message owns the label until then
+    bool noticesOnLabel_ = false;
 };
 
 }  // namespace ic

@@ -11,6 +11,7 @@ namespace ic {
 void MinimapItem::inspect(nlohmann::json& out) const {
     out["mapIconSize"] = size;
     out["offScreenSize"] = offScreenSize;
+    out["mapLabel"] = label;
 }
 
 void MinimapItem::stage(const nlohmann::json& r) {

@@ -1,6 +1,7 @@
 #include "scenes/traffic/TrafficCars.h"
 
 #include "platform/core/Engine.h"
+#include "platform/minimap/Minimap.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Material.h"
@@ -97,6 +98,7 @@ void buildTrafficCar(GameObject& root, const TrafficCarKind& kind) {
     driver.FrontMiddleSensor = &sensor(root, "FrontMiddleSensor", {0, sensorY, noseZ}, 0);
     driver.FrontLeftSensor = &sensor(root, "FrontLeftSensor", {-corner, sensorY, noseZ}, 0);
     driver.FrontRightSensor = &sensor(root, "FrontRightSensor", {corner, sensorY, noseZ}, 0);
+    root.addComponent<MinimapItem>();  // the town's HUD styles it as traffic
     engine.endBuild();
     body.setCenterOfMass({0, rig.centerOfMassHeight, rig.wheelOffset});
 }

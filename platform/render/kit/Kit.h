@@ -91,6 +91,8 @@ GameObject& spawnCriminalCar(Engine& engine, int variant, GameObject* parent = n
 // Everyday cars in soft paints (variants wrap around).
 GameObject& spawnTrafficCar(Engine& engine, int variant, GameObject* parent = nullptr);
 
+// Gives a car that has none the police cars' light bar on its roof (an unmarked car's).
+void addRoofLightBar(GameObject& car, CarModel model);
 // Switches the light bar's halves on or off (their glow and their lights). No-op without a bar.
 void setLightBar(GameObject& car, bool red, bool blue);
 void setHeadlights(GameObject& car, bool on);
