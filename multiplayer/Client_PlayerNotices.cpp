@@ -12,8 +12,8 @@ namespace ic {
 
 void Client_PlayerNotices::update() {
     if (!Client_UI) return;
-    Client_Vehicle_Manager* own = Client_UI->Client_Manager;
-    if (!own || own->gameObject().destroyed() || !own->identity()) {
+    Client_Vehicle_Manager* own = Client_UI->boundManager();
+    if (!own || !own->identity()) {
         if (!arrived_) return;  // nobody to tell yet
         own = nullptr;          // between our wreck and our next car
     }

@@ -28,8 +28,7 @@ constexpr float kDimmest = 0.35f;  // the pulse's low point
 
 void Client_Vehicle_Hud::update() {
     const float dt = engine().time().unscaledDeltaTime();
-    Client_Vehicle_Manager* car = Client_UI ? Client_UI->Client_Manager : nullptr;
-    if (car && car->gameObject().destroyed()) car = nullptr;
+    Client_Vehicle_Manager* car = Client_UI ? Client_UI->boundManager() : nullptr;
     if (SpeedText) {
         float kmh = car && car->CarController ? car->CarController->SpeedKmh() : 0;
         std::string text = std::to_string(static_cast<int>(std::lround(kmh)));

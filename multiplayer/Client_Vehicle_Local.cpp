@@ -12,6 +12,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 #include "platform/vehicle/CameraClearance.h"
 #include "platform/vehicle/FreeLookRotator.h"
 #include "vehicle/CarUserControl_Unet.h"
@@ -33,8 +34,7 @@ void Client_Vehicle_Local::onEnable() {
     GameObject* ui = engine().find("Client_UI");
     Client_UI = ui ? ui->getComponent<Client_Vehicle_UI>() : nullptr;
     if (Client_UI) {
-        Client_UI->Client_Manager = getComponent<Client_Vehicle_Manager>();
-        Client_UI->Client_Local = this;
+        Client_UI->Bind(getComponent<Client_Vehicle_Manager>(), this);
     }
     CameraStance = ChaseCam;
 }
@@ -45,7 +45,7 @@ void Client_Vehicle_Local::update() { HandlePlayerInput(); }
 // where this frame's camera sees their cars.
 void Client_Vehicle_Local::lateUpdate() {
     CameraBehaviour();
-    if (auto* plates = NamePlateLayout::of(engine())) plates->arrange();
+    if (auto* plates = NamePlateLayout::of(engine())) plates->arrange(SceneCamera ? SceneCamera->getComponent<Camera>() : nullptr);
 }
 
 void Client_Vehicle_Local::NextCameraStance() {

@@ -12,19 +12,35 @@
 
 namespace ic {
 
+void Client_Vehicle_UI::Bind(Client_Vehicle_Manager* manager, Client_Vehicle_Local* local) {
+    Client_Manager = manager;
+    Client_Local = local;
+    boundObjectId_ = manager ? manager->gameObject().id() : local ? local->gameObject().id() : 0;
+}
+
+Client_Vehicle_Manager* Client_Vehicle_UI::boundManager() const {
+    GameObject* o = boundObjectId_ ? engine().findById(boundObjectId_) : nullptr;
+    return o && !o->destroyed() ? Client_Manager : nullptr;
+}
+
+Client_Vehicle_Local* Client_Vehicle_UI::boundLocal() const {
+    GameObject* o = boundObjectId_ ? engine().findById(boundObjectId_) : nullptr;
+    return o && !o->destroyed() ? Client_Local : nullptr;
+}
+
 void Client_Vehicle_UI::PauseMenu(bool active) {
     if (PauseMenuPanel) PauseMenuPanel->setActive(active);
 }
 
 void Client_Vehicle_UI::DisconnectFromGame() {
-    if (Client_Manager) Client_Manager->OnDisconnectPlayer();
+    if (auto* manager = boundManager()) manager->OnDisconnectPlayer();
 }
 
 void Client_Vehicle_UI::OnRespawnPlayer() {
-    if (Client_Manager) Client_Manager->RespawnVehicle();
-    if (Client_Local) {
-        Client_Local->IsPaused = false;
-        Client_Local->HoldCarWhilePaused();
+    if (auto* manager = boundManager()) manager->RespawnVehicle();
+    if (auto* local = boundLocal()) {
+        local->IsPaused = false;
+        local->HoldCarWhilePaused();
     }
     PauseMenu(false);
 }
@@ -67,7 +83,11 @@ void Client_Vehicle_UI::update() {
     double now = engine().time().time();
     size_t before = notices_.size();
     std::erase_if(notices_, [now](const Notice& n) { return n.until <= now; });
-    if (notices_.size() != before || (noticesOnLabel_ == notices_.empty() && now >= topCenterHeldUntil_)) showNotices();
+    if (now < topCenterHeldUntil_) return;
+    // A timed message's clear, due in the frame its time ends, may come after the notices took
+    // the label back: what is on it is then no longer theirs.
+    bool wiped = noticesOnLabel_ && TopCenterMessageText && TopCenterMessageText->text != shownNotices_;
+    if (notices_.size() != before || noticesOnLabel_ == notices_.empty() || wiped) showNotices();
 }
 
 void Client_Vehicle_UI::showNotices() {
@@ -80,35 +100,43 @@ void Client_Vehicle_UI::showNotices() {
     }
     std::string text;
     for (const Notice& n : notices_) text += (text.empty() ? "" : "\n") + n.text;
+    shownNotices_ = text;
     TopCenterMessageText->text = std::move(text);
     TopCenterMessageText->fontSize = NoticeFontSize;
     noticesOnLabel_ = true;
 }
 
+// The buttons reach the bound vehicle only while it exists: between a disconnect and the lobby
+// the fields still name the destroyed car.
 void Client_Vehicle_UI::ResumeGame() {
-    if (Client_Local && Client_Local->IsPaused) Client_Local->TogglePause();
+    if (auto* local = boundLocal(); local && local->IsPaused) local->TogglePause();
 }
 void Client_Vehicle_UI::TogglePause() {
-    if (Client_Local) Client_Local->TogglePause();
+    if (auto* local = boundLocal()) local->TogglePause();
 }
 void Client_Vehicle_UI::NextCameraStance() {
-    if (Client_Local) Client_Local->NextCameraStance();
+    if (auto* local = boundLocal()) local->NextCameraStance();
 }
 void Client_Vehicle_UI::HeadLights() {
-    if (Client_Manager && Client_Local && Client_Local->isAlive) Client_Manager->RequestPlayerActionSyncing("HeadLights");
+    if (alive()) boundManager()->RequestPlayerActionSyncing("HeadLights");
 }
 void Client_Vehicle_UI::StartHorn() {
-    if (Client_Manager && Client_Local && Client_Local->isAlive) Client_Manager->RequestPlayerActionSyncing("StartHorn");
+    if (alive()) boundManager()->RequestPlayerActionSyncing("StartHorn");
 }
 void Client_Vehicle_UI::StopHorn() {
-    if (Client_Manager) Client_Manager->RequestPlayerActionSyncing("StopHorn");
+    if (auto* manager = boundManager()) manager->RequestPlayerActionSyncing("StopHorn");
 }
 void Client_Vehicle_UI::ToggleSiren() {
-    if (Client_Manager && Client_Local && Client_Local->isAlive) Client_Manager->ToggleSiren();
+    if (alive()) boundManager()->ToggleSiren();
 }
 void Client_Vehicle_UI::ResetCar() {
-    if (!Client_Manager) return;
-    if (auto* reset = Client_Manager->getComponent<Client_Vehicle_Reset>()) reset->ResetCar();
+    if (auto* manager = boundManager())
+        if (auto* reset = manager->getComponent<Client_Vehicle_Reset>()) reset->ResetCar();
+}
+
+bool Client_Vehicle_UI::alive() const {
+    Client_Vehicle_Local* local = boundLocal();
+    return boundManager() && local && local->isAlive;
 }
 
 const Operations* Client_Vehicle_UI::operations() const {

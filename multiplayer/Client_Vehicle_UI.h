@@ -35,6 +35,14 @@ public:
     int MaxNotices = 3;
     float NoticeFontSize = 28;
 
+    // The binding of a local vehicle's enabling: the two fields above, and the vehicle's object,
+    // by which the UI knows whether that vehicle still exists.
+    void Bind(Client_Vehicle_Manager* manager, Client_Vehicle_Local* local);
+    // The bound vehicle's components while its object lives, else nullptr: a wrecked car is
+    // destroyed when its successor comes, and a disconnect destroys it with nothing to follow.
+    Client_Vehicle_Manager* boundManager() const;
+    Client_Vehicle_Local* boundLocal() const;
+
     void PauseMenu(bool active);
     void DisconnectFromGame();
     void OnRespawnPlayer();
@@ -62,6 +70,7 @@ public:
 
 private:
     void showNotices();
+    bool alive() const;  // a bound vehicle that lives, and its player alive
     struct Notice {
         std::string text;
         double until;
@@ -69,7 +78,9 @@ private:
     std::vector<Notice> notices_;
     mutable std::vector<std::string> noticeTexts_;
     double topCenterHeldUntil_ = -1;  // a timed message owns the label until then
+    uint64_t boundObjectId_ = 0;
     bool noticesOnLabel_ = false;
+    std::string shownNotices_;  // what the notices last wrote on the label
 };
 
 }  // namespace ic

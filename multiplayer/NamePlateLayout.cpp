@@ -8,7 +8,6 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Mat4.h"
-#include "platform/render/Renderer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiBuild.h"
@@ -77,10 +76,8 @@ bool NamePlateLayout::blockedByBuilding(Vec3 from, Vec3 to, const PlayerNamePlat
     return false;
 }
 
-void NamePlateLayout::arrange() {
-    auto* renderer = engine().service<Renderer>();
+void NamePlateLayout::arrange(const Camera* camera) {
     auto* ui = engine().service<UiService>();
-    Camera* camera = renderer ? renderer->mainCamera() : nullptr;
     Vec2 screen = ui ? ui->screenSize() : Vec2{1280, 720};
     float aspect = screen.y > 0 ? screen.x / screen.y : 16.0f / 9.0f;
     Vec2 reference{kReferenceHeight * aspect, kReferenceHeight};

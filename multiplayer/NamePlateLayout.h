@@ -14,6 +14,7 @@
 
 namespace ic {
 
+class Camera;
 class PlayerNamePlate;
 
 class NamePlateLayout : public Component {
@@ -34,8 +35,8 @@ public:
 
     void add(PlayerNamePlate& plate);
     void remove(PlayerNamePlate& plate);
-    // Places every plate for the main camera's view as it is now.
-    void arrange();
+    // Places every plate for this camera's view as it is now (none: every plate hidden).
+    void arrange(const Camera* camera);
 
 private:
     bool blockedByBuilding(Vec3 from, Vec3 to, const PlayerNamePlate& plate) const;

@@ -13,7 +13,7 @@
 namespace ic::test {
 
 struct LifeWorld : SessionWorld {
-    LifeWorld(const std::string& name, uint16_t port) : SessionWorld(name, port) {
+    LifeWorld(const std::string& name, uint16_t port, LinkConditions conditions = {}) : SessionWorld(name, port, conditions) {
         AudioConfig offline;
         offline.forceLoopback = true;
         engine.addService(std::make_unique<AudioService>(engine, offline));
