@@ -24,6 +24,7 @@ constexpr float kMarkEvery = 0.5f;  // s: cars come and go, names arrive late
 constexpr float kOwnIconSize = 24, kPlayerIconSize = 19, kTrafficIconSize = 9;
 constexpr int kOwnIconOrder = 10, kPlayerIconOrder = 5;
 constexpr float kDimmest = 0.35f;  // the pulse's low point
+constexpr float kCriticalSliver = 0.08f;
 }  // namespace
 
 void Client_Vehicle_Hud::update() {
@@ -47,6 +48,8 @@ void Client_Vehicle_Hud::showHealth(const Client_Vehicle_Manager& car, float dt)
     const bool counting = car.explosionAt() >= 0;
     float health = car.startHealth() > 0 ? static_cast<float>(car.PlayerHealth) / static_cast<float>(car.startHealth()) : 0;
     float value = state_ <= 0 ? 0 : std::clamp(health, 0.0f, 1.0f);
+    // A critical car has little left, but the pulse must show: the bar keeps a sliver.
+    if (state_ == 1) value = std::max(value, kCriticalSliver);
     Color fill = state_ >= 3 ? IntactColor : state_ == 2 ? DamagedColor : CriticalColor;
     pulse_ = 1;
     pulsing_ = state_ == 1 || counting;

@@ -21,11 +21,11 @@ class NamePlateLayout : public Component {
     IC_COMPONENT(NamePlateLayout)
 public:
     static constexpr const char* kCanvasName = "NamePlates";
-    static constexpr float kFontSize = 24;  // reference units, up close
+    static constexpr float kFontSize = 26;  // reference units, up close
 
     float readableDistance = 140;  // m: no plate beyond
-    float fullSizeWithin = 20;     // m: full size up to here, then shrinking with distance
-    float smallestScale = 0.5f;
+    float fullSizeWithin = 25;     // m: full size up to here, then shrinking with distance
+    float smallestScale = 0.55f;
     float fadeFrom = 0.6f;         // of the readable distance: fading out from there
     float gap = 2;                 // reference units between stacked plates
 

@@ -28,7 +28,7 @@ constexpr float kMapSize = 200;
 
 void buildHud(GameObject& canvas, Client_Vehicle_UI& clientUi) {
     // Speed and health under the stance's name, the minimap under the top row's buttons.
-    GameObject& hud = ui::addElement(canvas, "TownHud", Place::at(Anchor::TopLeft, {24, kBelowBanners + kTopRowHeight}, {250, 90}));
+    GameObject& hud = ui::addElement(canvas, "TownHud", Place::at(Anchor::TopLeft, {24, kBelowBanners + kTopRowHeight}, {240, 90}));
     auto& readout = hud.addComponent<Client_Vehicle_Hud>();
     readout.Client_UI = &clientUi;
     auto& speed = ui::addLabel(hud, "SpeedText", "0", 50, Place::at(Anchor::TopLeft, {0, 0}, {118, 58}));
@@ -63,7 +63,7 @@ void buildPlayerList(GameObject& canvas, const std::vector<std::pair<std::string
     } headings[] = {{"NameHeading", "PLAYER", 34, 118, ui::HAlign::Left},
                     {"CarHeading", "CAR", 198, 72, ui::HAlign::Left},
                     {"StateHeading", "STATE", 274, 74, ui::HAlign::Left},
-                    {"PingHeading", "PING MS", 338, 68, ui::HAlign::Right}};
+                    {"PingHeading", "PING", 352, 54, ui::HAlign::Right}};
     for (const auto& h : headings) {
         auto& l = ui::addLabel(panel.gameObject(), h.name, h.caption, 17, Place::at(Anchor::TopLeft, {h.x, 8}, {h.width, 28}));
         l.font = ui::FontStyle::Bold;

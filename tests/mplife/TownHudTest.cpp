@@ -62,7 +62,7 @@ TEST(TownHud, SpeedAndTheHealthBarFollowTheCarThroughEveryDamageStateAndTheCount
         Color color;
     };
     const Step steps[] = {{30, 3, 0.7f, hud.IntactColor}, {30, 2, 0.4f, hud.DamagedColor}, {25, 2, 0.15f, hud.DamagedColor},
-                          {10, 1, 0.05f, hud.CriticalColor}};
+                          {10, 1, 0.08f, hud.CriticalColor}};  // 0.05, shown as the critical sliver
     for (const Step& s : steps) {
         m.onCollisionEnter(hit(s.speed));
         runFrames(all, 2);
@@ -285,7 +285,7 @@ TEST_F(NamePlates, APlateShrinksAndFadesWithDistanceAndGoesBeyondReading) {
         bool showing;
         float scale, alpha;  // below 0: not checked
     };
-    const Case cases[] = {{12, true, 1, 1}, {40, true, -1, 1}, {70, true, 0.5f, -1}, {160, false, -1, -1}};
+    const Case cases[] = {{12, true, 1, 1}, {40, true, -1, 1}, {70, true, 0.55f, -1}, {160, false, -1, -1}};
     float last = 2;
     for (const Case& k : cases) {
         put(a, hana().position() + hana().forward() * k.ahead);
