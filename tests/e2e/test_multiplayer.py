@@ -36,8 +36,9 @@ def net(g):
 
 
 def vehicles(g):
-    """The players' cars: every networked object but the refusal notice and the traffic."""
-    return [o for o in net(g)["objects"] if o["template"] != "VehicleRefusal" and not o["template"].startswith("Traffic")]
+    """The players' cars: the networked objects made from the player vehicles' templates (not
+    the server's notices, the town's time of day or the traffic)."""
+    return [o for o in net(g)["objects"] if o["template"].startswith("MP_")]
 
 
 def local_vehicle(g):
