@@ -844,7 +844,9 @@ constexpr uint32_t kLongestRoundTripMs = 60000;
 constexpr double kRoundTripSmoothing = 0.25;
 }  // namespace
 
-// On channel 1: a lost ping is one sample fewer, not a resend that would lengthen the next.
+// On the reliable channel: ENet throttles a busy peer's unreliable packets away first, and a
+// round trip that never comes back measures nothing; a resent one counts the resend, as the
+// player's own commands wait for it too.
 void NetworkWorld::sendPings() {
     double now = engine_.time().unscaledTime();
     if (now < nextPingAt_) return;
@@ -853,8 +855,8 @@ void NetworkWorld::sendPings() {
     w.writeFixed32(clockMs(engine_));
     if (server_)
         for (auto& [cid, c] : conns_)
-            if (!c->local_ && c->closing_.empty()) queueTo(*c, 1, MsgKind::Ping, w, w.size());
-    if (client_ && connected_) queueToServer(1, MsgKind::Ping, w);
+            if (!c->local_ && c->closing_.empty()) queueTo(*c, 0, MsgKind::Ping, w, w.size());
+    if (client_ && connected_) queueToServer(0, MsgKind::Ping, w);
 }
 
 void NetworkWorld::answerPing(NetworkConnection* from, NetReader& r, bool& ok) {
@@ -864,9 +866,9 @@ void NetworkWorld::answerPing(NetworkConnection* from, NetReader& r, bool& ok) {
     NetWriter w;
     w.writeFixed32(stamp);
     if (from)
-        queueTo(*from, 1, MsgKind::Pong, w, w.size());
+        queueTo(*from, 0, MsgKind::Pong, w, w.size());
     else if (client_ && connected_)
-        queueToServer(1, MsgKind::Pong, w);
+        queueToServer(0, MsgKind::Pong, w);
 }
 
 bool NetworkWorld::onPong(NetworkConnection& conn, NetReader& r) {

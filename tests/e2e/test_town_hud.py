@@ -304,7 +304,7 @@ class TownHud(unittest.TestCase):
         # Hana looks south across the boulevard at the building; Ann stands behind it.
         place(host, hana, OPEN_ROAD, 180)
         place(a, ann, BEHIND_THE_BUILDING, 90)
-        place(b, bob, (BUILDING_X + 14, 0.4, -2), 90)
+        place(b, bob, (BUILDING_X + 4, 0.4, -4.5), 90)
         self.run_for(2)
         self.assertTrue(plate(ann)["occluded"])
         self.assertFalse(plate(ann)["showing"], "Ann's plate is behind the building")

@@ -380,7 +380,7 @@ def town(shooter):
             # Ann behind the building across the boulevard: her plate is hidden; Bob's shows.
             place(host, t.hana, (-45, 0.4, 2), 180)
             place(a, t.ann, (-45, 0.4, -40), 90)
-            place(b, t.bob, (-31, 0.4, -2), 90)
+            place(b, t.bob, (-41, 0.4, -4.5), 90)
             run_for(t.games, 1.5)
             t.shot("town_plate_behind_building")
             # Hana's car on its roof, and a moment after RESET.
