@@ -28,6 +28,14 @@ struct LifeWorld : SessionWorld {
     void key(const char* name, bool down) { engine.service<Input>()->keyEvent(name, down); }
 };
 
+// A key pressed on one world and let go a frame later, every world stepping along.
+inline void pressKey(LifeWorld& w, const std::vector<SessionWorld*>& all, const char* key) {
+    w.key(key, true);
+    runFrames(all, 1);
+    w.key(key, false);
+    runFrames(all, 1);
+}
+
 // Hosts in `host` and joins every other world, each with a name and vehicle 0; true once every
 // world has every vehicle and its own.
 inline bool startSession(LifeWorld& host, const std::vector<LifeWorld*>& clients, const std::vector<std::string>& names) {

@@ -35,12 +35,7 @@ protected:
         frames(30);
     }
     void frames(int n) { runFrames(all, n); }
-    void press(const char* key) {
-        c.key(key, true);
-        frames(1);
-        c.key(key, false);
-        frames(1);
-    }
+    void press(const char* key) { pressKey(c, all, key); }
     Client_Vehicle_Reset& reset() { return *c.localVehicle()->gameObject().getComponent<Client_Vehicle_Reset>(); }
     Rigidbody& body() { return *c.mine().Vehicle_Rigidbody; }
     Transform& car() { return c.mine().gameObject().transform(); }
