@@ -89,6 +89,8 @@ public:
     Routine WaitForExplosion();
     Routine ExplodeVehicle();
     void RespawnVehicle();
+    // The owner's reports of its car's motion stop: the car is handed back for a new one.
+    void StopReporting();
     void DisableControls();
     void OnDisconnectPlayer();
     void SetEffectForDamageState(int stage);
@@ -123,6 +125,8 @@ public:
     int32_t startHealth() const { return startHealth_; }
     double explosionAt() const { return explosionAt_; }
     void awake() override;
+    // Player-action commands the server's copy has taken in.
+    int playerActionsReceived() const { return actionsReceived_; }
 
 private:
     // A value after its token, as a decimal integer; throws std::invalid_argument or
@@ -135,6 +139,7 @@ private:
     int countdowns_ = 0;
     int32_t startHealth_ = 100;
     double explosionAt_ = -1;
+    int actionsReceived_ = 0;
 };
 
 }  // namespace ic

@@ -119,6 +119,7 @@ private:
         double toldAt = 0;
     };
     void refuse(NetworkConnection& conn, int32_t vehicle, const std::string& reason);
+    std::string endMessage(const NetworkConnection& conn) const;
     // Places it now if a start position is clear, else keeps it until one is.
     void place(NetworkConnection& conn, Placement placement);
     // False while no start position is clear; true once it is done (or can never be).
