@@ -58,8 +58,7 @@ void Server_Vehicle_TrafficHandler::Sensors() {
         // leaving it does not see): a car pressed against the bumper wraps round the sensor
         // itself, and a ray from there would miss it and drive on into it. Only the nearest hit
         // counts: a car behind a wall is not seen.
-        auto hit = physics->raycast(origin - ahead * SensorReach, ahead, SensorLength + SensorReach,
-                                    layers::kDefaultRaycast, TriggerHits::Ignore, body);
+        auto hit = physics->raycastIgnoring(body, origin - ahead * SensorReach, ahead, SensorLength + SensorReach);
         if (!hit || !hit->object || !isObstacle(*hit->object)) continue;
         isSlowingDown = true;
         lastSighting_ = engine().time().time();

@@ -47,8 +47,13 @@ void PhysicsWorld::setGravity(Vec3 g) {
 const PhysicsSettings& PhysicsWorld::settings() const { return impl_->settings(); }
 
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                                TriggerHits triggers, const Rigidbody* from) {
-    return impl_->raycast(origin, direction, maxDistance, mask, triggers, from);
+                                                TriggerHits triggers) {
+    return impl_->raycast(origin, direction, maxDistance, mask, triggers);
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycastIgnoring(const Rigidbody* ignore, Vec3 origin, Vec3 direction,
+                                                        float maxDistance, LayerMask mask, TriggerHits triggers) {
+    return impl_->raycast(origin, direction, maxDistance, mask, triggers, ignore);
 }
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) { impl_->setLayerCollision(a, b, collide); }

@@ -51,12 +51,15 @@ public:
     void setGravity(Vec3 g);
     const PhysicsSettings& settings() const;
 
-    // The nearest hit along the ray within maxDistance: what lies behind it is not seen. A ray
-    // that starts inside `from`'s body (a car's own sensor) never sees that body: say so, and it
-    // is not even tested.
+    // The nearest hit along the ray within maxDistance: what lies behind it is not seen.
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                       LayerMask mask = layers::kDefaultRaycast,
-                                      TriggerHits triggers = TriggerHits::Ignore, const Rigidbody* from = nullptr);
+                                      TriggerHits triggers = TriggerHits::Ignore);
+    // As raycast, passing through one body and what rides below it: a car's own, for a camera
+    // or a probe that starts inside it.
+    std::optional<RaycastHit> raycastIgnoring(const Rigidbody* ignore, Vec3 origin, Vec3 direction, float maxDistance,
+                                              LayerMask mask = layers::kDefaultRaycast,
+                                              TriggerHits triggers = TriggerHits::Ignore);
 
     // Which layers collide with which (all of them by default). Set up before bodies are added.
     void setLayerCollision(int a, int b, bool collide);

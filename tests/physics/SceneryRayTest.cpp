@@ -149,7 +149,7 @@ TEST_F(SceneryRayTest, ARayFromInsideABodyCanBeToldToPassThroughIt) {
     auto plain = world.raycast(sensor, {0, 0, 1}, 20);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->object, &cabin);
-    auto passing = world.raycast(sensor, {0, 0, 1}, 20, layers::kDefaultRaycast, TriggerHits::Ignore, &body);
+    auto passing = world.raycastIgnoring(&body, sensor, {0, 0, 1}, 20);
     ASSERT_TRUE(passing);
     EXPECT_EQ(passing->object, &ahead);
 }

@@ -27,14 +27,16 @@ struct OverlapFilter : btOverlapFilterCallback {
     const WorldImpl& world;
 };
 
-// Rays for queries: the layer mask decides, triggers only when asked.
+// Rays for queries: the layer mask decides, triggers only when asked, and one body may be
+// passed through (with whatever rides below it).
 struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
-    QueryRay(const btVector3& from, const btVector3& to, LayerMask mask, TriggerHits triggers, const BodyRecord* inside)
-        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), inside_(inside) {}
+    QueryRay(const btVector3& from, const btVector3& to, LayerMask mask, TriggerHits triggers, const Rigidbody* ignore)
+        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), ignore_(ignore) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!t || !(mask_ & layers::bit(t->layer))) return false;
-        if (inside_ && t->body == inside_) return false;
+        if (ignore_ && ((t->body && t->body->component == ignore_) || (t->ownerBody && t->ownerBody->component == ignore_)))
+            return false;
         return triggers_ == TriggerHits::Collide || t->kind != TagKind::Trigger;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -44,7 +46,7 @@ struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
     int child = -1;
     LayerMask mask_;
     TriggerHits triggers_;
-    const BodyRecord* inside_;
+    const Rigidbody* ignore_;
 };
 
 }  // namespace
@@ -67,6 +69,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings&
     world_->setInternalTickCallback(&WorldImpl::tickCallback, this);
     world_->setInternalTickCallback(&WorldImpl::preTickCallback, this, true);
     std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xffffffffu);
+    for (int other = 0; other < layers::kCount; ++other) setLayerCollision(layers::kSightOnly, other, false);
 }
 
 WorldImpl::~WorldImpl() {
@@ -461,7 +464,7 @@ void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionW
 }
 
 std::optional<RaycastHit> WorldImpl::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                             TriggerHits triggers, const Rigidbody* inside) {
+                                             TriggerHits triggers, const Rigidbody* ignore) {
     if (!finite(origin) || !finite(direction) || std::isnan(maxDistance)) {
         engine_.log().error("Physics: ray cast with a non-finite origin, direction or length ignored");
         return std::nullopt;
@@ -471,7 +474,7 @@ std::optional<RaycastHit> WorldImpl::raycast(Vec3 origin, Vec3 direction, float 
     sync();
     const float length = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin), to = toBt(origin + d * length);
-    QueryRay ray(from, to, mask, triggers, inside && inside->world_ == &owner_ ? inside->rec_ : nullptr);
+    QueryRay ray(from, to, mask, triggers, ignore);
     rayTest(from, to, ray);
     if (!ray.hasHit()) return std::nullopt;
     RaycastHit hit;

@@ -137,7 +137,7 @@ public:
     Quat objectRotation(const BodyRecord& b) const;
 
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                      TriggerHits triggers, const Rigidbody* inside);
+                                      TriggerHits triggers, const Rigidbody* ignore = nullptr);
     // Bullet's ray test (every object the callback wants, nearest hit), the scenery taken from
     // the grid instead of the broadphase's tree.
     void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result);
