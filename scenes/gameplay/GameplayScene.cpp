@@ -342,37 +342,37 @@ void buildGameplayScene(Engine& e) {
     const Looks looks = buildLooks(e, layout, cityRoot);
     const LevelSlots slots = buildLevelSlots(e);
     const HudParts hud = buildHud(e);
-    const PlayerCars cars = buildPlayerCars(e);
+    const PlayerCars players = buildPlayerCars(e);
     const Cameras cams = buildCameras(e);
     const Sounds sounds = buildSounds(e);
-    GameObject& chosen = *cars.cars[chosenCar()];
+    GameObject& chosen = *players.cars[chosenCar()];
     // The game screen's buttons come before the dialogs, which lie over them and take the taps
     // while they show.
     const CameraButtons camButtons = addGameButtons(*hud.root, chosen);
     const Dialogs dialogs = buildDialogs(e);
 
-    const std::array<gameplay*, 3> controllers = addGameControllers(cars);
+    const std::array<gameplay*, 3> controllers = addGameControllers(players);
     gameplay& first = *controllers[0];
-    addLevels(e, slots, *hud.root, first, *cars.placement);
+    addLevels(e, slots, *hud.root, first, *players.placement);
     wireLooks(first, looks);
-    wireCars(first, cars, cams, hud);
+    wireCars(first, players, cams, hud);
     wireScreen(first, hud, sounds, cams, dialogs, camButtons);
-    wireCarParts(e, first, cars);
+    wireCarParts(e, first, players);
     timer& countdown = addCountdown(e, *hud.slider, first);
     cams.chase->setTarget(&chosen);
     addLevelOutcome(e, first, countdown);
 
-    LevelBuild build{e, layout, cityRoot, *hud.root, *dialogs.canvas, first, *cars.placement, cars.cars, chosen};
+    LevelBuild build{e, layout, cityRoot, *hud.root, *dialogs.canvas, first, *players.placement, players.cars, chosen};
     buildLevels(build);
 
-    placeIntroCameras(cams, chosen, *cars.placement);
+    placeIntroCameras(cams, chosen, *players.placement);
     first.dd = first.hh = &chosen.addComponent<CarCameraConfig>();
     finishDialogs(dialogs, chosen, countdown);
     const GearButtons gears = addGearButtons(*hud.root, chosen);
     first.upbtn = gears.up;
     first.dwnbtn = gears.down;
     // The read-outs, last: they read what the level builders made.
-    addReadout(e, hud, cars.cars, first);
+    addReadout(e, hud, players.cars, first);
 
     // The other two controllers share the first one's references.
     for (size_t i = 1; i < 3; ++i) static_cast<GameplayReferences&>(*controllers[i]) = first;

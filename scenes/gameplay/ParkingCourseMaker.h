@@ -109,6 +109,12 @@ public:
         c_.obstacles.push_back({Prop::JerseyBarrier, at(x, z), worldHeading(heading), {0.6f, 0.8f, 3.0f}});
     }
 
+    // Two concrete barriers across column x at z: the way ahead is shut.
+    void shutColumn(float x, float z) {
+        jersey(x - 1.6f, z, 90);
+        jersey(x + 1.6f, z, 90);
+    }
+
     // Moving traffic: a car shuttling along a lane from (x0, z0) to (x1, z1).
     void shuttle(kit::CarModel model, float x0, float z0, float x1, float z1, float speed) {
         const kit::CarDimensions& d = kit::dimensions(model);

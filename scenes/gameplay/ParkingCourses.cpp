@@ -102,8 +102,7 @@ void backIn(CourseMaker& m) {
     m.reverse();
     m.intoBay();
     m.arrowAt(x, 0.3f, 180);
-    m.jersey(x - 1.6f, 9.2f, 90);
-    m.jersey(x + 1.6f, 9.2f, 90);
+    m.shutColumn(x, 9.2f);
     m.cars(1, {5, 7});
     m.cars(2, {3, 10});
 }
@@ -150,8 +149,7 @@ void reverseThroughTheGap(CourseMaker& m) {
     m.reverse();
     m.intoBay();
     m.arrowAt(x, 6.5f, 180);
-    m.jersey(x - 1.6f, 20.5f, 90);
-    m.jersey(x + 1.6f, 20.5f, 90);
+    m.shutColumn(x, 20.5f);
     m.cars(2, {8, 9, 11, 12});
     m.cars(1, {9, 11, 3});
 }
