@@ -107,7 +107,14 @@ private:
         float radius, mass, suspensionDistance, spring, damper, forwardRelaxation, sidewaysRelaxation,
             rollingResistance;
         TyreCurve forwardFriction, sidewaysFriction;
+        bool operator==(const Tuning&) const = default;
     } good_{0.34f, 20, 0.25f, 35000, 3000, 0.1f, 0.2f, 0.01f, {0.1f, 1.4f, 0.0f, 1.1f}, {7.0f, 1.3f, 0.0f, 1.1f}};
+    Tuning tuning() const {
+        return {radius, mass, suspensionDistance, spring, damper, forwardRelaxation, sidewaysRelaxation,
+                rollingResistance, forwardFriction, sidewaysFriction};
+    }
+    // params_ was worked out from good_, which the tuning still equals.
+    bool paramsCurrent_ = false;
 };
 
 }  // namespace ic

@@ -1,0 +1,26 @@
+#pragma once
+// Every wheel set of a world, stepped as one Bullet action. Cars are stepped two at a time
+// where that gives exactly what one after the other would: a tyre's sums are a long chain of
+// dependent operations, and two independent chains side by side keep the processor busy.
+
+#include <BulletDynamics/Dynamics/btActionInterface.h>
+
+#include <vector>
+
+namespace ic::detail {
+
+class WheelSet;
+
+class WheelSets : public btActionInterface {
+public:
+    void add(WheelSet& set);
+    void remove(WheelSet& set);
+
+    void updateAction(btCollisionWorld* world, btScalar dt) override;
+    void debugDraw(btIDebugDraw*) override {}
+
+private:
+    std::vector<WheelSet*> sets_;  // in the order they joined the world
+};
+
+}  // namespace ic::detail
