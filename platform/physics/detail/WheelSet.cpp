@@ -42,6 +42,11 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
     LayerMask mask_;
 };
 
+float invMassAlong(float invMass, const btMatrix3x3& invInertia, const btVector3& rel, const btVector3& dir) {
+    btVector3 rxd = rel.cross(dir);
+    return invMass + rxd.dot(invInertia * rxd);
+}
+
 constexpr float kMaxBodySpeed = 1e4f;  // m/s
 constexpr float kMaxBodySpin = 1e3f;   // rad/s
 
@@ -187,23 +192,14 @@ void WheelSet::prepare(Work& w, const btTransform& com, const btMatrix3x3& invIn
     wh.compression_ = std::min(compression, travel);
     w.springForce = std::max(0.0f, wh.spring) * wh.compression_;
 
-    w.armN = w.rel.cross(n);
-    w.armF = w.rel.cross(w.forward);
-    w.armA = w.rel.cross(w.side);
-    w.spinN = invInertia * w.armN;
-    w.spinF = invInertia * w.armF;
-    w.spinA = invInertia * w.armA;
-    w.invMassN = invMass + w.armN.dot(w.spinN);
-    w.invMassF = invMass + w.armF.dot(w.spinF);
-    w.invMassA = invMass + w.armA.dot(w.spinA);
+    w.invMassN = invMassAlong(invMass, invInertia, w.rel, n);
+    w.invMassF = invMassAlong(invMass, invInertia, w.rel, w.forward);
+    w.invMassA = invMassAlong(invMass, invInertia, w.rel, w.side);
 
     if (const btRigidBody* g = btRigidBody::upcast(ray.m_collisionObject); g && !g->isStaticObject()) {
         w.groundVelocity = g->getVelocityInLocalPoint(w.point - g->getCenterOfMassPosition());
         if (!g->isKinematicObject() && g->getInvMass() > 0) w.ground = const_cast<btRigidBody*>(g);
     }
-    w.groundN = w.groundVelocity.dot(n);
-    w.groundF = w.groundVelocity.dot(w.forward);
-    w.groundA = w.groundVelocity.dot(w.side);
     w.hitBody = ray.m_collisionObject;
     w.gripScale = 1;
     w.contactObject = nullptr;
@@ -283,14 +279,14 @@ bool WheelSet::begin(float dt) {
     h_ = dt / static_cast<float>(substeps_);
     invMass_ = rb->getInvMass();
     const btTransform com = rb->getCenterOfMassTransform();
-    const btMatrix3x3& invI = rb->getInvInertiaTensorWorld();
+    invI_ = rb->getInvInertiaTensorWorld();
 
     work_.resize(body_.wheels.size());
     keepAwake_ = false;
     pushesGround_ = false;
     for (size_t i = 0; i < work_.size(); ++i) {
         work_[i].wheel = body_.wheels[i];
-        prepare(work_[i], com, invI, invMass_);
+        prepare(work_[i], com, invI_, invMass_);
         if (work_[i].spin.motorTorque != 0) keepAwake_ = true;
         if (work_[i].ground) pushesGround_ = true;
     }
@@ -319,14 +315,15 @@ void WheelSet::suspension() {
     btVector3 dv(0, 0, 0), dw(0, 0, 0);
     for (Work& ww : work_) {
         if (!ww.grounded) continue;
-        const float vn = v_.dot(ww.normal) + w_.dot(ww.armN) - ww.groundN;
+        const float vn = (v_ + w_.cross(ww.rel) - ww.groundVelocity).dot(ww.normal);
         ww.load = std::max(0.0f, ww.springForce - std::max(0.0f, ww.wheel->damper) * vn);
         float normalImpulse = ww.load * h_;
         // Bottomed out: the bump stop takes the whole approach, like a solid contact.
         if (ww.bottomed && vn < 0) normalImpulse += -vn / ww.invMassN;
-        dv += ww.normal * (normalImpulse * invMass_);
-        dw += ww.spinN * normalImpulse;
-        if (ww.ground) ww.groundImpulse -= ww.normal * normalImpulse;
+        const btVector3 impulse = ww.normal * normalImpulse;
+        dv += impulse * invMass_;
+        dw += invI_ * ww.rel.cross(impulse);
+        if (ww.ground) ww.groundImpulse -= impulse;
     }
     v_ += dv;
     w_ += dw;
@@ -340,9 +337,10 @@ void WheelSet::tyre(int k, int j) {
     Work& ww = work_[static_cast<size_t>((k & 1) ? count - 1 - j : j)];
     if (!ww.grounded) return;
     PhysicsWheel& wh = *ww.wheel;
+    const btVector3 vc = v_ + w_.cross(ww.rel) - ww.groundVelocity;
     tyre::TyreStep in;
-    in.vx = v_.dot(ww.forward) + w_.dot(ww.armF) - ww.groundF;
-    in.vy = v_.dot(ww.side) + w_.dot(ww.armA) - ww.groundA;
+    in.vx = vc.dot(ww.forward);
+    in.vy = vc.dot(ww.side);
     in.load = ww.load;
     in.gripScale = ww.gripScale;
     in.invMassForward = ww.invMassF;
@@ -351,10 +349,10 @@ void WheelSet::tyre(int k, int j) {
     in.dampSideways = ww.dampA;
     in.h = h_;
     const tyre::TyreForces f = tyre::solveStep(wh.params_, wh.tyre_, ww.spin, in);
-    const float ix = f.fx * h_, iy = f.fy * h_;
-    v_ += (ww.forward * ix + ww.side * iy) * invMass_;
-    w_ += ww.spinF * ix + ww.spinA * iy;
-    if (ww.ground) ww.groundImpulse -= ww.forward * ix + ww.side * iy;
+    const btVector3 impulse = (ww.forward * f.fx + ww.side * f.fy) * h_;
+    v_ += impulse * invMass_;
+    w_ += invI_ * ww.rel.cross(impulse);
+    if (ww.ground) ww.groundImpulse -= impulse;
 }
 
 void WheelSet::gravity() {

@@ -37,11 +37,6 @@ private:
         PhysicsWheel* wheel = nullptr;
         bool grounded = false;
         btVector3 point, normal, forward, side, rel;  // rel: contact point from the centre of mass
-        // Per contact direction d (normal, forward, side), fixed over a step: rel × d turns the
-        // body's spin into the patch's speed along d, invI·(rel × d) a push along d into spin,
-        // and the ground's own speed along d.
-        btVector3 armN, armF, armA, spinN, spinF, spinA;
-        float groundN = 0, groundF = 0, groundA = 0;
         float springForce = 0;
         bool bottomed = false;
         float invMassN = 0, invMassF = 0, invMassA = 0;
@@ -74,6 +69,7 @@ private:
     // The step in progress, from begin() to finish().
     int substeps_ = 0;
     float h_ = 0, invMass_ = 0;
+    btMatrix3x3 invI_;
     btVector3 v_{0, 0, 0}, w_{0, 0, 0}, gravityStep_{0, 0, 0};
     bool keepAwake_ = false, pushesGround_ = false;
 };
