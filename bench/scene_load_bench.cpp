@@ -102,17 +102,19 @@ BENCHMARK(BM_GameplaySceneLoad)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // The level's first load in this process, from the menu a player has just seen to the level's
 // first frame on screen: what a player waits for after choosing a level. Once per process, so
-// run the binary several times for a spread (--benchmark_filter=First).
-[[gnu::noinline]] void showMenu(Engine& e) {
+// run the binary several times for a spread (--benchmark_filter=First). The argument is how
+// long the menu was shown first, in frames: 3, or a second (no player chooses a level faster:
+// three taps, then the loading panel's three seconds).
+[[gnu::noinline]] void showMenu(Engine& e, int frames) {
     e.loadSceneNow(kMenuScene);
-    for (int f = 0; f < 3; ++f) e.frame(1.0 / 60, true);
+    for (int f = 0; f < frames; ++f) e.frame(1.0 / 60, true);
     GameWorld::choosePursuit1();
 }
 
 void BM_FirstGameplayLoad(benchmark::State& state) {
     GameWorld world;
     Engine& e = world.engine;
-    showMenu(e);
+    showMenu(e, static_cast<int>(state.range(0)));
     using Clock = std::chrono::steady_clock;
     double buildMs = 0, frameMs = 0;
     for (auto _ : state) {
@@ -130,7 +132,7 @@ void BM_FirstGameplayLoad(benchmark::State& state) {
     state.counters["first_frame_ms"] = frameMs / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_FirstGameplayLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstGameplayLoad)->ArgName("menu_frames")->Arg(3)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 constexpr int kRounds = 500;
 constexpr int kReferenceRound = 10;

@@ -17,6 +17,10 @@ std::shared_ptr<Mesh> cachedMesh(Engine& engine, const std::string& key,
     return make();
 }
 
+void prepareMesh(Engine& engine, const std::string& key, std::function<std::shared_ptr<Mesh>()> make) {
+    if (auto* r = engine.service<Renderer>()) r->resources().prepareMesh(key, std::move(make));
+}
+
 std::shared_ptr<Material> plainMaterial(Engine& engine) {
     // Unpainted surfaces keep their vertex colours; painted ones would turn white.
     return sharedMaterial(engine, "kit/plain", Color::white());
