@@ -94,6 +94,7 @@ private:
     Rigidbody* body_ = nullptr;  // set by the world while the wheel rides on a body
 
     float motorTorque_ = 0, brakeTorque_ = 0, steerAngle_ = 0;
+    float trigSteer_ = 0, cosSteer_ = 1, sinSteer_ = 0;  // the steer angle's, as last worked out
     float omega_ = 0;
     float spinAngle_ = 0;  // degrees, for the visual
     float compression_ = 0;

@@ -507,20 +507,26 @@ TEST(ManyCars, EachCarDrivesExactlyAsItWouldAlone) {
     }
 }
 
-// A car parked on another car's roof pushes it down and is carried along: whatever car is
-// stepped beside them, the pair behaves the same.
-TEST(ManyCars, ACarOnAnotherCarsRoofMovesAsIfNoCarWereBesideThem) {
-    enum Role { kBottom, kTop, kBystander };
-    auto run = [](std::array<Role, 3> order) {
+// A car parked on another car's roof pushes it down and is carried along: the pair behaves as
+// when each is stepped alone, one after the other, whatever cars are stepped beside them.
+TEST(ManyCars, ACarOnAnotherCarsRoofMovesAsIfSteppedAlone) {
+    // A frozen car between two others ends the group before it: the one after it is stepped
+    // after the one before it is done, which is what stepping alone means.
+    enum Role { kBottom, kTop, kBystander, kFrozen };
+    auto run = [](std::vector<Role> order) {
         Engine e{quietConfig()};
         auto& w = e.addService(std::make_unique<PhysicsWorld>(e));
         buildTestTrack(e);
-        std::array<Car, 3> cars;
+        std::array<Car, 4> cars;
         for (Role r : order) {
             // The roof is 0.3 m above the chassis centre; the top car's wheels hang just above it.
-            const Vec3 at = r == kBottom ? Vec3{0, 0, 0} : r == kTop ? Vec3{0, 0.35f + testCarRestHeight(), 0} : Vec3{60, 0, 60};
+            const Vec3 at = r == kBottom ? Vec3{0, 0, 0}
+                          : r == kTop    ? Vec3{0, 0.35f + testCarRestHeight(), 0}
+                          : r == kFrozen ? Vec3{-60, 0, -60}
+                                         : Vec3{60, 0, 60};
             cars[r] = Car(e, at);
         }
+        if (cars[kFrozen].body) cars[kFrozen].body->setKinematic(true);
         cars[kTop].brake(3000);  // parked
         for (int i = 0; i < 150; ++i) {
             cars[kBottom].motor(0, i < 50 ? 300.0f : 0.0f);
@@ -529,18 +535,41 @@ TEST(ManyCars, ACarOnAnotherCarsRoofMovesAsIfNoCarWereBesideThem) {
         for (PhysicsWheel* wh : cars[kTop].wheels) EXPECT_EQ(wh->contact().object, cars[kBottom].root);
         return std::make_pair(traceOf(cars[kBottom]), traceOf(cars[kTop]));
     };
-    // The order the cars joined the world decides which feels the other first, as it always
-    // has; a car stepped beside either must change nothing.
+    // The order the cars joined the world decides which feels the other first, as it always has.
     struct Case {
-        std::array<Role, 3> alone, paired;
+        std::vector<Role> together, apart;
     };
-    for (Case c : {Case{{kBottom, kTop, kBystander}, {kBystander, kBottom, kTop}},
-                   Case{{kTop, kBottom, kBystander}, {kBystander, kTop, kBottom}}}) {
-        const auto a = run(c.alone), b = run(c.paired);
-        EXPECT_EQ(a.first, b.first) << "bottom car, top first: " << (c.alone[0] == kTop);
-        EXPECT_EQ(a.second, b.second) << "top car, top first: " << (c.alone[0] == kTop);
+    for (const Case& c : {Case{{kBottom, kTop, kBystander}, {kBottom, kFrozen, kTop, kBystander}},
+                          Case{{kBystander, kBottom, kTop}, {kBystander, kBottom, kFrozen, kTop}},
+                          Case{{kTop, kBottom, kBystander}, {kTop, kFrozen, kBottom, kBystander}}}) {
+        const bool topFirst = c.together[0] == kTop;
+        const auto a = run(c.together), b = run(c.apart);
+        EXPECT_EQ(a.first, b.first) << "bottom car, top first: " << topFirst;
+        EXPECT_EQ(a.second, b.second) << "top car, top first: " << topFirst;
         EXPECT_GT(a.second.position.z, 1.0f) << "the top car was carried along";
     }
+}
+
+// A frozen car's wheels roll with the ground under them as it moves in this very step: a car
+// driving away under a frozen one turns its wheels backwards at the car's speed now.
+TEST(ManyCars, AFrozenCarsWheelsFollowTheCarUnderItInTheSameStep) {
+    Engine e{quietConfig()};
+    auto& w = e.addService(std::make_unique<PhysicsWorld>(e));
+    buildTestTrack(e);
+    Car bottom(e, {0, 0, 0});
+    Car top(e, {0, 0.35f + testCarRestHeight(), 0});
+    Car bystander(e, {60, 0, 60});
+    top.body->setKinematic(true);
+    for (int i = 0; i < 50; ++i) w.step(Time::kFixedStep);
+    bottom.motor(0, 300);
+    for (int i = 0; i < 60; ++i) {
+        w.step(Time::kFixedStep);
+        if (i < 20) continue;  // past the squat as it starts
+        const float underneath = dot(bottom.body->velocity(), top.forward());
+        ASSERT_TRUE(top.wheels[2]->isGrounded());
+        EXPECT_NEAR(top.wheels[2]->angularVelocity(), -underneath / top.wheels[2]->radius, 0.02f) << "step " << i;
+    }
+    EXPECT_GT(bottom.forwardSpeed(), 0.5f);
 }
 
 TEST_F(WheelTest, WheelRaysIgnoreTheirOwnChassis) {

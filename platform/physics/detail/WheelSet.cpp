@@ -151,9 +151,14 @@ void WheelSet::prepare(Work& w, const btTransform& com, const btMatrix3x3& invIn
     const btVector3 up = basis.getColumn(1);
     const btVector3 forward0 = basis.getColumn(2);
     const btVector3 right0 = basis.getColumn(0);
-    const float steer = wh.steerAngle_ * kDegToRad;
-    const float cs = std::cos(steer), sn = std::sin(steer);
-    const btVector3 right = right0 * cs - forward0 * sn;
+    // The steer changes now and then, and never on most wheels: its sine and cosine are kept.
+    if (wh.steerAngle_ != wh.trigSteer_) {
+        const float steer = wh.steerAngle_ * kDegToRad;
+        wh.trigSteer_ = wh.steerAngle_;
+        wh.cosSteer_ = std::cos(steer);
+        wh.sinSteer_ = std::sin(steer);
+    }
+    const btVector3 right = right0 * wh.cosSteer_ - forward0 * wh.sinSteer_;
 
     const float radius = std::max(0.01f, wh.radius);
     const float travel = std::max(0.0f, wh.suspensionDistance);
@@ -401,27 +406,23 @@ void WheelSet::run(float dt) {
     finish(dt);
 }
 
-void WheelSet::runTogether(WheelSet& a, WheelSet& b, float dt) {
-    // Two cars' tyres in turn: each car's sums are exactly its own, but the processor can work
-    // on one car's tyre while the other's waits on its long chain of dependent operations.
-    if (a.substeps_ != b.substeps_) {
-        a.run(dt);
-        b.run(dt);
+void WheelSet::runTogether(std::span<WheelSet* const> sets, float dt) {
+    // The cars' tyres in turn: each car's sums are exactly its own, but the processor can work
+    // on one car's tyre while another's waits on its long chain of dependent operations.
+    const bool sameSteps = std::all_of(sets.begin(), sets.end(), [&](WheelSet* s) { return s->substeps_ == sets[0]->substeps_; });
+    if (sets.size() == 1 || !sameSteps) {
+        for (WheelSet* s : sets) s->run(dt);
         return;
     }
-    const int wheels = std::max(a.wheelCount(), b.wheelCount());
-    for (int k = 0; k < a.substeps_; ++k) {
-        a.suspension();
-        b.suspension();
-        for (int j = 0; j < wheels; ++j) {
-            a.tyre(k, j);
-            b.tyre(k, j);
-        }
-        a.gravity();
-        b.gravity();
+    int wheels = 0;
+    for (WheelSet* s : sets) wheels = std::max(wheels, s->wheelCount());
+    for (int k = 0; k < sets[0]->substeps_; ++k) {
+        for (WheelSet* s : sets) s->suspension();
+        for (int j = 0; j < wheels; ++j)
+            for (WheelSet* s : sets) s->tyre(k, j);
+        for (WheelSet* s : sets) s->gravity();
     }
-    a.finish(dt);
-    b.finish(dt);
+    for (WheelSet* s : sets) s->finish(dt);
 }
 
 void WheelSet::refreshContacts() {

@@ -6,6 +6,7 @@
 #include "platform/physics/TyreModel.h"
 #include "platform/physics/detail/WorldImpl.h"
 
+#include <span>
 #include <vector>
 
 namespace ic::detail {
@@ -19,11 +20,14 @@ public:
     bool begin(float dt);
     // The step's sub-steps and their end, after begin() said there are some.
     void run(float dt);
-    // Two begun sets stepped side by side, with the same result as one run after the other:
-    // for sets that push no body under their wheels and do not stand on each other.
-    static void runTogether(WheelSet& a, WheelSet& b, float dt);
+    // Begun sets stepped side by side, with the same result as one run after the other: for
+    // sets of which none but the last pushes a body under its wheels and none stands on one
+    // before it.
+    static void runTogether(std::span<WheelSet* const> sets, float dt);
     // Whether a wheel pushes a dynamic body it stands on (known after begin()).
     bool pushesGround() const { return pushesGround_; }
+    // A frozen (kinematic) body: its begin() moves its wheels along at once.
+    bool frozen() const { return body_.kinematic; }
     // Whether a wheel stands on the other set's body (known after begin()).
     bool standsOn(const WheelSet& other) const;
 

@@ -11,28 +11,28 @@ void WheelSets::add(WheelSet& set) { sets_.push_back(&set); }
 void WheelSets::remove(WheelSet& set) { std::erase(sets_, &set); }
 
 void WheelSets::updateAction(btCollisionWorld*, btScalar dt) {
-    size_t next = 0;
-    auto nextBegun = [&]() -> WheelSet* {
-        while (next < sets_.size())
-            if (WheelSet* s = sets_[next++]; s->begin(dt)) return s;
-        return nullptr;
-    };
-    while (WheelSet* a = nextBegun()) {
-        // A set that pushes the body under it changes what a later set reads at its begin():
-        // it goes alone, as it would one after the other.
-        WheelSet* b = a->pushesGround() ? nullptr : nextBegun();
-        if (!b) {
-            a->run(dt);
-            continue;
+    // In their order, the sets joining a group to be stepped side by side while that gives what
+    // one after the other would.
+    group_.clear();
+    for (WheelSet* s : sets_) {
+        // A frozen set reads the bodies under it as they are now: the group must be done first.
+        if (s->frozen()) runGroup(dt);
+        if (!s->begin(dt)) continue;
+        if (std::any_of(group_.begin(), group_.end(), [&](WheelSet* g) { return s->standsOn(*g); })) {
+            // It must see that body's velocity after its step: begun again once the group is done.
+            runGroup(dt);
+            if (!s->begin(dt)) continue;
         }
-        if (b->standsOn(*a)) {
-            // b must see a's velocity after a's step: begin it again once a is done.
-            a->run(dt);
-            if (b->begin(dt)) b->run(dt);
-            continue;
-        }
-        WheelSet::runTogether(*a, *b, dt);
+        group_.push_back(s);
+        // One that pushes the body under it changes what a later set reads at its begin().
+        if (s->pushesGround() || group_.size() == kGroup) runGroup(dt);
     }
+    runGroup(dt);
+}
+
+void WheelSets::runGroup(float dt) {
+    if (!group_.empty()) WheelSet::runTogether(group_, dt);
+    group_.clear();
 }
 
 }  // namespace ic::detail
