@@ -67,15 +67,20 @@ public:
         TransportStats wire = world_.serverStats();
         const NetworkWorld::Traffic& t = world_.serverTraffic();
         double perClient = clients ? 1.0 / (span * static_cast<double>(clients)) : 0;
+        // compressed: the layer's packets after compression, before ENet's headers; codec: the
+        // wall time the compression took, per frame.
         log.info("Server load: clients={} net_objects={} scene_objects={} rss_kib={} frames={} frame_ms_median={:.3f} "
                  "frame_ms_p99={:.3f} frame_ms_max={:.3f} sent_B_per_client_s={:.0f} received_B_per_client_s={:.0f} "
-                 "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f}",
+                 "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f} compressed_B_per_client_s={:.0f} "
+                 "codec_ms_per_frame={:.3f}",
                  clients, world_.objects().size(), sceneObjects, residentKiB(), frameCosts_.size(), 1000 * quantile(0.5),
                  1000 * quantile(0.99), 1000 * frameCosts_.back(),
                  static_cast<double>(wire.bytesSent - wire_.bytesSent) * perClient,
                  static_cast<double>(wire.bytesReceived - wire_.bytesReceived) * perClient,
                  static_cast<double>(t.layerBytes - traffic_.layerBytes) * perClient,
-                 static_cast<double>(t.floorBytes - traffic_.floorBytes) * perClient);
+                 static_cast<double>(t.floorBytes - traffic_.floorBytes) * perClient,
+                 static_cast<double>(wire.payloadSentCompressed - wire_.payloadSentCompressed) * perClient,
+                 1000 * (wire.codecSeconds - wire_.codecSeconds) / static_cast<double>(frameCosts_.size()));
         restart(now);
     }
 
@@ -101,6 +106,8 @@ std::filesystem::path Application::defaultDataDir() {
     return std::filesystem::current_path() / "interceptor-data";
 }
 
+const char* Application::buildVersion() { return IC_GAME_VERSION; }
+
 Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) {
     engine_ = std::make_unique<Engine>(EngineConfig{"game", true, cl_.seed});
     std::filesystem::path dataDir = cl_.dataDir.empty() ? defaultDataDir() : std::filesystem::path(cl_.dataDir);
@@ -109,6 +116,7 @@ Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) 
     engine_->setPrefs(prefs_.get());
     installServices();
     registerScenes(*engine_);
+    if (cl_.slowLoad) engine_->delaySceneBuild(cl_.slowLoad->first, cl_.slowLoad->second);
 }
 
 Application::~Application() {
@@ -124,13 +132,21 @@ Application::~Application() {
 void Application::installServices() {
     Engine& e = *engine_;
     e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
-    e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
+    // A dedicated server shows nothing to anyone: no window, no GL context.
+    if (!cl_.server)
+        e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
     e.addService(std::make_unique<PhysicsWorld>(e));
     NetworkSettings net;
     net.gamePortOverride = cl_.port;
     net.conditions = cl_.netSim;
     net.conditions.seed = cl_.seed;
     net.peerTimeout = cl_.netTimeout;
+    net.gameVersion = cl_.gameVersion.value_or(buildVersion());
+    net.serverName = cl_.serverName.value_or("");
+    if (cl_.discoveryPort) net.discoveryPort = *cl_.discoveryPort;
+    // Tests run headless on shared machines: their lobbies stay off the machine's networks
+    // unless a test says otherwise.
+    net.discoverOnNetwork = cl_.discoverOnNetwork.value_or(!cl_.headless);
     e.addService(std::make_unique<NetworkService>(e, net));
     AudioConfig audio;
     audio.forceLoopback = cl_.headless;  // headless runs are silent and never open the sound card
@@ -170,13 +186,15 @@ int Application::run() {
 
 int Application::runServer() {
     Engine& e = *engine_;
-    // The manager loads the town on itself when the server starts, and orders it on every client.
+    // Starting the server orders its online scene (the town), here and on every client: it is
+    // built once, now, before the first client can ask for it.
     ZRK_NetworkManager& manager = ensureNetworkManager(e);
-    e.loadSceneNow(kTownScene);
+    manager.night = cl_.night;
     if (!manager.startServer()) {
         std::cerr << "interceptor: could not start the server on port " << manager.effectivePort() << "\n";
         return 1;
     }
+    e.loadSceneNow(manager.onlineScene);
     e.log().info("Dedicated server on port {}", manager.effectivePort());
     // A terminated server says goodbye to its clients instead of vanishing.
     std::signal(SIGTERM, onServerStopSignal);

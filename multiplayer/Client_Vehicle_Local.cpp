@@ -9,6 +9,7 @@
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
 #include "platform/vehicle/FreeLookRotator.h"
+#include "vehicle/CarUserControl_Unet.h"
 
 namespace ic {
 
@@ -53,6 +54,13 @@ void Client_Vehicle_Local::TogglePause() {
         CameraStance = OldCameraStance;
     }
     if (Client_UI) Client_UI->PauseMenu(IsPaused);
+    HoldCarWhilePaused();
+}
+
+// The game runs on behind the panel, so a car left with its inputs would drive off unattended:
+// while the panel is open its inputs are released and it stands on its brakes.
+void Client_Vehicle_Local::HoldCarWhilePaused() {
+    if (Client_Manager && Client_Manager->Client_Controls) Client_Manager->Client_Controls->m_HoldOnBrakes = IsPaused;
 }
 
 void Client_Vehicle_Local::HandlePlayerInput() {
@@ -62,8 +70,10 @@ void Client_Vehicle_Local::HandlePlayerInput() {
     if (input->getKeyDown("Escape")) TogglePause();
     if (!Client_Manager) return;
     if (input->getKeyDown("H") && isAlive) Client_Manager->RequestPlayerActionSyncing("HeadLights");
+    // Dead, the horn is stopped once if it sounds, not asked to stop again every frame.
+    bool stopHorn = isAlive ? input->getKeyUp("G") : Client_Manager->HornInt != 0;
     if (input->getKeyDown("G") && isAlive) Client_Manager->RequestPlayerActionSyncing("StartHorn");
-    else if (input->getKeyUp("G") || !isAlive) Client_Manager->RequestPlayerActionSyncing("StopHorn");
+    else if (stopHorn) Client_Manager->RequestPlayerActionSyncing("StopHorn");
 }
 
 void Client_Vehicle_Local::CameraBehaviour() {

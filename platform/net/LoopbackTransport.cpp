@@ -94,7 +94,7 @@ public:
         return true;
     }
 
-    bool connect(const std::string&, uint16_t port, std::string&) override {
+    bool connect(const std::string&, uint16_t port, uint32_t handshake, std::string&) override {
         Impl::Endpoint& e = self();
         e.port = hub_.nextEphemeral++;
         Impl::Endpoint* server = hub_.listenerOn(port);
@@ -105,7 +105,7 @@ public:
         e.links[mine] = {hub_.keyOf(server), theirs, true};
         server->links[theirs] = {key_, mine, true};
         e.inbox.push_back({TransportEvent::Type::Connected, mine, 0, {}});
-        server->inbox.push_back({TransportEvent::Type::Connected, theirs, 0, {}});
+        server->inbox.push_back({TransportEvent::Type::Connected, theirs, 0, {}, handshake});
         return true;
     }
 
@@ -116,12 +116,12 @@ public:
         e.outbox.push_back({peer, channel, {data.begin(), data.end()}});
     }
 
-    void disconnect(PeerId peer) override {
+    void disconnect(PeerId peer, uint32_t code) override {
         flush();
         Impl::Endpoint& e = self();
         auto it = e.links.find(peer);
         if (it == e.links.end()) return;
-        closeLink(it->second);
+        closeLink(it->second, code);
         e.links.erase(it);
         e.inbox.push_back({TransportEvent::Type::Disconnected, peer, 0, {}});
     }
@@ -165,6 +165,8 @@ public:
             Impl::Endpoint* r = hub_.endpoint(it->second.remote);
             if (!r) continue;
             e.stats.bytesSent += o.data.size();
+            e.stats.payloadSent += o.data.size();
+            e.stats.payloadSentCompressed += o.data.size();
             ++e.stats.packetsSent;
             if (hub_.silenced(*r)) continue;
             r->inbox.push_back({TransportEvent::Type::Received, it->second.remoteId, o.channel, std::move(o.data)});
@@ -200,14 +202,14 @@ public:
 
 private:
     Impl::Endpoint& self() { return hub_.endpoints[key_]; }
-    void closeLink(Impl::Link& link) {
+    void closeLink(Impl::Link& link, uint32_t code = 0) {
         if (!link.open) return;
         link.open = false;
         if (Impl::Endpoint* r = hub_.endpoint(link.remote)) {
             auto it = r->links.find(link.remoteId);
             if (it != r->links.end()) {
                 r->links.erase(it);
-                r->inbox.push_back({TransportEvent::Type::Disconnected, link.remoteId, 0, {}});
+                r->inbox.push_back({TransportEvent::Type::Disconnected, link.remoteId, 0, {}, 0, code});
             }
         }
     }

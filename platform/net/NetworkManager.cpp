@@ -102,6 +102,10 @@ void NetworkManager::stopServer() {
 
 void NetworkManager::stopClient() { world().stopClient(); }
 
+bool NetworkManager::removeConnection(NetworkConnection& conn, const std::string& reason) {
+    return world().removeConnection(conn, reason);
+}
+
 bool NetworkManager::isNetworkActive() const { return serverActive() || clientActive(); }
 bool NetworkManager::serverActive() const { return world_ && world_->serverActive(); }
 bool NetworkManager::clientActive() const { return world_ && world_->clientActive(); }
@@ -128,6 +132,8 @@ bool NetworkManager::addPlayerWithData(int playerSlot, const NetWriter* data) {
     return world().addPlayerRequest(playerSlot, data);
 }
 NetworkConnection* NetworkManager::clientConnection() const { return world_ ? world_->clientConnection() : nullptr; }
+
+std::string NetworkManager::clientRefusal() const { return world_ ? world_->clientRefusal() : std::string(); }
 
 GameObject* NetworkManager::instantiate(std::string_view templateName, Vec3 position, Quat rotation) {
     GameObject* o = engine().instantiate(templateName, position, rotation);

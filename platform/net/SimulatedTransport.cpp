@@ -19,8 +19,8 @@ public:
         : inner_(std::move(inner)), c_(c), clock_(std::move(clock)), rng_(c.seed) {}
 
     bool listen(uint16_t port, size_t maxPeers, std::string& error) override { return inner_->listen(port, maxPeers, error); }
-    bool connect(const std::string& host, uint16_t port, std::string& error) override {
-        return inner_->connect(host, port, error);
+    bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) override {
+        return inner_->connect(host, port, handshake, error);
     }
     void send(PeerId peer, uint8_t channel, std::span<const uint8_t> data) override {
         bool reliable = deliveryOf(channel) == Delivery::Reliable;
@@ -32,9 +32,9 @@ public:
         if (reliable) lastReliable_[key] = at;
         queue_.push_back({at, seq_++, peer, channel, ++channelSeq_[key], {data.begin(), data.end()}});
     }
-    void disconnect(PeerId peer) override {
+    void disconnect(PeerId peer, uint32_t code) override {
         release(true);
-        inner_->disconnect(peer);
+        inner_->disconnect(peer, code);
     }
     bool poll(TransportEvent& out) override {
         release(false);
@@ -48,6 +48,8 @@ public:
         queue_.clear();
         inner_->close();
     }
+    // Only the real link is answered: the delayed packets wait for the layer's next flush.
+    void keepAlive() override { inner_->keepAlive(); }
     std::string peerAddress(PeerId peer) const override { return inner_->peerAddress(peer); }
     uint16_t boundPort() const override { return inner_->boundPort(); }
     TransportStats stats() const override { return inner_->stats(); }

@@ -32,6 +32,10 @@ struct TransportEvent {
     PeerId peer = 0;
     uint8_t channel = 0;
     std::vector<uint8_t> data;
+    // Connected, on a server: the word the peer sent with its connect (the game's version).
+    uint32_t handshake = 0;
+    // Disconnected: the code the other side closed with; 0 for none, or when it went silent.
+    uint32_t code = 0;
 };
 
 struct TransportStats {
@@ -39,6 +43,11 @@ struct TransportStats {
     uint64_t bytesReceived = 0;
     uint64_t packetsSent = 0;
     uint64_t packetsReceived = 0;
+    // The layer's packets handed to send(), and the same once compressed for the peers that
+    // compress (docs/network.md, Compression); equal where nothing is compressed.
+    uint64_t payloadSent = 0;
+    uint64_t payloadSentCompressed = 0;
+    double codecSeconds = 0;  // time spent compressing and decompressing
 };
 
 // Seeded packet loss and delay inside the layer, for tests (`--net-sim loss=0.1,latency=0.1,jitter=0.02`).
@@ -60,14 +69,21 @@ public:
     // Server: accept up to `maxPeers` peers (a transport may let one more in, so that the
     // layer can refuse it politely).
     virtual bool listen(uint16_t port, size_t maxPeers, std::string& error) = 0;
-    // Client: start connecting to one server; Connected or Disconnected follows from poll().
-    virtual bool connect(const std::string& host, uint16_t port, std::string& error) = 0;
+    // Client: start connecting to one server, with a word the server sees in its Connected
+    // event; Connected or Disconnected follows from poll().
+    virtual bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) = 0;
     virtual void send(PeerId peer, uint8_t channel, std::span<const uint8_t> data) = 0;
-    // Polite disconnect, after what is queued for the peer has gone out.
-    virtual void disconnect(PeerId peer) = 0;
+    // Polite disconnect, after what is queued for the peer has gone out; the peer's
+    // Disconnected event carries `code`. A close() right after still hands the code over.
+    virtual void disconnect(PeerId peer, uint32_t code = 0) = 0;
     virtual bool poll(TransportEvent& out) = 0;
     // Sends what was queued since the last flush: one datagram per peer where it fits.
     virtual void flush() = 0;
+    // Answers the peers (acknowledgements, pings) while the layer is busy elsewhere, so that a
+    // long stretch of work does not read as silence; what arrives waits for the next poll().
+    // The one call that may come from another thread, and only while nothing else uses the
+    // transport. Transports without a timeout need do nothing.
+    virtual void keepAlive() {}
     virtual void close() = 0;
     virtual std::string peerAddress(PeerId peer) const = 0;
     // The port a listening transport is bound to (useful after listening on port 0).

@@ -17,6 +17,8 @@ import soak  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 TOWN_TRAFFIC = 32
+# Beside the cars, the town keeps one networked object of its own: its time of day.
+TOWN_OBJECTS = TOWN_TRAFFIC + 1
 # A sanitizer build keeps freed memory in quarantine, so its resident size climbs for a while
 # whatever the game does; there the memory check is left to the long run of a normal build.
 MAX_GROWTH = 1000 if "ASAN_OPTIONS" in os.environ else 10
@@ -30,15 +32,18 @@ class Soak(unittest.TestCase):
         self.assertTrue(report["passed"], report)
         self.assertEqual(report["clients"], 3)
         self.assertEqual(report["bots_driving"], 3)
-        # The three cars and the town's traffic, no more and no fewer at the start and the end.
-        self.assertEqual(report["net_objects"][0], 3 + TOWN_TRAFFIC, report)
-        self.assertIn(report["net_objects"][1], (3 + TOWN_TRAFFIC, 4 + TOWN_TRAFFIC), report)
+        # The three cars and the town's own, no more and no fewer at the start and the end.
+        self.assertEqual(report["net_objects"][0], 3 + TOWN_OBJECTS, report)
+        self.assertIn(report["net_objects"][1], (3 + TOWN_OBJECTS, 4 + TOWN_OBJECTS), report)
         self.assertGreater(report["frame_ms_median"], 0)
         self.assertGreaterEqual(report["frame_ms_p99"], report["frame_ms_median"])
         self.assertGreater(report["floor_B_per_client_s"], 0)
-        # What went on the wire: the layer's messages with the transport's headers, less the
-        # unreliable updates the transport throttles when a slow server falls behind.
-        self.assertGreater(report["sent_B_per_client_s"], 0.8 * report["layer_B_per_client_s"])
+        # What went on the wire: the layer's messages compressed (docs/network.md, Compression)
+        # with the transport's headers, less the unreliable updates the transport throttles
+        # when a slow server falls behind.
+        self.assertLess(report["compressed_B_per_client_s"], 0.8 * report["layer_B_per_client_s"])
+        self.assertGreater(report["sent_B_per_client_s"], 0.8 * report["compressed_B_per_client_s"])
+        self.assertGreater(report["sent_MB_per_player_hour"], 0)
         self.assertGreaterEqual(report["layer_B_per_client_s"], report["floor_B_per_client_s"])
         for name, state in report["bot_states"].items():
             self.assertGreater(state["driven_m"], 20, name)

@@ -12,8 +12,6 @@ namespace {
 
 const char* playerTemplate(int i) { return multiplayerVehicles()[static_cast<size_t>(i)].playerTemplate; }
 
-Vec3 startPosition(SessionWorld& w, int i) { return w.object("StartPosition" + std::to_string(i)).transform().position(); }
-
 TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStartInEveryWorld) {
     uint16_t port = testPort(1);
     SessionWorld host("host", port), a("client_a", port), b("client_b", port);
@@ -70,7 +68,7 @@ TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStart
         for (int j = i + 1; j < 3; ++j) EXPECT_GT(distance(starts[static_cast<size_t>(i)], starts[static_cast<size_t>(j)]), 5.0f);
     for (NetworkIdentity* v : host.vehicles()) {
         float nearest = 1e9f;
-        for (int i = 0; i < kTownStartPositions; ++i) nearest = std::min(nearest, distance(v->transform().position(), startPosition(host, i)));
+        for (int i = 0; i < kTownStartPositions; ++i) nearest = std::min(nearest, distance(v->transform().position(), host.startPosition(i)));
         EXPECT_LT(nearest, 1.0f);
     }
     EXPECT_TRUE(host.engine.log().contains(LogLevel::Info, "connection"));
@@ -150,7 +148,7 @@ TEST(SessionTest, HostingWhileAClientRunsStopsThatClientFirst) {
     EXPECT_EQ(w.localVehicle()->templateName(), playerTemplate(2));
 }
 
-TEST(SessionTest, WhenTheHostGoesAwayTheClientIsBackInTheLobbySayingTheConnectionWasLost) {
+TEST(SessionTest, WhenTheHostEndsTheGameTheClientIsBackInTheLobbySayingSo) {
     uint16_t port = testPort(7);
     SessionWorld host("host", port), c("client", port);
     host.openLobby("Host", 0);
@@ -163,7 +161,8 @@ TEST(SessionTest, WhenTheHostGoesAwayTheClientIsBackInTheLobbySayingTheConnectio
     host.manager().stopHost();
     ASSERT_TRUE(runUntil({&host, &c}, [&] { return c.scene() == kLobbyScene && host.scene() == kLobbyScene; }, 600));
     runFrames({&host, &c}, 3);
-    EXPECT_EQ(c.lobbyMessage(), "The connection to the server was lost.");
+    EXPECT_EQ(c.lobbyMessage(), "The host ended the game.") << "a game ended is no lost connection";
+    EXPECT_FALSE(c.manager().reconnectOffered()) << "nor one to go back to";
     EXPECT_EQ(host.lobbyMessage(), "");  // the host left on purpose
     EXPECT_TRUE(c.vehicles().empty());
 }
