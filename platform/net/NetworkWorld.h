@@ -121,6 +121,9 @@ public:
     void frameEnd();
     void sceneUnloading(Scene& scene);
     void sceneLoaded(Scene& scene);
+    // The process waits between frames (a driven run between requests): its links stay answered
+    // as during a long load, and what arrives is read by the next frame.
+    void waiting(bool begins);
 
     // ---- the decoders of peer bytes ----
     void receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet);
