@@ -478,7 +478,7 @@ void driveStep(Car& car, float phase, int step) {
     car.brake(step > 250 ? 1500.0f : 0.0f);
 }
 
-// The world steps its cars two at a time where nothing ties them together; every car must
+// The world steps its cars a few at a time where nothing ties them together; every car must
 // still drive exactly, bit for bit, as it would alone.
 TEST(ManyCars, EachCarDrivesExactlyAsItWouldAlone) {
     struct Start {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -136,6 +137,24 @@ TEST(MeshBuilding, PaintMaskAndGlowReachTheVertices) {
     EXPECT_EQ(body.glow[0], 255);
     EXPECT_EQ(body.glow[1], 128);
     EXPECT_EQ(glass.glow[0], 0);
+}
+
+// Colour channels become bytes rounded to the nearest, halves away from zero as lround rounds
+// them, and clamped: around every half-way point between two bytes, and beyond the range.
+TEST(MeshBuilding, ColourBytesRoundHalvesUpAndClamp) {
+    auto byteOf = [](float v) {
+        return MeshBuilder("m").color(Color{v, 0, 0, 1}).box({}, {1, 1, 1}).build()->vertices()[0].color[0];
+    };
+    EXPECT_EQ(byteOf(0.5f), 128);  // 127.5 exactly
+    EXPECT_EQ(byteOf(std::nextafter(0.5f, 0.0f)), 127);
+    EXPECT_EQ(byteOf(-0.5f), 0);
+    EXPECT_EQ(byteOf(1), 255);
+    EXPECT_EQ(byteOf(2), 255);
+    for (int k = 0; k < 255; ++k) {
+        const float half = (static_cast<float>(k) + 0.5f) / 255.0f;
+        for (float v : {std::nextafter(half, 0.0f), half, std::nextafter(half, 1.0f)})
+            ASSERT_EQ(byteOf(v), std::lround(v * 255.0f)) << "at " << v;
+    }
 }
 
 TEST(MeshBuilding, ResourcesShareByKeyAndMakeOnce) {
