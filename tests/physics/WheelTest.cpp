@@ -485,7 +485,9 @@ TEST(ManyCars, EachCarDrivesExactlyAsItWouldAlone) {
         Vec3 at;
         float phase;
     };
-    const std::vector<Start> starts{{{-60, 0, -60}, 0.0f}, {{0, 0, 0}, 0.7f}, {{60, 0, -60}, 1.4f}};
+    // Five: a full group of four and one more.
+    const std::vector<Start> starts{
+        {{-60, 0, -60}, 0.0f}, {{0, 0, 0}, 0.7f}, {{60, 0, -60}, 1.4f}, {{-60, 0, 60}, 2.1f}, {{60, 0, 60}, 2.8f}};
     auto run = [](const std::vector<Start>& fleet) {
         Engine e{quietConfig()};
         auto& w = e.addService(std::make_unique<PhysicsWorld>(e));
