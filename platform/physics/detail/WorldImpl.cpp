@@ -68,6 +68,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings&
     world_->setForceUpdateAllAabbs(false);
     world_->setInternalTickCallback(&WorldImpl::tickCallback, this);
     world_->setInternalTickCallback(&WorldImpl::preTickCallback, this, true);
+    world_->addAction(&wheelSets_);
     std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xffffffffu);
     for (int other = 0; other < layers::kCount; ++other) setLayerCollision(layers::kSightOnly, other, false);
 }
@@ -82,6 +83,7 @@ WorldImpl::~WorldImpl() {
         c->component->rec_ = nullptr;
     }
     for (PhysicsWheel* w : wheels_) w->body_ = nullptr;
+    world_->removeAction(&wheelSets_);
     world_.reset();
 }
 // ---- filters ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/physics/TyreModel.h"
 #include "platform/physics/detail/Convert.h"
 #include "platform/physics/detail/SceneryGrid.h"
+#include "platform/physics/detail/WheelSets.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -211,6 +212,7 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    WheelSets wheelSets_;  // the one action that steps every body's wheels
 
     SceneryGrid scenery_;
     std::vector<btBroadphaseProxy*> bodyProxies_;  // of the bodies in the world
