@@ -31,6 +31,13 @@ struct CommandLine {
     std::optional<std::string> bot;
     // How often a dedicated server writes its load line (frame cost, bytes per client) to the log.
     double statsEvery = 10;
+    // The 3D view's share of the window: following the frame time, or fixed. None: following
+    // on a desktop, full size and unreported in headless runs (which stay deterministic).
+    struct RenderScale {
+        bool follow = false;
+        float value = 1;
+    };
+    std::optional<RenderScale> renderScale;
 };
 
 // Parses argv; on a bad argument returns nothing and sets `error`.

@@ -6,6 +6,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/SceneTarget.h"
 #include "platform/render/Shaders.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/window/Window.h"
@@ -13,6 +14,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -191,6 +193,7 @@ struct Renderer::View {
 
 struct Renderer::Gpu {
     GpuCache cache;
+    SceneTarget sceneTarget;  // the view below full scale
     LitProgram lit[kLitVariants];  // built when first needed
     GlProgram depth, depthCopy, groundShadow, sprite;
     // The sky with and without its stars and its sun: a day sky does not pay for the star
@@ -262,6 +265,7 @@ struct Renderer::Gpu {
 // ---- set-up ---------------------------------------------------------------------------
 
 Renderer::Renderer(Engine& engine, RendererConfig config) : engine_(engine), config_(config) {
+    setRenderScale(config.scaleMode, config.renderScale);
     // Components enabled before the renderer existed have not registered yet.
     engine_.forEachObject([this](GameObject& o) {
         for (auto& c : o.components()) {
@@ -278,6 +282,14 @@ Renderer::Renderer(Engine& engine, RendererConfig config) : engine_(engine), con
 Renderer::~Renderer() = default;
 
 bool Renderer::ready() const { return gpu_ != nullptr && !glFailed_; }
+
+void Renderer::setRenderScale(RenderScaleMode mode, float fixedScale) {
+    scaleMode_ = mode;
+    if (mode == RenderScaleMode::Follow)
+        scale_.follow();
+    else
+        scale_.fix(mode == RenderScaleMode::Fixed ? fixedScale : 1.0f);
+}
 
 void Renderer::attach(MeshRenderer* r) { addOnce(meshRenderers_, r); }
 void Renderer::detach(MeshRenderer* r) {
@@ -429,6 +441,8 @@ void Renderer::render() {
         std::erase_if(gpu_->topFaces, [](const auto& entry) { return entry.second.source.expired(); });
     }
 
+    followFrameCost(*window);
+
     gatherItems();
     std::vector<Camera*> order;
     for (Camera* c : cameras_)
@@ -438,9 +452,41 @@ void Renderer::render() {
     glFrontFace(GL_CW);  // the scene is left-handed: outward faces wind clockwise on screen
     shadowValid_ = false;
     if (Camera* main = mainCamera(); main && config_.shadows) renderShadowMap(*main);
-    for (Camera* c : order) renderCamera(*c, winW, winH);
+    int viewW = winW, viewH = winH;
+    const bool scaled = bindSceneTarget(*window, viewW, viewH);
+    for (Camera* c : order) renderCamera(*c, winW, winH, viewW, viewH);
     stats_.cameras = static_cast<int>(order.size());
+    if (scaled) gpu_->sceneTarget.present(winW, winH);
     restoreState(winW, winH);
+}
+
+void Renderer::followFrameCost(const Window& window) {
+    // Each drawn frame once; a screenshot's extra drawing is no frame of its own.
+    if (window.drawnFrames() == measuredFrames_) return;
+    measuredFrames_ = window.drawnFrames();
+    scale_.frame(window.lastFrameSeconds());
+}
+
+bool Renderer::bindSceneTarget(const Window& window, int& viewW, int& viewH) {
+    const float s = scale_.scale();
+    if (s >= 1) return false;
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(viewW) * s)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(viewH) * s)));
+    if (!gpu_->sceneTarget.bind(w, h)) {
+        if (!sceneTargetRefused_) engine_.log().warning("Renderer: no offscreen target for the render scale; drawn at full size");
+        sceneTargetRefused_ = true;
+        return false;
+    }
+    viewW = w;
+    viewH = h;
+    // What the window's own clear would have left where no camera draws.
+    const float* clear = window.clearColor();
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    glDepthMask(GL_TRUE);
+    glClearColor(clear[0], clear[1], clear[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
 }
 
 void Renderer::gatherItems() {
@@ -719,14 +765,20 @@ void Renderer::drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 ey
     glCullFace(GL_BACK);
 }
 
-void Renderer::renderCamera(Camera& cam, int winW, int winH) {
+void Renderer::renderCamera(Camera& cam, int winW, int winH, int viewW, int viewH) {
     ViewportRect v = cam.viewport;
     float x0f = std::clamp(v.x, 0.0f, 1.0f), y0f = std::clamp(v.y, 0.0f, 1.0f);
     float x1f = std::clamp(v.x + v.width, 0.0f, 1.0f), y1f = std::clamp(v.y + v.height, 0.0f, 1.0f);
-    int x0 = static_cast<int>(std::lround(x0f * winW)), y0 = static_cast<int>(std::lround(y0f * winH));
-    int x1 = static_cast<int>(std::lround(x1f * winW)), y1 = static_cast<int>(std::lround(y1f * winH));
-    int w = x1 - x0, h = y1 - y0;
-    if (w <= 0 || h <= 0) return;
+    // The camera's rect in the pixels it is drawn into; its shape from the window's pixels, so
+    // that a scaled view is the same picture, only coarser.
+    auto pixels = [&](int width, int height) {
+        int x0 = static_cast<int>(std::lround(x0f * width)), y0 = static_cast<int>(std::lround(y0f * height));
+        int x1 = static_cast<int>(std::lround(x1f * width)), y1 = static_cast<int>(std::lround(y1f * height));
+        return std::array<int, 4>{x0, y0, x1 - x0, y1 - y0};
+    };
+    const auto [x0, y0, w, h] = pixels(viewW, viewH);
+    const auto shape = pixels(winW, winH);
+    if (w <= 0 || h <= 0 || shape[2] <= 0 || shape[3] <= 0) return;
 
     glViewport(x0, y0, w, h);
     glEnable(GL_SCISSOR_TEST);
@@ -750,7 +802,7 @@ void Renderer::renderCamera(Camera& cam, int winW, int winH) {
     view.camera = &cam;
     view.eye = cam.transform().position();
     view.rotation = cam.transform().rotation();
-    view.aspect = static_cast<float>(w) / static_cast<float>(h);
+    view.aspect = static_cast<float>(shape[2]) / static_cast<float>(shape[3]);
     Mat4 proj = cam.projectionMatrix(view.aspect);
     view.viewProj = proj * Mat4::view(view.eye, view.rotation);
     view.frustum = Frustum::fromMatrix(view.viewProj);

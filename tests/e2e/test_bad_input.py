@@ -100,7 +100,10 @@ class Arguments(unittest.TestCase):
                                 (["--data-dir", d, "--bot", "127.0.0.1", "--server"], "cannot both be given"),
                                 (["--data-dir", d, "--stats-every", "0"], "--stats-every needs seconds"),
                                 (["--data-dir", d, "--net-timeout", "0.1"], "--net-timeout needs seconds"),
-                                (["--data-dir", d, "--net-timeout", "nan"], "--net-timeout needs seconds")):
+                                (["--data-dir", d, "--net-timeout", "nan"], "--net-timeout needs seconds"),
+                                (["--data-dir", d, "--render-scale", "0.3"], "--render-scale needs auto or a share"),
+                                (["--data-dir", d, "--render-scale", "fast"], "--render-scale needs auto or a share"),
+                                (["--data-dir", d, "--render-scale", "nan"], "--render-scale needs auto or a share")):
                 with self.subTest(args=args):
                     r = self.run_game(*args)
                     self.assertEqual(r.returncode, 2, r.stderr)

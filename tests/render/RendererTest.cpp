@@ -197,6 +197,30 @@ TEST_F(SceneTest, ACornerCameraDrawsOnlyIntoItsViewport) {
     EXPECT_EQ(renderer->mainCamera(), camera);  // a corner camera is never the main one
 }
 
+TEST_F(SceneTest, AScaledViewIsTheSamePictureCoarserAndFullScaleIsUntouched) {
+    frame();
+    Image full = capture();
+    renderer->setRenderScale(RenderScaleMode::Fixed, 0.5f);
+    Image half = capture();
+    keep(half, "render_scale_half");
+    ASSERT_EQ(half.width(), 320);
+    ASSERT_EQ(half.height(), 180);
+    // Edges are softer; every part of the picture keeps its colour (grass, box, shadow, sky).
+    EXPECT_GT(half.differingPixels(full, 8), 200);
+    for (int by = 0; by < 180; by += 45)
+        for (int bx = 0; bx < 320; bx += 80) {
+            Rgb a = full.mean(bx, by, bx + 80, by + 45), b = half.mean(bx, by, bx + 80, by + 45);
+            EXPECT_NEAR(a.r, b.r, 6) << bx << "," << by;
+            EXPECT_NEAR(a.g, b.g, 6) << bx << "," << by;
+            EXPECT_NEAR(a.b, b.b, 6) << bx << "," << by;
+        }
+    // Following the frame time starts at full size, which is drawn straight into the window.
+    renderer->setRenderScale(RenderScaleMode::Follow);
+    EXPECT_EQ(capture().differingPixels(full), 0);
+    renderer->setRenderScale(RenderScaleMode::Fixed, 1);
+    EXPECT_EQ(capture().differingPixels(full), 0);
+}
+
 TEST_F(SceneTest, MainCameraIsTheHighestActiveFullScreenOne) {
     Camera& second = addCamera({5, 5, 5}, {0, 0, 0}, "chase");
     second.depth = 3;

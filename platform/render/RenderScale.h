@@ -1,0 +1,56 @@
+#pragma once
+// The share of the window's width and height the 3D view is drawn at; the renderer stretches
+// it to the window and the UI draws over it at full size. Fixed, or following the cost of
+// the frames drawn lately, so that a software rasteriser (or a phone) holds its frame rate
+// by giving up sharpness rather than frames.
+//
+// Following: the drawn frames are taken in windows; the slow end of a window (its upper
+// quartile, so one hitch does not count) is set against the frame budget. Over the budget the
+// scale drops at once, by as much as the pixels' share of the cost suggests; with room under
+// the budget for several windows in a row it climbs one step. The band between the two keeps
+// it still, and a step up that has to be taken back soon makes the next one wait twice as
+// long, so a scale on the edge of the budget does not flicker.
+
+#include <vector>
+
+namespace ic {
+
+struct RenderScaleSettings {
+    double budget = 1.0 / 60;  // seconds a frame may take
+    float floor = 0.7f;        // the lowest scale it follows down to
+    float step = 0.05f;        // scales are whole steps below 1, so the target's size settles
+    int window = 15;           // drawn frames per decision
+    double roomBelow = 0.8;    // a window faster than this share of the budget has room
+    int roomWindows = 3;       // windows with room in a row before a step up
+    int maxRoomWindows = 48;   // the longest wait a flickering step up can earn
+};
+
+class RenderScale {
+public:
+    explicit RenderScale(RenderScaleSettings settings = {});
+
+    // Holds the scale at this value (clamped to 0.1..1).
+    void fix(float scale);
+    // Follows the frames' cost, from full size.
+    void follow();
+    bool following() const { return following_; }
+    float scale() const { return scale_; }
+    const RenderScaleSettings& settings() const { return settings_; }
+
+    // One drawn frame took this many seconds. True when the scale changed.
+    bool frame(double seconds);
+
+private:
+    void decide();
+    void change(float to);
+
+    RenderScaleSettings settings_;
+    bool following_ = false;
+    float scale_ = 1;
+    std::vector<double> samples_;
+    int roomStreak_ = 0;
+    int roomNeeded_ = 0;
+    int windowsSinceUp_ = -1;  // -1: no step up under watch
+};
+
+}  // namespace ic
