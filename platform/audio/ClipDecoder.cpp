@@ -4,11 +4,11 @@
 #include <stb_vorbis.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace ic {
 namespace {
@@ -96,6 +96,10 @@ DecodeResult decodeWav(std::span<const uint8_t> bytes) {
     r.pcm.channels = channels;
     r.pcm.sampleRate = static_cast<int>(rate);
     r.pcm.samples.resize(count);
+    if (intPcm && bits == 16 && std::endian::native == std::endian::little) {
+        std::memcpy(r.pcm.samples.data(), data, count * sizeof(int16_t));  // already the mixer's form
+        return r;
+    }
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* s = data + i * bytesPerSample;
         int16_t v = 0;
@@ -140,9 +144,12 @@ DecodeResult decodeOgg(std::span<const uint8_t> bytes) {
 }
 
 DecodeResult decodeSoundFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return fail("cannot open file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In one read: the menu's music is megabytes, and a byte at a time held up the start.
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return fail("cannot read file");
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return decodeOgg(bytes);
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return decodeWav(bytes);
     return fail("neither a WAV nor an Ogg Vorbis file");

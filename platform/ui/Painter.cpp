@@ -280,7 +280,7 @@ Vec2 Painter::text(const Rect& box, std::string_view str, const TextStyle& style
 
 void Painter::text(const Rect& box, const TextLayout& layout, const TextStyle& style) {
     if (!layout.atlas || layout.lines.empty() || opacity <= 0) return;
-    const FontAtlas& atlas = *layout.atlas;
+    FontAtlas& atlas = *layout.atlas;
     float lineStep = layout.lineHeight * style.lineSpacing;
     float blockH = lineStep * static_cast<float>(layout.lines.size() - 1) + layout.lineHeight;
     float top = style.vAlign == VAlign::Top      ? box.y

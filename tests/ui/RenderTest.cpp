@@ -146,6 +146,34 @@ TEST(UiRender, WithoutItsFontTheUiStillLaysOutAndTakesTapsAndSaysWhy) {
     EXPECT_EQ(m.title->preferredSize().x, 0);
 }
 
+TEST(UiRender, GlyphsFirstUsedAfterTheAtlasWasSentLookTheSameAsFromTheStart) {
+    // Glyphs are drawn into the atlas when first asked for: one that comes later (a score that
+    // changes) must reach the screen exactly as if it had been there from the first frame.
+    auto draw = [](const char* laterText, bool laterFromTheStart) {
+        UiWorld w(640, 360);
+        w.window->setClearColor(0, 0, 0);
+        auto& canvas = ui::addCanvas(w.engine, "C", {640, 360});
+        auto& first = ui::addLabel(canvas, "First", "IL", 60, Place::at(Anchor::Left, {20, 0}, {200, 80}));
+        first.font = ui::FontStyle::Bold;
+        auto& later = ui::addLabel(canvas, "Later", laterFromTheStart ? laterText : "", 60,
+                                   Place::at(Anchor::Right, {-20, 0}, {300, 80}));
+        later.font = ui::FontStyle::Bold;
+        w.frame();
+        later.text = laterText;
+        w.frame();
+        ui::Rect r = *w.ui->elementRect(later.gameObject());
+        auto rgba = w.window->readPixels();
+        std::vector<uint8_t> box;
+        for (int y = int(r.y); y < int(r.bottom()); ++y)
+            for (int x = int(r.x); x < int(r.right()); ++x) box.push_back(rgba[(static_cast<size_t>(y) * 640 + x) * 4]);
+        return std::pair{brightPixels(rgba, 640, r), box};
+    };
+    auto [lateBright, late] = draw("WAVE", false);
+    auto [earlyBright, early] = draw("WAVE", true);
+    EXPECT_GT(lateBright, 300);
+    EXPECT_TRUE(late == early) << "the glyph drawn later differs from the one drawn at the start";
+}
+
 TEST(UiRender, TextIsMeasuredTheSameAtEveryScale) {
     UiWorld w;
     auto& canvas = ui::addCanvas(w.engine, "C");
