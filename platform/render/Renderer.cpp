@@ -6,6 +6,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderPrograms.h"
 #include "platform/render/SceneTarget.h"
 #include "platform/render/Shaders.h"
 #include "platform/render/TrailRenderer.h"
@@ -22,77 +23,6 @@
 namespace ic {
 
 namespace render_detail {
-
-constexpr GLint kTextureUnit = 1;
-constexpr GLint kShadowUnit = 2;
-
-struct LitUniforms {
-    GLint viewProj, shadowMatrix, shadowNormalOffset, cameraPos, baseColor, emissive, surface, receive, texture,
-        shadowMap, shadowParams, shadowBox, sunDir, sunColor, ambientSky, ambientGround, glow, fog, fogParams, lightCount, lightPos,
-        lightColor, lightDir;
-};
-
-// One compiled variant of the lit shaders; see Shaders.cpp for what the switches do.
-struct LitProgram {
-    GlProgram program;
-    LitUniforms u{};
-    bool tried = false;
-    uint64_t viewStamp = 0;  // the view whose frame uniforms it holds
-
-    static int key(int fog, bool specular, bool shadows, bool lights, bool textured, bool vertexLamps = false) {
-        return (vertexLamps && lights ? 48 : 0) + (textured ? 24 : 0) + fog * 8 + (specular ? 4 : 0) + (shadows ? 2 : 0) +
-               (lights ? 1 : 0);
-    }
-
-    bool build(int k, Log& log) {
-        tried = true;
-        int fog = k % 24 / 8;
-        const bool vertexLamps = k >= 48;
-        const bool textured = k % 48 >= 24;
-        std::string defines = "#version 300 es\n#define FOG " + std::to_string(fog) + "\n";
-        if (k & 4) defines += "#define SPECULAR 1\n";
-        if (k & 2) defines += "#define SHADOWS 1\n";
-        if (k & 1) defines += "#define POINT_LIGHTS 1\n";
-        if (textured) defines += "#define TEXTURED 1\n";
-        if (vertexLamps) defines += "#define VERTEX_LAMPS 1\n";
-        const bool lamps = k & 1;
-        std::string vs = defines + (lamps && vertexLamps ? shaders::kLamps : "") + shaders::kLitVertex;
-        std::string fs = defines + (lamps && !vertexLamps ? shaders::kLamps : "") + shaders::kLitFragment;
-        std::string name = "lit variant " + std::to_string(k);
-        if (!program.build(name.c_str(), vs.c_str(), fs.c_str(), log)) return false;
-        const GlProgram& p = program;
-        u.viewProj = p.uniform("uViewProj");
-        u.shadowMatrix = p.uniform("uShadowMatrix");
-        u.shadowNormalOffset = p.uniform("uShadowNormalOffset");
-        u.cameraPos = p.uniform("uCameraPos");
-        u.baseColor = p.uniform("uBaseColor");
-        u.emissive = p.uniform("uEmissive");
-        u.surface = p.uniform("uSurface");
-        u.receive = p.uniform("uReceive");
-        u.texture = p.uniform("uTexture");
-        u.shadowMap = p.uniform("uShadowMap");
-        u.shadowParams = p.uniform("uShadowParams");
-        u.shadowBox = p.uniform("uShadowBox");
-        u.sunDir = p.uniform("uSunDir");
-        u.sunColor = p.uniform("uSunColor");
-        u.ambientSky = p.uniform("uAmbientSky");
-        u.ambientGround = p.uniform("uAmbientGround");
-        u.glow = p.uniform("uGlow");
-        u.fog = p.uniform("uFog");
-        u.fogParams = p.uniform("uFogParams");
-        u.lightCount = p.uniform("uLightCount");
-        u.lightPos = p.uniform("uLightPos");
-        u.lightColor = p.uniform("uLightColor");
-        u.lightDir = p.uniform("uLightDir");
-        glUseProgram(p.id());
-        glUniform1i(u.texture, kTextureUnit);
-        glUniform1i(u.shadowMap, kShadowUnit);
-        glUseProgram(0);
-        return true;
-    }
-};
-
-constexpr int kLitVariants = 96;
 
 // The cached shadow box moves in steps of this many texels; each map has this much margin
 // beyond a step, so that the shadowed area (which follows the camera texel by texel) always
@@ -192,36 +122,10 @@ struct Renderer::View {
 };
 
 struct Renderer::Gpu {
+    explicit Gpu(Log& log) : programs(log) {}
     GpuCache cache;
     SceneTarget sceneTarget;  // the view below full scale
-    LitProgram lit[kLitVariants];  // built when first needed
-    GlProgram depth, depthCopy, groundShadow, sprite;
-    // The sky with and without its stars and its sun: a day sky does not pay for the star
-    // field, nor any sky for a sun that is out of view.
-    struct SkyProgram {
-        GlProgram program;
-        GLint invViewProj = -1, cameraPos = -1, zenith = -1, horizon = -1, ground = -1, sunDir = -1, sunDisc = -1, fog = -1,
-              stars = -1;
-        bool build(const char* name, const std::string& fragment, Log& log) {
-            if (!program.build(name, shaders::kSkyVertex, fragment.c_str(), log)) return false;
-            invViewProj = program.uniform("uInvViewProj");
-            cameraPos = program.uniform("uCameraPos");
-            zenith = program.uniform("uZenith");
-            horizon = program.uniform("uHorizon");
-            ground = program.uniform("uGround");
-            sunDir = program.uniform("uSunDir");
-            sunDisc = program.uniform("uSunDisc");
-            fog = program.uniform("uFog");
-            stars = program.uniform("uStars");
-            return true;
-        }
-    } skies[4];  // [stars * 2 + sun]
-    GLint depthViewProj = -1, depthCopySource = -1;
-    struct {
-        GLint viewProj, shadowMatrix, normalOffset, ground, cameraPos, fogParams, shadowMap, shadowParams, shadowBox, ambientUp,
-            sunUp;
-    } gs{};
-    GLint spriteViewProj = -1, spriteCameraPos = -1, spriteRound = -1, spriteFog = -1, spriteFogParams = -1;
+    RenderPrograms programs;
     GLuint instanceVbo = 0, spriteVbo = 0, spriteVao = 0, emptyVao = 0, whiteTexture = 0;
     // The sun's depth: the static casters' map, redrawn only when its box moves, and the map
     // the lit shaders read: a copy of it with what moves drawn over.
@@ -325,38 +229,11 @@ bool Renderer::initGl() {
         glFailed_ = true;
         return false;
     }
-    auto gpu = std::make_unique<Gpu>();
-    Log& log = engine_.log();
-    // The common variants now, so that a shader error shows at start-up; the rest when needed.
-    if (!gpu->lit[LitProgram::key(1, false, true, false, false)].build(LitProgram::key(1, false, true, false, false), log) ||
-        !gpu->lit[LitProgram::key(1, true, true, false, false)].build(LitProgram::key(1, true, true, false, false), log) ||
-        !gpu->depth.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, log) ||
-        !gpu->depthCopy.build("depth copy", shaders::kDepthCopyVertex, shaders::kDepthCopyFragment, log) ||
-        !gpu->groundShadow.build("ground shadow", shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, log) ||
-        !gpu->skies[0].build("sky", std::string("#version 300 es\n") + shaders::kSkyFragment, log) ||
-        !gpu->skies[1].build("sky with sun", std::string("#version 300 es\n#define SUN 1\n") + shaders::kSkyFragment, log) ||
-        !gpu->skies[2].build("starry sky", std::string("#version 300 es\n#define STARS 1\n") + shaders::kSkyFragment, log) ||
-        !gpu->skies[3].build("starry sky with moon", std::string("#version 300 es\n#define STARS 1\n#define SUN 1\n") + shaders::kSkyFragment, log) ||
-        !gpu->sprite.build("sprite", shaders::kSpriteVertex, shaders::kSpriteFragment, log)) {
-        glFailed_ = true;
-        gpu_ = std::move(gpu);
-        return false;
-    }
-    gpu->depthViewProj = gpu->depth.uniform("uViewProj");
-    gpu->depthCopySource = gpu->depthCopy.uniform("uDepth");
-    {
-        const GlProgram& p = gpu->groundShadow;
-        gpu->gs = {p.uniform("uViewProj"), p.uniform("uShadowMatrix"), p.uniform("uShadowNormalOffset"), p.uniform("uGround"),
-                   p.uniform("uCameraPos"), p.uniform("uFogParams"), p.uniform("uShadowMap"), p.uniform("uShadowParams"),
-                   p.uniform("uShadowBox"), p.uniform("uAmbientUp"), p.uniform("uSunUp")};
-    }
-    const GlProgram& sp = gpu->sprite;
-    gpu->spriteViewProj = sp.uniform("uViewProj");
-    gpu->spriteCameraPos = sp.uniform("uCameraPos");
-    gpu->spriteRound = sp.uniform("uRound");
-    gpu->spriteFog = sp.uniform("uFog");
-    gpu->spriteFogParams = sp.uniform("uFogParams");
-    glUseProgram(0);
+    auto gpu = std::make_unique<Gpu>(engine_.log());
+    // The sun's depth maps hold a margin round the shadowed area, so that the cached box can
+    // stay put while the camera moves inside a snapping step (made with the first shadow).
+    gpu->shadowFineSize = std::clamp(config_.shadowMapSize, 256, 4096);
+    gpu->shadowSize = gpu->shadowFineSize + kShadowSnapTexels + 2 * kShadowMarginTexels;
 
     glGenBuffers(1, &gpu->instanceVbo);
     glGenBuffers(1, &gpu->spriteVbo);
@@ -380,16 +257,21 @@ bool Renderer::initGl() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    // The sun's depth maps. The one the shaders read is compared in hardware with bilinear
-    // filtering (2×2 PCF per tap); the cached one of the static casters is only copied from.
-    // Both hold a margin round the shadowed area, so that the cached box can stay put while
-    // the camera moves inside a snapping step.
-    gpu->shadowFineSize = std::clamp(config_.shadowMapSize, 256, 4096);
-    gpu->shadowSize = gpu->shadowFineSize + kShadowSnapTexels + 2 * kShadowMarginTexels;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gpu_ = std::move(gpu);
+    return true;
+}
+
+// The sun's depth maps, made when the first shadow falls: a night scene never pays for them.
+// The one the shaders read is compared in hardware with bilinear filtering (2×2 PCF per tap);
+// the cached one of the static casters is only copied from.
+bool Renderer::makeShadowMaps() {
+    Gpu& g = *gpu_;
+    if (g.shadowFbo) return true;
     auto makeDepthTarget = [&](GLuint& texture, GLuint& fbo, bool compared) {
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gpu->shadowSize, gpu->shadowSize, 0, GL_DEPTH_COMPONENT,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, g.shadowSize, g.shadowSize, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, compared ? GL_LINEAR : GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, compared ? GL_LINEAR : GL_NEAREST);
@@ -407,15 +289,15 @@ bool Renderer::initGl() {
         glReadBuffer(GL_NONE);
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     };
-    if (!makeDepthTarget(gpu->shadowTexture, gpu->shadowFbo, true) ||
-        !makeDepthTarget(gpu->staticShadowTexture, gpu->staticShadowFbo, false)) {
-        log.warning("Renderer: shadow map framebuffer incomplete, shadows off");
-        config_.shadows = false;
-    }
+    const bool made = makeDepthTarget(g.shadowTexture, g.shadowFbo, true) &&
+                      makeDepthTarget(g.staticShadowTexture, g.staticShadowFbo, false);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    gpu_ = std::move(gpu);
-    return true;
+    if (!made) {
+        engine_.log().warning("Renderer: shadow map framebuffer incomplete, shadows off");
+        config_.shadows = false;
+    }
+    return made;
 }
 
 // ---- frame ----------------------------------------------------------------------------
@@ -535,6 +417,8 @@ void Renderer::renderShadowMap(const Camera& main) {
     Vec3 toSun = sky_.sunDirection.normalized();
     if (sky_.sunIntensity <= 0 || sky_.shadowStrength <= 0 || toSun.y < 0.03f) return;
     Gpu& g = *gpu_;
+    const DepthCopyProgram* copy = g.programs.depthCopy();
+    if (!copy || !g.programs.depth() || !makeShadowMaps()) return;
     Vec3 along = -toSun;
     Quat rot = Quat::lookRotation(along, std::fabs(along.y) > 0.99f ? Vec3::forward() : Vec3::up());
     float radius = config_.shadowDistance * 0.5f;
@@ -598,10 +482,10 @@ void Renderer::renderShadowMap(const Camera& main) {
     glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
     glViewport(0, 0, g.shadowSize, g.shadowSize);
     if (!g.dirty.empty()) {
-        glUseProgram(g.depthCopy.id());
+        glUseProgram(copy->program.id());
         glActiveTexture(GL_TEXTURE0 + kTextureUnit);
         glBindTexture(GL_TEXTURE_2D, g.staticShadowTexture);
-        glUniform1i(g.depthCopySource, kTextureUnit);
+        glUniform1i(copy->source, kTextureUnit);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_ALWAYS);
         glDisable(GL_CULL_FACE);
@@ -652,8 +536,10 @@ void Renderer::drawGroundShadows(const View& view) {
     for (auto& b : batches)
         for (uint32_t i : b) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
 
-    const auto& u = g.gs;
-    glUseProgram(g.groundShadow.id());
+    const GroundShadowProgram* program = g.programs.groundShadow();
+    if (!program) return;
+    const GroundShadowProgram& u = *program;
+    glUseProgram(u.program.id());
     currentProgram_ = -1;
     Vec3 sun = sky_.sunDirection.normalized();
     float si = sky_.sunIntensity;
@@ -708,8 +594,9 @@ void Renderer::drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 ey
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    glUseProgram(g.depth.id());
-    glUniformMatrix4fv(g.depthViewProj, 1, GL_FALSE, viewProj.m);
+    const DepthProgram& depth = *g.programs.depth();  // built before the first map
+    glUseProgram(depth.program.id());
+    glUniformMatrix4fv(depth.viewProj, 1, GL_FALSE, viewProj.m);
 
     // Casters grouped by mesh only: the depth pass ignores materials.
     g.visible.clear();
@@ -897,12 +784,17 @@ const LitUniforms& Renderer::useLitProgram(const View& view, const Material* mat
     bool textured = material && material->texture;
     int which = LitProgram::key(fog, specular, shadowValid_ && shadowed, lightMask != 0, textured,
                                 material && material->lampsPerVertex);
-    LitProgram* lp = &g.lit[which];
-    if (!lp->tried) lp->build(which, engine_.log());
-    if (!lp->program.id()) {
-        // A variant that does not build falls back to the one built at start-up.
-        which = LitProgram::key(1, false, true, false, false);
-        lp = &g.lit[which];
+    LitProgram* lp = g.programs.lit(which);
+    if (!lp) {
+        // A variant that does not build (its error is in the log) falls back to the plainest.
+        which = LitProgram::key(0, false, false, false, false);
+        lp = g.programs.lit(which);
+    }
+    if (!lp) {
+        static const LitUniforms none;
+        glUseProgram(0);
+        currentProgram_ = -1;
+        return none;
     }
     if (which != currentProgram_) {
         glUseProgram(lp->program.id());
@@ -1202,7 +1094,9 @@ bool Renderer::sunMayShow(const View& view) const {
 
 void Renderer::drawSky(const View& view) {
     Gpu& g = *gpu_;
-    const Gpu::SkyProgram& p = g.skies[(sky_.stars > 0 ? 2 : 0) + (sunMayShow(view) ? 1 : 0)];
+    const SkyProgram* sky = g.programs.sky((sky_.stars > 0 ? 2 : 0) + (sunMayShow(view) ? 1 : 0));
+    if (!sky) return;
+    const SkyProgram& p = *sky;
     glUseProgram(p.program.id());
     Mat4 inv = view.viewProj.inverse();
     glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, inv.m);
@@ -1305,12 +1199,14 @@ void Renderer::drawSprites(const View& view) {
     buildParticleSprites(view);
     if (g.spriteRanges.empty()) return;
     // Trails first (they lie on the ground), then particles; one upload for both.
-    glUseProgram(g.sprite.id());
-    glUniformMatrix4fv(g.spriteViewProj, 1, GL_FALSE, view.viewProj.m);
-    glUniform3f(g.spriteCameraPos, view.eye.x, view.eye.y, view.eye.z);
+    const SpriteProgram* sprite = g.programs.sprite();
+    if (!sprite) return;
+    glUseProgram(sprite->program.id());
+    glUniformMatrix4fv(sprite->viewProj, 1, GL_FALSE, view.viewProj.m);
+    glUniform3f(sprite->cameraPos, view.eye.x, view.eye.y, view.eye.z);
     float mode = !view.fog ? 0.0f : (sky_.fog == FogMode::Linear ? 1.0f : 2.0f);
-    glUniform4f(g.spriteFog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, mode);
-    glUniform3f(g.spriteFogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity);
+    glUniform4f(sprite->fog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, mode);
+    glUniform3f(sprite->fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity);
     glBindVertexArray(g.spriteVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.spriteVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.sprites.size() * sizeof(SpriteVertex)), g.sprites.data(),
@@ -1322,7 +1218,7 @@ void Renderer::drawSprites(const View& view) {
     glEnable(GL_BLEND);
     for (const SpriteRange& r : g.spriteRanges) {
         glBlendFunc(GL_SRC_ALPHA, r.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        glUniform1f(g.spriteRound, r.round ? 1.0f : 0.0f);
+        glUniform1f(sprite->round, r.round ? 1.0f : 0.0f);
         if (r.offset) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(-1.0f, -4.0f);

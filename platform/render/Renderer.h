@@ -123,6 +123,7 @@ private:
 
     bool initGl();
     void gatherItems();
+    bool makeShadowMaps();
     void renderShadowMap(const Camera& main);
     void drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 eye, bool statics, float texelWorld,
                      std::vector<render_detail::TexelRect>* drawn);
