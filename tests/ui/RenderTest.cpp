@@ -2,6 +2,8 @@
 // driving controls, drawn through the offscreen GL driver.
 
 #include "UiFixture.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Painter.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +174,25 @@ TEST(UiRender, GlyphsFirstUsedAfterTheAtlasWasSentLookTheSameAsFromTheStart) {
     auto [earlyBright, early] = draw("WAVE", true);
     EXPECT_GT(lateBright, 300);
     EXPECT_TRUE(late == early) << "the glyph drawn later differs from the one drawn at the start";
+}
+
+TEST(UiRender, TextAtItsBakedSizeIsReadUnfilteredAndMagnifiedTextFiltered) {
+    // At its baked size each texel of a glyph lands on one pixel, so the nearest texel is the
+    // filtered value; above the largest baked size the atlas is magnified and must be filtered.
+    Log log("painter-test", false);
+    ui::TextureStore textures(log);
+    ui::FontLibrary fonts(log, textures, {}, true);
+    ui::Painter painter(fonts, textures);
+    painter.begin();
+    painter.text({0, 0, 400, 60}, "Pursuit", ui::TextStyle{.pixelSize = 40});
+    painter.text({0, 100, 1200, 300}, "Big", ui::TextStyle{.pixelSize = 200});
+    int exact = 0, magnified = 0;
+    for (const ui::UiBatch& b : painter.batches()) {
+        ASSERT_EQ(b.kind, ui::BatchKind::Glyph);
+        (b.texelPerPixel ? exact : magnified) += static_cast<int>(b.quadCount);
+    }
+    EXPECT_EQ(exact, 7);
+    EXPECT_EQ(magnified, 3);
 }
 
 TEST(UiRender, TextIsMeasuredTheSameAtEveryScale) {
