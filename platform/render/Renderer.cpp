@@ -562,7 +562,11 @@ void Renderer::drawGroundShadows(const View& view) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
+    // Laid flat along the sun's rays, a closed caster's faces toward the sun cover its whole
+    // shadow and come out facing up; the faces away from it cover the same ground again,
+    // upside down. Culled, they cost nothing and darken nothing the stencil had not kept.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2.0f, -8.0f);
     glEnable(GL_BLEND);
