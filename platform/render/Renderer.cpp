@@ -354,7 +354,7 @@ bool Renderer::bindSceneTarget(const Window& window, int& viewW, int& viewH) {
     if (s >= 1) return false;
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(viewW) * s)));
     const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(viewH) * s)));
-    if (!gpu_->sceneTarget.bind(w, h)) {
+    if (!gpu_->sceneTarget.bind(w, h, engine_.time().frameCount(), engine_.log())) {
         if (!sceneTargetRefused_) engine_.log().warning("Renderer: no offscreen target for the render scale; drawn at full size");
         sceneTargetRefused_ = true;
         return false;

@@ -221,6 +221,37 @@ TEST_F(SceneTest, AScaledViewIsTheSamePictureCoarserAndFullScaleIsUntouched) {
     EXPECT_EQ(capture().differingPixels(full), 0);
 }
 
+TEST_F(SceneTest, AScaledViewShowsAFilledViewWhileAScreenshotShowsThisOne) {
+    // Below full scale each frame shows the view drawn two frames before (the rasteriser has
+    // filled it meanwhile); a redraw for a screenshot, and a frame after undrawn ones, show
+    // the view just drawn.
+    renderer->setRenderScale(RenderScaleMode::Fixed, 0.5f);
+    auto boxAt = [&](const Image& img) {
+        // The red box against the grass: its mean column, from the left.
+        long sum = 0, n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (Rgb c = img.at(x, y); c.r > 150 && c.g < 110 && c.b < 110) sum += x, ++n;
+        return n ? static_cast<int>(sum / n) : -1;
+    };
+    auto shown = [&] { return Image{window->width(), window->height(), window->readPixels()}; };
+    frame();
+    const int left = boxAt(shown());
+    ASSERT_GT(left, 0);
+    box->transform().setPosition({6, 1, 0});
+    frame();
+    frame();
+    EXPECT_NEAR(boxAt(shown()), left, 1) << "two frames on, the view shown is still the first";
+    const int right = boxAt(capture());
+    EXPECT_GT(right, left + 20) << "a screenshot shows this frame's view";
+    frame();
+    EXPECT_NEAR(boxAt(shown()), right, 1) << "the view of the frame that moved it, two frames later";
+    box->transform().setPosition({0, 1, 0});
+    engine.frame(1.0 / 60, false);
+    engine.frame(1.0 / 60);
+    EXPECT_NEAR(boxAt(shown()), left, 1) << "after an undrawn frame there is no view of two frames before";
+}
+
 TEST_F(SceneTest, MainCameraIsTheHighestActiveFullScreenOne) {
     Camera& second = addCamera({5, 5, 5}, {0, 0, 0}, "chase");
     second.depth = 3;
