@@ -106,6 +106,8 @@ bool RenderPrograms::buildDepth(DepthProgram& p) {
 bool RenderPrograms::buildDepthCopy(DepthCopyProgram& p) {
     if (!p.program.build("depth copy", shaders::kDepthCopyVertex, shaders::kDepthCopyFragment, log_)) return false;
     p.source = p.program.uniform("uDepth");
+    p.shift = p.program.uniform("uShift");
+    p.depthShift = p.program.uniform("uDepthShift");
     return true;
 }
 

@@ -56,7 +56,7 @@ struct DepthProgram {
 
 struct DepthCopyProgram {
     GlProgram program;
-    GLint source = -1;
+    GLint source = -1, shift = -1, depthShift = -1;
 };
 
 struct GroundShadowProgram {

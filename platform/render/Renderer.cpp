@@ -26,8 +26,10 @@ namespace render_detail {
 
 // The cached shadow box moves in steps of this many texels; each map has this much margin
 // beyond a step, so that the shadowed area (which follows the camera texel by texel) always
-// lies inside it.
-constexpr int kShadowSnapTexels = 128;
+// lies inside it. A step of the box costs the frame a wait for the rasteriser (the maps are
+// read in the frame they are drawn): 256 texels keep those frames under one in twenty-five
+// with the camera turning about in pursuit 1, where 128 made one in thirteen.
+constexpr int kShadowSnapTexels = 256;
 constexpr int kShadowMarginTexels = 2;
 
 struct TexelRect {
@@ -129,7 +131,9 @@ struct Renderer::Gpu {
     GLuint instanceVbo = 0, spriteVbo = 0, spriteVao = 0, emptyVao = 0, whiteTexture = 0;
     // The sun's depth: the static casters' map, redrawn only when its box moves, and the map
     // the lit shaders read: a copy of it with what moves drawn over.
-    GLuint staticShadowFbo = 0, staticShadowTexture = 0;
+    // Two of the static map: a moved one is copied from the other.
+    GLuint staticShadowFbo[2] = {}, staticShadowTexture[2] = {};
+    int staticCurrent = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;      // texels per side of both maps
     int shadowFineSize = 0;  // texels across the shadowed area itself
@@ -159,10 +163,10 @@ struct Renderer::Gpu {
         glDeleteBuffers(2, buffers);
         GLuint vaos[] = {spriteVao, emptyVao};
         glDeleteVertexArrays(2, vaos);
-        GLuint textures[] = {whiteTexture, shadowTexture, staticShadowTexture};
-        glDeleteTextures(3, textures);
-        GLuint fbos[] = {shadowFbo, staticShadowFbo};
-        glDeleteFramebuffers(2, fbos);
+        GLuint textures[] = {whiteTexture, shadowTexture, staticShadowTexture[0], staticShadowTexture[1]};
+        glDeleteTextures(4, textures);
+        GLuint fbos[] = {shadowFbo, staticShadowFbo[0], staticShadowFbo[1]};
+        glDeleteFramebuffers(3, fbos);
     }
 };
 
@@ -264,7 +268,7 @@ bool Renderer::initGl() {
 
 // The sun's depth maps, made when the first shadow falls: a night scene never pays for them.
 // The one the shaders read is compared in hardware with bilinear filtering (2×2 PCF per tap);
-// the cached one of the static casters is only copied from.
+// the cached ones of the static casters are only copied from.
 bool Renderer::makeShadowMaps() {
     Gpu& g = *gpu_;
     if (g.shadowFbo) return true;
@@ -290,7 +294,8 @@ bool Renderer::makeShadowMaps() {
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     };
     const bool made = makeDepthTarget(g.shadowTexture, g.shadowFbo, true) &&
-                      makeDepthTarget(g.staticShadowTexture, g.staticShadowFbo, false);
+                      makeDepthTarget(g.staticShadowTexture[0], g.staticShadowFbo[0], false) &&
+                      makeDepthTarget(g.staticShadowTexture[1], g.staticShadowFbo[1], false);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (!made) {
@@ -413,12 +418,20 @@ void Renderer::gatherItems() {
     staticCasters_ = casters;
 }
 
+// The sun's box for this frame, in its light space.
+struct Renderer::ShadowBox {
+    Mat4 view0;     // light space, unshifted
+    Mat4 viewProj;  // onto the maps
+    Vec3 toSun;
+    float ox = 0, oy = 0, oz = 0;  // the box's centre
+    float half = 0, outerDepth = 0, texel = 0, radius = 0;
+};
+
 void Renderer::renderShadowMap(const Camera& main) {
     Vec3 toSun = sky_.sunDirection.normalized();
     if (sky_.sunIntensity <= 0 || sky_.shadowStrength <= 0 || toSun.y < 0.03f) return;
     Gpu& g = *gpu_;
-    const DepthCopyProgram* copy = g.programs.depthCopy();
-    if (!copy || !g.programs.depth() || !makeShadowMaps()) return;
+    if (!g.programs.depthCopy() || !g.programs.depth() || !makeShadowMaps()) return;
     Vec3 along = -toSun;
     Quat rot = Quat::lookRotation(along, std::fabs(along.y) > 0.99f ? Vec3::forward() : Vec3::up());
     float radius = config_.shadowDistance * 0.5f;
@@ -439,32 +452,35 @@ void Renderer::renderShadowMap(const Camera& main) {
     // The maps' box moves in whole steps of the same texel grid and holds the shadowed area
     // wherever it lies inside a step, so the static casters are drawn again only after a step.
     float step = texel * static_cast<float>(kShadowSnapTexels);
-    float ox = std::floor(c.x / step) * step + step * 0.5f, oy = std::floor(c.y / step) * step + step * 0.5f;
-    float oz = std::floor(c.z / step) * step + step * 0.5f;
-    float half = texel * static_cast<float>(g.shadowSize) * 0.5f;
-    float outerDepth = depthRange + step;
-    Mat4 viewProj = Mat4::orthographic(half, half, 0, 2 * outerDepth) * translation({-ox, -oy, -(oz - outerDepth)}) * view0;
+    ShadowBox box;
+    box.texel = texel;
+    box.radius = radius;
+    box.toSun = toSun;
+    box.view0 = view0;
+    box.ox = std::floor(c.x / step) * step + step * 0.5f;
+    box.oy = std::floor(c.y / step) * step + step * 0.5f;
+    box.oz = std::floor(c.z / step) * step + step * 0.5f;
+    box.half = texel * static_cast<float>(g.shadowSize) * 0.5f;
+    box.outerDepth = depthRange + step;
+    const float ox = box.ox, oy = box.oy, oz = box.oz, half = box.half;
+    box.viewProj = Mat4::orthographic(half, half, 0, 2 * box.outerDepth) * translation({-ox, -oy, -(oz - box.outerDepth)}) * view0;
+    const Mat4& viewProj = box.viewProj;
     Frustum frustum = Frustum::fromMatrix(viewProj);
     float size = 2 * half;
     shadowBox_[0] = (fx - radius - (ox - half)) / size;
     shadowBox_[1] = (fy - radius - (oy - half)) / size;
     shadowBox_[2] = shadowBox_[3] = size / (2 * radius);
-    shadowDepthScale_ = depthRange / outerDepth;
+    shadowDepthScale_ = depthRange / box.outerDepth;
 
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    Gpu::StaticShadow& cached = g.staticShadow;
+    const Gpu::StaticShadow& cached = g.staticShadow;
     bool fresh = !cached.valid || cached.x != ox || cached.y != oy || cached.z != oz || cached.radius != radius ||
                  cached.toSun.x != toSun.x || cached.toSun.y != toSun.y || cached.toSun.z != toSun.z ||
                  cached.casters != staticCasters_;
     if (fresh) {
-        glBindFramebuffer(GL_FRAMEBUFFER, g.staticShadowFbo);
-        glViewport(0, 0, g.shadowSize, g.shadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        drawCasters(viewProj, frustum, eye, true, texel, nullptr);
-        cached = {true, ox, oy, oz, toSun, radius, staticCasters_};
+        drawStaticShadow(box, eye);
         g.dirty.assign(1, {0, 0, g.shadowSize, g.shadowSize});
-        ++stats_.staticShadowRedraws;
     }
     shadowMatrix_ = viewProj;
     shadowValid_ = true;
@@ -481,27 +497,87 @@ void Renderer::renderShadowMap(const Camera& main) {
     // Put back the static depth where moving casters were drawn last frame, then draw them again.
     glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
     glViewport(0, 0, g.shadowSize, g.shadowSize);
-    if (!g.dirty.empty()) {
-        glUseProgram(copy->program.id());
-        glActiveTexture(GL_TEXTURE0 + kTextureUnit);
-        glBindTexture(GL_TEXTURE_2D, g.staticShadowTexture);
-        glUniform1i(copy->source, kTextureUnit);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindVertexArray(g.emptyVao);
-        glEnable(GL_SCISSOR_TEST);
-        for (const TexelRect& r : g.dirty) {
-            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-        }
-        glDisable(GL_SCISSOR_TEST);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    if (!g.dirty.empty()) copyDepth(g.staticShadowTexture[g.staticCurrent], 0, 0, 0, g.dirty);
     g.dirty.clear();
     drawCasters(viewProj, frustum, eye, false, texel, &g.dirty);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The static casters' map for this box, into the spare of the two maps. With the same casters
+// and sun as the last one, what stays inside the box is moved over (shifted by whole texels and
+// in depth) and only the strips it uncovers are drawn: the thread that issues the draws shades
+// every caster's vertices, and a whole map of the town was a frame's work.
+void Renderer::drawStaticShadow(const ShadowBox& b, Vec3 eye) {
+    Gpu& g = *gpu_;
+    Gpu::StaticShadow& cached = g.staticShadow;
+    const int size = g.shadowSize;
+    const int next = 1 - g.staticCurrent;
+    const bool same = cached.valid && cached.radius == b.radius && cached.toSun.x == b.toSun.x && cached.toSun.y == b.toSun.y &&
+                      cached.toSun.z == b.toSun.z && cached.casters == staticCasters_;
+    const int shiftX = same ? static_cast<int>(std::lround((b.ox - cached.x) / b.texel)) : 0;
+    const int shiftY = same ? static_cast<int>(std::lround((b.oy - cached.y) / b.texel)) : 0;
+    const bool scroll = config_.scrollShadows && same && std::abs(shiftX) < size && std::abs(shiftY) < size;
+    glBindFramebuffer(GL_FRAMEBUFFER, g.staticShadowFbo[next]);
+    glViewport(0, 0, size, size);
+    std::vector<TexelRect> uncovered;
+    if (scroll) {
+        const TexelRect kept{std::max(0, -shiftX), std::max(0, -shiftY), std::min(size, size - shiftX), std::min(size, size - shiftY)};
+        copyDepth(g.staticShadowTexture[g.staticCurrent], shiftX, shiftY, (cached.z - b.oz) / (2 * b.outerDepth), {kept});
+        if (kept.x0 > 0) uncovered.push_back({0, 0, kept.x0, size});
+        if (kept.x1 < size) uncovered.push_back({kept.x1, 0, size, size});
+        if (kept.y0 > 0) uncovered.push_back({kept.x0, 0, kept.x1, kept.y0});
+        if (kept.y1 < size) uncovered.push_back({kept.x0, kept.y1, kept.x1, size});
+        ++stats_.staticShadowScrolls;
+    } else {
+        uncovered.push_back({0, 0, size, size});
+        ++stats_.staticShadowRedraws;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    for (const TexelRect& r : uncovered) {
+        glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Only the casters over the strip: its own box in light space, for culling.
+        const float x0 = b.ox - b.half + static_cast<float>(r.x0) * b.texel, x1 = b.ox - b.half + static_cast<float>(r.x1) * b.texel;
+        const float y0 = b.oy - b.half + static_cast<float>(r.y0) * b.texel, y1 = b.oy - b.half + static_cast<float>(r.y1) * b.texel;
+        const Mat4 strip = Mat4::orthographic((x1 - x0) * 0.5f, (y1 - y0) * 0.5f, 0, 2 * b.outerDepth) *
+                           translation({-(x0 + x1) * 0.5f, -(y0 + y1) * 0.5f, -(b.oz - b.outerDepth)}) * b.view0;
+        drawCasters(b.viewProj, Frustum::fromMatrix(strip), eye, true, b.texel, nullptr);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    g.staticCurrent = next;
+    cached = {true, b.ox, b.oy, b.oz, b.toSun, b.radius, staticCasters_};
+}
+
+// Depth from a map into the bound depth buffer, inside the given rects: shifted by whole texels
+// (the source texel of each is its own plus the shift) and by a depth.
+void Renderer::copyDepth(unsigned source, int shiftX, int shiftY, float depthShift, const std::vector<TexelRect>& where) {
+    Gpu& g = *gpu_;
+    const DepthCopyProgram& copy = *g.programs.depthCopy();
+    glUseProgram(copy.program.id());
+    glActiveTexture(GL_TEXTURE0 + kTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glUniform1i(copy.source, kTextureUnit);
+    glUniform2i(copy.shift, shiftX, shiftY);
+    glUniform1f(copy.depthShift, depthShift);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(g.emptyVao);
+    glEnable(GL_SCISSOR_TEST);
+    for (const TexelRect& r : where) {
+        glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Renderer::setScrollShadows(bool on) {
+    config_.scrollShadows = on;
+    if (gpu_) gpu_->staticShadow.valid = false;
 }
 
 void Renderer::drawGroundShadows(const View& view) {

@@ -44,6 +44,9 @@ struct RendererConfig {
     bool shadows = true;
     int shadowMapSize = 1024;
     float shadowDistance = 90;  // metres in front of the main camera that get sun shadows
+    // When the cached map of the static casters moves with the camera, keep what stays in it
+    // (shifted) and draw only the strips it uncovers, rather than every caster again.
+    bool scrollShadows = true;
     RenderScaleMode scaleMode = RenderScaleMode::Off;
     float renderScale = 1;
 };
@@ -60,6 +63,7 @@ struct RenderStats {
     int particles = 0;
     int trailPoints = 0;
     int staticShadowRedraws = 0;  // 1 when the cached shadow map of the static casters was drawn again
+    int staticShadowScrolls = 0;  // 1 when it moved with its box, only the uncovered strips drawn
 };
 
 class Renderer : public Service {
@@ -85,6 +89,8 @@ public:
     bool shadows() const { return config_.shadows; }
     void setShadows(bool on) { config_.shadows = on; }
     void setShadowDistance(float metres) { config_.shadowDistance = metres > 1 ? metres : 1; }
+    // The next frame draws the cached map afresh either way.
+    void setScrollShadows(bool on);
     // The height of the flat ground that ground shadows (MeshRenderer::groundShadow) fall on.
     void setGroundHeight(float y) { groundHeight_ = y; }
     // The 3D view is drawn at this share of the window's width and height and stretched over
@@ -125,6 +131,9 @@ private:
     void gatherItems();
     bool makeShadowMaps();
     void renderShadowMap(const Camera& main);
+    struct ShadowBox;
+    void drawStaticShadow(const ShadowBox& box, Vec3 eye);
+    void copyDepth(unsigned source, int shiftX, int shiftY, float depthShift, const std::vector<render_detail::TexelRect>& where);
     void drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 eye, bool statics, float texelWorld,
                      std::vector<render_detail::TexelRect>* drawn);
     const std::shared_ptr<Mesh>* topFacesOf(const std::shared_ptr<Mesh>& mesh);

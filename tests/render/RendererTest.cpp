@@ -252,6 +252,48 @@ TEST_F(SceneTest, AScaledViewShowsAFilledViewWhileAScreenshotShowsThisOne) {
     EXPECT_NEAR(boxAt(shown()), left, 1) << "after an undrawn frame there is no view of two frames before";
 }
 
+TEST_F(SceneTest, TheCachedShadowMapMovedWithTheCameraMatchesOneDrawnAfresh) {
+    // A field of static posts; the camera drives 60 m each way across the sun and along it
+    // (so the sun's box moves both ways on both axes of its map, and in depth), the cached map
+    // moving with it strip by strip. After each leg it is set against one drawn afresh.
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j) {
+            const float h = 2.0f + static_cast<float>((i * 7 + j * 3) % 5);
+            GameObject& post = addBox({-60.0f + 8.0f * static_cast<float>(i), h * 0.5f, -60.0f + 8.0f * static_cast<float>(j)},
+                                      {1.5f, h, 1.5f}, Color::hex(0xc8b89a), "post");
+            post.getComponent<MeshRenderer>()->isStatic = true;
+        }
+    box->getComponent<MeshRenderer>()->isStatic = true;
+    const Vec3 across{0, 0, 1}, along{1, 0, 0};  // the sun is in the west
+    const std::pair<Vec3, Vec3> legs[] = {{across * -30, across}, {across * 30, across * -1}, {along * -30, along}, {along * 30, along * -1}};
+    int scrolls = 0, worst = 0;
+    for (const auto& [start, leg] : legs) {
+        Vec3 at = start + Vec3{0, 22, 0};
+        for (int k = 0; k < 20; ++k) {
+            at = at + leg * 3;
+            camera->transform().setPosition(at);
+            camera->transform().lookAt(at + leg * 2 + Vec3{0, -2.2f, 0});
+            frame();
+            scrolls += renderer->stats().staticShadowScrolls;
+        }
+        Image moved = capture();
+        renderer->setScrollShadows(false);
+        frame();
+        EXPECT_EQ(renderer->stats().staticShadowRedraws, 1);
+        Image fresh = capture();
+        worst = std::max(worst, moved.differingPixels(fresh, 2));
+        keep(moved, "shadow_scrolled");
+        renderer->setShadows(false);
+        EXPECT_GT(capture().differingPixels(fresh, 8), 1000) << "the posts' shadows are in view";
+        renderer->setShadows(true);
+        renderer->setScrollShadows(true);
+        frame();
+    }
+    EXPECT_GE(scrolls, 8);
+    // The same but for a rounding of depth here and there.
+    EXPECT_LE(worst, 5);
+}
+
 TEST_F(SceneTest, MainCameraIsTheHighestActiveFullScreenOne) {
     Camera& second = addCamera({5, 5, 5}, {0, 0, 0}, "chase");
     second.depth = 3;
