@@ -1,5 +1,6 @@
 #include "scenes/gameplay/GameplayScene.h"
 
+#include "scenes/BannerStrip.h"
 #include "scenes/gameplay/City.h"
 #include "scenes/gameplay/LevelBuild.h"
 #include "scenes/gameplay/PursuitLights.h"
@@ -59,7 +60,6 @@ GameObject& addLight(Engine& e, const char* name, Vec3 at, Color color, float ra
 }
 
 constexpr float kHudTop = 8;        // the middle of the top row
-constexpr float kBelowBanners = 62;  // the corner buttons' top: a banner slot is 50 high
 const ui::Color kHudMuted = ui::Color::hex(0xB8C4D6);
 
 ui::Label& hudLabel(GameObject& parent, const char* name, float size, Place place, ui::HAlign align) {

@@ -1,25 +1,35 @@
 #include "scenes/multiplayer/TownUi.h"
 
+#include "ads/AdOnOff.h"
 #include "multiplayer/Client_Vehicle_UI.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
+#include "scenes/BannerStrip.h"
 
 namespace ic {
 
 using ui::Anchor;
 using ui::Place;
 
+namespace {
+constexpr float kTopRowHeight = 56;
+constexpr float kTopMessageTop = kBelowBanners + kTopRowHeight + 12;
+}  // namespace
+
 void buildClientUi(GameObject& canvas) {
     auto& clientUi = canvas.addComponent<Client_Vehicle_UI>();
+    // The lobby has put the banners away: driving needs the whole screen. The pause panel brings
+    // the top two back, and the top row starts below their strip, so even then no banner lies
+    // on the stance's name ("Game Paused!") or on a button.
 
-    auto& stance = ui::addLabel(canvas, "CameraStanceIntText", "", 26, Place::at(Anchor::TopLeft, {24, 20}, {320, 40}));
+    auto& stance = ui::addLabel(canvas, "CameraStanceIntText", "", 26, Place::at(Anchor::TopLeft, {24, kBelowBanners + 8}, {320, 40}));
     stance.hAlign = ui::HAlign::Left;
     stance.shadowColor = Color(0, 0, 0, 0.7f);
     clientUi.CameraStanceIntText = &stance;
     auto& center = ui::addLabel(canvas, "CenterMessageText", "", 60, Place::at(Anchor::Center, {0, -40}, {1100, 160}));
     center.shadowColor = Color(0, 0, 0, 0.8f);
     clientUi.CenterMessageText = &center;
-    auto& top = ui::addLabel(canvas, "TopCenterMessageText", "", 36, Place::at(Anchor::Top, {0, 70}, {900, 60}));
+    auto& top = ui::addLabel(canvas, "TopCenterMessageText", "", 36, Place::at(Anchor::Top, {0, kTopMessageTop}, {900, 60}));
     top.shadowColor = Color(0, 0, 0, 0.8f);
     clientUi.TopCenterMessageText = &top;
 
@@ -37,13 +47,15 @@ void buildClientUi(GameObject& canvas) {
     horn.captionSize = 20;
     horn.onPress = [&clientUi] { clientUi.StartHorn(); };
     horn.onRelease = [&clientUi] { clientUi.StopHorn(); };
-    ui::addButton(canvas, "NextCameraStance", "CAM", Place::at(Anchor::TopRight, {-116, 20}, {80, 56}), 24)
+    ui::addButton(canvas, "NextCameraStance", "CAM", Place::at(Anchor::TopRight, {-116, kBelowBanners}, {80, kTopRowHeight}), 24)
         .bind(canvas, "Client_Vehicle_UI", "NextCameraStance");
-    ui::addButton(canvas, "TogglePause", "II", Place::at(Anchor::TopRight, {-20, 20}, {80, 56}), 28)
+    ui::addButton(canvas, "TogglePause", "II", Place::at(Anchor::TopRight, {-20, kBelowBanners}, {80, kTopRowHeight}), 28)
         .bind(canvas, "Client_Vehicle_UI", "TogglePause");
 
-    // The pause panel lies over everything else of the town's UI.
+    // The pause panel lies over everything else of the town's UI, and shows the top banners
+    // while it is open; its card sits in the middle, clear of their strip.
     auto& pause = ui::addPanel(canvas, "PauseMenuPanel", Place::fillParent());
+    pause.gameObject().addComponent<AdOnOff>();
     pause.color = Color(0.02f, 0.03f, 0.06f, 0.72f);
     GameObject& card = ui::addElement(pause.gameObject(), "Card", Place::at(Anchor::Center, {}, {460, 380}));
     ui::addLabel(card, "Title", "PAUSED", 48, Place::at(Anchor::Top, {0, 10}, {440, 70}));

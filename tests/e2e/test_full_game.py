@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from driver import Game  # noqa: E402
 from levels_checkpoint import drive_checkpoint_level  # noqa: E402
 from levels_parking import drive_parking_level  # noqa: E402
-from levels_pursuit import INTRO_SECONDS, drive_pursuit_level  # noqa: E402
+from levels_pursuit import INTRO_SECONDS, drive_pursuit_level, unbusted  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 REWARD = 500
@@ -252,7 +252,7 @@ class FreshStore(Loop):
             self.assertFalse(shown(g, "AdsPanel"))
             self.assertLess(g.state()["timeScale"], 0.01)
             screenshot(self, g, "complete_panel")
-            return True
+            return unbusted(g, n) == []  # won by catching the getaway, not by a panel alone
 
         self.fresh_store_loop(PURSUIT, drive=chase)
 
