@@ -8,8 +8,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import png  # noqa: E402
 from driver import Game  # noqa: E402
+from pngread import differing_pixels, read_png  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 SIZE = ["--size", "480x270"]
@@ -43,15 +43,16 @@ class RenderScale(unittest.TestCase):
         full, _, rect = menu_shot(self.dir.name, "full")
         half, state, _ = menu_shot(self.dir.name, "half", "--render-scale", "0.5")
         self.assertEqual(state["renderScale"], 0.5)
-        full, half = png.read(full), png.read(half)
-        self.assertEqual((half.width, half.height), (480, 270))
+        full, half = read_png(full), read_png(half)
+        self.assertEqual(half[:2], (480, 270))
+        changed = differing_pixels(full, half, tolerance=2)
         # The 3D view is coarser: its edges moved...
-        self.assertGreater(full.differing(half, tolerance=2), full.width * full.height // 20)
+        self.assertGreater(len(changed), 480 * 270 // 20)
         # ...but the opaque start button over it is the same pixel for pixel.
         x, y, w, h = (round(v) for v in rect)
-        inner = (x + 4, y + 4, x + w - 4, y + h - 4)
-        self.assertGreater(inner[2] - inner[0], 20)
-        self.assertEqual(full.differing(half, inner), 0)
+        x0, y0, x1, y1 = x + 4, y + 4, x + w - 4, y + h - 4
+        self.assertGreater(x1 - x0, 20)
+        self.assertEqual([p for p in differing_pixels(full, half, tolerance=0) if x0 <= p[0] < x1 and y0 <= p[1] < y1], [])
 
     def test_auto_follows_the_frame_time_between_its_floor_and_full_size(self):
         with Game(BINARY, extra_args=SIZE + ["--render-scale", "auto"]) as g:
