@@ -161,7 +161,9 @@ def free_port():
 
 def town_players(game):
     objects = game.ask("net")["objects"]
-    players = [o for o in objects if o["template"] != "VehicleRefusal" and not o["template"].startswith("Traffic")]
+    # The players' cars: every networked object but the server's notices and the traffic.
+    players = [o for o in objects if o["template"] not in ("VehicleRefusal", "PlayerNotice")
+               and not o["template"].startswith("Traffic")]
     traffic = [o for o in objects if o["template"].startswith("Traffic")]
     return players, traffic
 
