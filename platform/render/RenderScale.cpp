@@ -5,7 +5,8 @@
 
 namespace ic {
 
-RenderScale::RenderScale(RenderScaleSettings settings) : settings_(settings), roomNeeded_(settings.roomWindows) {
+RenderScale::RenderScale(RenderScaleSettings settings)
+    : settings_(settings), roomNeeded_(settings.roomWindows), downWait_(settings.roomWindows) {
     samples_.reserve(static_cast<size_t>(std::max(settings_.window, 1)));
 }
 
@@ -22,6 +23,9 @@ void RenderScale::follow() {
     roomStreak_ = 0;
     roomNeeded_ = settings_.roomWindows;
     windowsSinceUp_ = -1;
+    windowsSinceDown_ = -1;
+    downBlocked_ = 0;
+    downWait_ = settings_.roomWindows;
 }
 
 bool RenderScale::frame(double seconds) {
@@ -42,6 +46,23 @@ void RenderScale::decide() {
     const double budget = settings_.budget;
     if (windowsSinceUp_ >= 0) ++windowsSinceUp_;
 
+    if (windowsSinceDown_ >= 0 && ++windowsSinceDown_ >= 2) {
+        // The second window after a step down (the first still holds frames drawn before it):
+        // a frame that did not get shorter is not bound by its pixels, and drawing fewer of them
+        // only added the stretch. Back up, and try again later, later each time.
+        windowsSinceDown_ = -1;
+        if (slow > settings_.gain * downFrom_.slow) {
+            downBlocked_ = downWait_;
+            downWait_ = std::min(downWait_ * 2, settings_.maxRoomWindows);
+            roomStreak_ = 0;
+            change(downFrom_.scale);
+            return;
+        }
+        downWait_ = settings_.roomWindows;
+    }
+    if (windowsSinceDown_ >= 0) return;  // the first window after a step down: settling
+    if (downBlocked_ > 0) --downBlocked_;
+
     if (slow > budget) {
         roomStreak_ = 0;
         if (windowsSinceUp_ >= 0 && windowsSinceUp_ <= 2) {
@@ -53,8 +74,11 @@ void RenderScale::decide() {
         }
         // Most of a software frame is filling pixels, whose number goes with the scale squared:
         // the scale that would bring the frame just under the budget, at least one step down.
+        if (downBlocked_ > 0 || scale_ <= settings_.floor) return;
         float wanted = scale_ * static_cast<float>(std::sqrt(0.95 * budget / slow));
         float steps = std::ceil((1.0f - wanted) / settings_.step - 1e-3f);
+        downFrom_ = {scale_, slow};
+        windowsSinceDown_ = 0;
         change(std::min(1.0f - steps * settings_.step, scale_ - settings_.step));
         return;
     }

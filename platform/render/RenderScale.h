@@ -9,7 +9,9 @@
 // scale drops at once, by as much as the pixels' share of the cost suggests; with room under
 // the budget for several windows in a row it climbs one step. The band between the two keeps
 // it still, and a step up that has to be taken back soon makes the next one wait twice as
-// long, so a scale on the edge of the budget does not flicker.
+// long, so a scale on the edge of the budget does not flicker. A step down that does not make
+// the frames shorter (they are not bound by pixels, and the stretch costs too) is taken back,
+// and the next one waits, twice as long each time.
 
 #include <vector>
 
@@ -22,7 +24,8 @@ struct RenderScaleSettings {
     int window = 15;           // drawn frames per decision
     double roomBelow = 0.8;    // a window faster than this share of the budget has room
     int roomWindows = 3;       // windows with room in a row before a step up
-    int maxRoomWindows = 48;   // the longest wait a flickering step up can earn
+    int maxRoomWindows = 48;   // the longest wait a flickering step (up or down) can earn
+    double gain = 0.97;        // a step down pays when the frame gets at least this much shorter
 };
 
 class RenderScale {
@@ -50,7 +53,14 @@ private:
     std::vector<double> samples_;
     int roomStreak_ = 0;
     int roomNeeded_ = 0;
-    int windowsSinceUp_ = -1;  // -1: no step up under watch
+    int windowsSinceUp_ = -1;    // -1: no step up under watch
+    int windowsSinceDown_ = -1;  // -1: no step down under watch
+    struct Before {
+        float scale = 1;
+        double slow = 0;  // the window's slow end before the step
+    } downFrom_;
+    int downBlocked_ = 0;  // windows before a step down may be tried again
+    int downWait_ = 0;
 };
 
 }  // namespace ic

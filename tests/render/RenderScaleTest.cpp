@@ -77,7 +77,7 @@ TEST(RenderScaleTest, AStepUpThatDoesNotHoldIsTriedLessAndLessOften) {
     RenderScale scale;
     scale.follow();
     // Room at 0.85 and below, over the budget from 0.9 up: every step up has to come back.
-    auto edge = [](float s) { return (s > 0.875f ? 18.0 : 12.5) * kMs; };
+    auto edge = [](float s) { return (s >= 1 ? 24.0 : s > 0.875f ? 18.0 : 12.5) * kMs; };
     drive(scale, 600, edge);
     EXPECT_FLOAT_EQ(scale.scale(), 0.85f);
     Stretch run = drive(scale, 7200, edge, 0.03);  // two minutes at 60 fps
@@ -87,6 +87,19 @@ TEST(RenderScaleTest, AStepUpThatDoesNotHoldIsTriedLessAndLessOften) {
     EXPECT_GE(run.changes, 2) << "it never tried to climb again";
     EXPECT_LT(run.overBudget, 7200 / 30);
     EXPECT_GE(run.lowest, 0.85f);
+}
+
+TEST(RenderScaleTest, AStepDownThatDoesNotShortenTheFrameIsTakenBack) {
+    RenderScale scale;
+    scale.follow();
+    // 22 ms at full size, but the game's own work is most of it and drawing below full size
+    // costs a stretch of 3 ms: every scale below 1 is slower or hardly faster.
+    auto bound = [](float s) { return (s < 1 ? 3.0 : 0.0) + 17 + 5 * s * s; };
+    Stretch run = drive(scale, 7200, [&](float s) { return bound(s) * kMs; }, 0.03);
+    EXPECT_EQ(scale.scale(), 1.0f);
+    // Tried again now and then, later and later: one try in twelve seconds at most.
+    EXPECT_LE(run.changes, 30);
+    EXPECT_GE(run.changes, 2) << "it never tried to go down";
 }
 
 TEST(RenderScaleTest, AFixedScaleIgnoresTheFrames) {
