@@ -161,9 +161,8 @@ def free_port():
 
 def town_players(game):
     objects = game.ask("net")["objects"]
-    # The players' cars: every networked object but the server's notices and the traffic.
-    players = [o for o in objects if o["template"] not in ("VehicleRefusal", "PlayerNotice")
-               and not o["template"].startswith("Traffic")]
+    # The players' cars: the networked objects a player owns, but the server's notices to them.
+    players = [o for o in objects if o["owner"] is not None and o["template"] not in ("VehicleRefusal", "PlayerNotice")]
     traffic = [o for o in objects if o["template"].startswith("Traffic")]
     return players, traffic
 
