@@ -26,6 +26,7 @@ void RenderScale::follow() {
     windowsSinceDown_ = -1;
     downBlocked_ = 0;
     downWait_ = settings_.roomWindows;
+    overStreak_ = 0;
 }
 
 bool RenderScale::frame(double seconds) {
@@ -63,6 +64,7 @@ void RenderScale::decide() {
     if (windowsSinceDown_ >= 0) return;  // the first window after a step down: settling
     if (downBlocked_ > 0) --downBlocked_;
 
+    overStreak_ = slow > budget ? overStreak_ + 1 : 0;
     if (slow > budget) {
         roomStreak_ = 0;
         if (windowsSinceUp_ >= 0 && windowsSinceUp_ <= 2) {
@@ -74,11 +76,14 @@ void RenderScale::decide() {
         }
         // Most of a software frame is filling pixels, whose number goes with the scale squared:
         // the scale that would bring the frame just under the budget, at least one step down.
-        if (downBlocked_ > 0 || scale_ <= settings_.floor) return;
+        // One slow window is a hitch (a load, the shadow map's step, the machine): follow a
+        // load that lasts.
+        if (overStreak_ < settings_.overWindows || downBlocked_ > 0 || scale_ <= settings_.floor) return;
         float wanted = scale_ * static_cast<float>(std::sqrt(0.95 * budget / slow));
         float steps = std::ceil((1.0f - wanted) / settings_.step - 1e-3f);
         downFrom_ = {scale_, slow};
         windowsSinceDown_ = 0;
+        overStreak_ = 0;
         change(std::min(1.0f - steps * settings_.step, scale_ - settings_.step));
         return;
     }

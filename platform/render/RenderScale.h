@@ -5,11 +5,11 @@
 // by giving up sharpness rather than frames.
 //
 // Following: the drawn frames are taken in windows; the slow end of a window (its upper
-// quartile, so one hitch does not count) is set against the frame budget. Over the budget the
-// scale drops at once, by as much as the pixels' share of the cost suggests; with room under
-// the budget for several windows in a row it climbs one step. The band between the two keeps
-// it still, and a step up that has to be taken back soon makes the next one wait twice as
-// long, so a scale on the edge of the budget does not flicker. A step down that does not make
+// quartile, so one hitch does not count) is set against the frame budget. Over the budget for
+// two windows in a row the scale drops, by as much as the pixels' share of the cost suggests;
+// with room under the budget for several windows in a row it climbs one step. The band between
+// the two keeps it still, and a step up that has to be taken back soon makes the next one wait
+// twice as long, so a scale on the edge of the budget does not flicker. A step down that does not make
 // the frames shorter (they are not bound by pixels, and the stretch costs too) is taken back,
 // and the next one waits, twice as long each time.
 
@@ -22,6 +22,7 @@ struct RenderScaleSettings {
     float floor = 0.7f;        // the lowest scale it follows down to
     float step = 0.05f;        // scales are whole steps below 1, so the target's size settles
     int window = 15;           // drawn frames per decision
+    int overWindows = 2;       // windows over the budget in a row before a step down
     double roomBelow = 0.8;    // a window faster than this share of the budget has room
     int roomWindows = 3;       // windows with room in a row before a step up
     int maxRoomWindows = 48;   // the longest wait a flickering step (up or down) can earn
@@ -52,6 +53,7 @@ private:
     float scale_ = 1;
     std::vector<double> samples_;
     int roomStreak_ = 0;
+    int overStreak_ = 0;
     int roomNeeded_ = 0;
     int windowsSinceUp_ = -1;    // -1: no step up under watch
     int windowsSinceDown_ = -1;  // -1: no step down under watch

@@ -102,6 +102,17 @@ TEST(RenderScaleTest, AStepDownThatDoesNotShortenTheFrameIsTakenBack) {
     EXPECT_GE(run.changes, 2) << "it never tried to go down";
 }
 
+TEST(RenderScaleTest, ALoneSlowWindowIsAHitchNotALoad) {
+    RenderScale scale;
+    scale.follow();
+    // 12 ms frames, and every twentieth window of 15 frames all at 30 ms (a load, a step of
+    // the shadow map, the machine busy for a quarter of a second).
+    int frame = 0;
+    Stretch run = drive(scale, 7200, [&](float) { return (frame++ / 15 % 20 == 19 ? 30.0 : 12.0) * kMs; });
+    EXPECT_EQ(run.changes, 0);
+    EXPECT_EQ(scale.scale(), 1.0f);
+}
+
 TEST(RenderScaleTest, AFixedScaleIgnoresTheFrames) {
     RenderScale scale;
     scale.fix(0.8f);
