@@ -29,6 +29,11 @@ void RenderScale::follow() {
     overStreak_ = 0;
 }
 
+void RenderScale::setBudget(double seconds) {
+    settings_.budget = seconds;
+    samples_.clear();
+}
+
 bool RenderScale::frame(double seconds) {
     if (!following_) return false;
     samples_.push_back(seconds);

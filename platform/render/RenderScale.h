@@ -37,6 +37,9 @@ public:
     void fix(float scale);
     // Follows the frames' cost, from full size.
     void follow();
+    // Another frame budget (a lower frame rate to hold, a quieter machine to test with), from
+    // the next window on; the scale stays where it is.
+    void setBudget(double seconds);
     bool following() const { return following_; }
     float scale() const { return scale_; }
     const RenderScaleSettings& settings() const { return settings_; }

@@ -191,8 +191,9 @@ Renderer::~Renderer() = default;
 
 bool Renderer::ready() const { return gpu_ != nullptr && !glFailed_; }
 
-void Renderer::setRenderScale(RenderScaleMode mode, float fixedScale) {
+void Renderer::setRenderScale(RenderScaleMode mode, float fixedScale, RenderScaleSettings following) {
     scaleMode_ = mode;
+    scale_ = RenderScale(following);
     if (mode == RenderScaleMode::Follow)
         scale_.follow();
     else

@@ -98,7 +98,9 @@ public:
     float renderScale() const { return scale_.scale(); }
     bool renderScaleOn() const { return scaleMode_ != RenderScaleMode::Off; }
     RenderScaleMode renderScaleMode() const { return scaleMode_; }
-    void setRenderScale(RenderScaleMode mode, float fixedScale = 1);
+    void setRenderScale(RenderScaleMode mode, float fixedScale = 1, RenderScaleSettings following = {});
+    // The frame time a following scale holds; it stays where it is until the frames say otherwise.
+    void setFrameBudget(double seconds) { scale_.setBudget(seconds); }
 
     // ---- queries -----------------------------------------------------------------------
     // The highest-depth active camera that fills the window (the one the player looks

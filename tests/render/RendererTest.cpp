@@ -3,6 +3,8 @@
 #include "RenderFixture.h"
 #include "platform/render/kit/Kit.h"
 
+#include <vector>
+
 using namespace ic;
 using namespace ic::test;
 
@@ -219,6 +221,33 @@ TEST_F(SceneTest, AScaledViewIsTheSamePictureCoarserAndFullScaleIsUntouched) {
     EXPECT_EQ(capture().differingPixels(full), 0);
     renderer->setRenderScale(RenderScaleMode::Fixed, 1);
     EXPECT_EQ(capture().differingPixels(full), 0);
+}
+
+TEST_F(SceneTest, AFollowingScaleDropsUnderALoadAndComesBackWhenItPasses) {
+    // The frames' real cost against budgets no frame can miss or meet: a budget of a
+    // nanosecond is a load that lasts, one of ten seconds is room; every step down counts as
+    // paying, so only the drawn frames' times move the scale.
+    frame();
+    const Image full = capture();
+    RenderScaleSettings following;
+    following.budget = 1e-9;
+    following.gain = 1e9;
+    renderer->setRenderScale(RenderScaleMode::Follow, 1, following);
+    for (int i = 0; i < following.window * (following.overWindows + 1); ++i) frame();
+    EXPECT_FLOAT_EQ(renderer->renderScale(), following.floor) << "at most as far as the floor, at once";
+    EXPECT_GT(capture().differingPixels(full, 8), 100) << "the view is drawn smaller and stretched";
+    for (int i = 0; i < 600; ++i) frame();
+    EXPECT_FLOAT_EQ(renderer->renderScale(), following.floor) << "never below the floor";
+
+    renderer->setFrameBudget(10);
+    std::vector<float> climb{renderer->renderScale()};
+    for (int i = 0; i < 600 && climb.back() < 1; ++i) {
+        frame();
+        if (renderer->renderScale() != climb.back()) climb.push_back(renderer->renderScale());
+    }
+    ASSERT_FLOAT_EQ(climb.back(), 1.0f);
+    for (size_t k = 1; k < climb.size(); ++k) EXPECT_NEAR(climb[k] - climb[k - 1], following.step, 1e-4) << "one step at a time";
+    EXPECT_EQ(capture().differingPixels(full), 0) << "back at full size the picture is the very same";
 }
 
 TEST_F(SceneTest, AScaledViewShowsAFilledViewWhileAScreenshotShowsThisOne) {
