@@ -27,6 +27,8 @@ void RenderScale::follow() {
     downBlocked_ = 0;
     downWait_ = settings_.roomWindows;
     overStreak_ = 0;
+    fullSlow_ = 0;
+    payingWindows_ = 0;
 }
 
 void RenderScale::setBudget(double seconds) {
@@ -58,16 +60,18 @@ void RenderScale::decide() {
         // only added the stretch. Back up, and try again later, later each time.
         windowsSinceDown_ = -1;
         if (slow > settings_.gain * downFrom_.slow) {
-            downBlocked_ = downWait_;
-            downWait_ = std::min(downWait_ * 2, settings_.maxRoomWindows);
-            roomStreak_ = 0;
-            change(downFrom_.scale);
+            takeBack(downFrom_.scale);
             return;
         }
-        downWait_ = settings_.roomWindows;
     }
     if (windowsSinceDown_ >= 0) return;  // the first window after a step down: settling
     if (downBlocked_ > 0) --downBlocked_;
+    if (scale_ >= 1.0f) {
+        fullSlow_ = slow;
+    } else if (slow <= settings_.gain * fullSlow_ && ++payingWindows_ >= settings_.maxRoomWindows) {
+        // Drawing smaller has paid for a good while: the steps taken back before are forgiven.
+        downWait_ = settings_.roomWindows;
+    }
 
     overStreak_ = slow > budget ? overStreak_ + 1 : 0;
     if (slow > budget) {
@@ -77,6 +81,13 @@ void RenderScale::decide() {
             roomNeeded_ = std::min(roomNeeded_ * 2, settings_.maxRoomWindows);
             windowsSinceUp_ = -1;
             change(scale_ - settings_.step);
+            return;
+        }
+        if (scale_ < 1.0f && slow > settings_.gain * fullSlow_) {
+            // Still over the budget and no faster than at full size: the step down only looked
+            // as if it paid (a busy machine's window, a lighter moment), or the scene has
+            // changed under it. Back to full size, which measures afresh.
+            takeBack(1.0f);
             return;
         }
         // Most of a software frame is filling pixels, whose number goes with the scale squared:
@@ -105,6 +116,14 @@ void RenderScale::decide() {
     roomStreak_ = 0;
     windowsSinceUp_ = 0;
     change(std::min(scale_ + settings_.step, 1.0f));
+}
+
+void RenderScale::takeBack(float to) {
+    downBlocked_ = downWait_;
+    downWait_ = std::min(downWait_ * 2, settings_.maxRoomWindows);
+    roomStreak_ = 0;
+    payingWindows_ = 0;
+    change(to);
 }
 
 void RenderScale::change(float to) {

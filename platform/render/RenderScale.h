@@ -11,7 +11,8 @@
 // the two keeps it still, and a step up that has to be taken back soon makes the next one wait
 // twice as long, so a scale on the edge of the budget does not flicker. A step down that does not make
 // the frames shorter (they are not bound by pixels, and the stretch costs too) is taken back,
-// and the next one waits, twice as long each time.
+// and the next one waits, twice as long each time; so is a scale below 1 whose frames are
+// still over the budget and no shorter than they were at full size.
 
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
 private:
     void decide();
     void change(float to);
+    // A step down that did not pay: back to `to`, and the next step down waits longer.
+    void takeBack(float to);
 
     RenderScaleSettings settings_;
     bool following_ = false;
@@ -64,8 +67,10 @@ private:
         float scale = 1;
         double slow = 0;  // the window's slow end before the step
     } downFrom_;
+    double fullSlow_ = 0;  // the slow end of the last window drawn at full size
     int downBlocked_ = 0;  // windows before a step down may be tried again
     int downWait_ = 0;
+    int payingWindows_ = 0;  // windows below full size faster than at it, since the last take-back
 };
 
 }  // namespace ic

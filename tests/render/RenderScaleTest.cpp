@@ -102,6 +102,31 @@ TEST(RenderScaleTest, AStepDownThatDoesNotShortenTheFrameIsTakenBack) {
     EXPECT_GE(run.changes, 2) << "it never tried to go down";
 }
 
+TEST(RenderScaleTest, AScaleStillOverTheBudgetAndNoFasterThanFullSizeGoesBack) {
+    RenderScale scale;
+    scale.follow();
+    // 24 ms at full size, and below it the same once the first windows have passed: the step
+    // down looked as if it paid (a quiet moment of a busy machine), the frames say otherwise.
+    int framesBelow = 0, shownBelow = 0;
+    auto cost = [&](float s) {
+        if (s >= 1) {
+            framesBelow = 0;
+            return 24 * kMs;
+        }
+        return (++framesBelow <= 30 ? 15.0 : 23.8) * kMs;
+    };
+    Stretch run;
+    for (int i = 0; i < 7200; ++i) {
+        run.changes += scale.frame(cost(scale.scale())) ? 1 : 0;
+        shownBelow += scale.scale() < 1 ? 1 : 0;
+    }
+    // Down and back now and then, later each time; most of the two minutes at full size.
+    EXPECT_GE(run.changes, 2);
+    EXPECT_LE(run.changes, 30);
+    EXPECT_LT(shownBelow, 7200 / 4);
+    EXPECT_EQ(scale.scale(), 1.0f);
+}
+
 TEST(RenderScaleTest, ALoneSlowWindowIsAHitchNotALoad) {
     RenderScale scale;
     scale.follow();
