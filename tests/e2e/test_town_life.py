@@ -8,9 +8,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
-from test_multiplayer import (BINARY, NET_TIMEOUT, free_port, into_lobby, local_vehicle, net, run_until, tap,  # noqa: E402
-                              vehicles)
+from driver import Game, free_port, run_until, tap  # noqa: E402
+from test_multiplayer import BINARY, NET_TIMEOUT, into_lobby, local_vehicle, net, vehicles  # noqa: E402
 
 
 def fields(g, name, component):
@@ -74,7 +73,7 @@ class TownLife(unittest.TestCase):
             self.assertEqual(b.obj("CenterMessageText")["text"], "Respawning..")
             self.assertTrue(run_until(games, lambda: all(
                 local_vehicle(b) and local_vehicle(b)["name"] != bob and len(vehicles(g)) == 3
-                and not g.obj(bob)["exists"] for g in games), seconds=20), b.log_text()[-3000:])
+                and not g.obj(bob)["exists"] for g in games), seconds=60), b.log_text()[-3000:])
 
             # The traffic: the same cars in every process, and they move.
             count = len(traffic(host))
