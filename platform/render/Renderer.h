@@ -130,6 +130,8 @@ private:
     struct View;
 
     bool initGl();
+    // Frees what was kept for meshes and textures nobody holds any more, GPU copies included.
+    void sweepUnused();
     void gatherItems();
     bool makeShadowMaps();
     void renderShadowMap(const Camera& main);
