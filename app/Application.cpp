@@ -154,7 +154,14 @@ void Application::installServices() {
     auto exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     if (!ec && std::filesystem::is_directory(exeDir / "assets" / "sounds")) audio.soundDir = (exeDir / "assets" / "sounds").string();
     e.addService(std::make_unique<AudioService>(e, audio));
-    e.addService(std::make_unique<Renderer>(e));
+    RendererConfig render;
+    // A player's window holds its frame rate; headless runs draw the same pixels every time.
+    render.scaleMode = cl_.headless ? RenderScaleMode::Off : RenderScaleMode::Follow;
+    if (cl_.renderScale) {
+        render.scaleMode = cl_.renderScale->follow ? RenderScaleMode::Follow : RenderScaleMode::Fixed;
+        render.renderScale = cl_.renderScale->value;
+    }
+    e.addService(std::make_unique<Renderer>(e, render));
     e.addService(std::make_unique<ui::UiService>(e));
     auto& adService = e.addService(std::make_unique<ads::AdService>(e));
     adService.setPresenter(std::make_unique<ads::UiAdPresenter>(e, adService));

@@ -267,9 +267,9 @@ void Automation::addBuiltins() {
 
     addCommand("state", [this](const json&) {
         json sky = nullptr;
-        if (auto* renderer = engine_.service<Renderer>())
-            sky = {{"stars", renderer->sky().stars}, {"sunIntensity", renderer->sky().sunIntensity}};
-        return json{{"scene", engine_.activeScene().name()},
+        auto* renderer = engine_.service<Renderer>();
+        if (renderer) sky = {{"stars", renderer->sky().stars}, {"sunIntensity", renderer->sky().sunIntensity}};
+        json answer{{"scene", engine_.activeScene().name()},
                     {"sky", sky},
                     {"buildIndex", engine_.activeScene().buildIndex()},
                     {"timeScale", engine_.time().timeScale()},
@@ -278,6 +278,8 @@ void Automation::addBuiltins() {
                     {"time", engine_.time().time()},
                     {"unscaledTime", engine_.time().unscaledTime()},
                     {"session", sessionJson()}};
+        if (renderer && renderer->renderScaleOn()) answer["renderScale"] = std::round(renderer->renderScale() * 1000.0) / 1000.0;
+        return answer;
     });
 
     addCommand("object", [this](const json& r) {

@@ -13,6 +13,7 @@ const char* usageText() {
            "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S] [--net-timeout S]\n"
            "                   [--server-name NAME] [--night] [--discovery-port N] [--discovery network|local]\n"
            "                   [--game-version MAJOR.MINOR.PATCH] [--version]\n"
+           "                   [--render-scale auto|S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
            "  --data-dir   where the saved progress lives\n"
@@ -25,6 +26,8 @@ const char* usageText() {
            "  --server     a dedicated multiplayer server: the town, headless, no local player\n"
            "  --bot        a computer player: joins ADDRESS from the lobby and drives the town, headless\n"
            "  --stats-every  seconds between the load lines of a server (frame cost, bytes) or a bot in the log\n"
+           "  --render-scale  the 3D view's share of the window: auto (follows the frame time; the default\n"
+           "               on a desktop) or a fixed share from 0.5 to 1 (headless runs draw at 1 unless given)\n"
            "  --server-name  the dedicated server's name in the lobby's list of games on the local network\n"
            "  --night      the dedicated server's town by night (a host chooses day or night in the lobby)\n"
            "  --discovery-port  UDP port of that list (default 7778)\n"
@@ -36,6 +39,8 @@ const char* usageText() {
 
 // The smallest window the HUD can lay itself out in.
 constexpr int kMinSide = 64;
+// Below half the window's size the 3D view is too coarse to drive by.
+constexpr float kMinRenderScale = 0.5f;
 
 template <class T> static bool parseNumber(const std::string& s, T& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -129,6 +134,16 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.port = static_cast<uint16_t>(n);
+        } else if (a == "--render-scale") {
+            if (!value(v)) return std::nullopt;
+            CommandLine::RenderScale scale;
+            if (v == "auto") {
+                scale.follow = true;
+            } else if (!parseNumber(v, scale.value) || !(scale.value >= kMinRenderScale && scale.value <= 1)) {
+                error = "--render-scale needs auto or a share of the window from 0.5 to 1, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.renderScale = scale;
         } else if (a == "--stage-slow-load") {
             // Test staging, left out of the usage: a player has no use for a slower load.
             if (!value(v)) return std::nullopt;

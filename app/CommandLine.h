@@ -32,6 +32,13 @@ struct CommandLine {
     std::optional<std::string> bot;
     // How often a dedicated server writes its load line (frame cost, bytes per client) to the log.
     double statsEvery = 10;
+    // The 3D view's share of the window: following the frame time, or fixed. None: following
+    // on a desktop, full size and unreported in headless runs (which stay deterministic).
+    struct RenderScale {
+        bool follow = false;
+        float value = 1;
+    };
+    std::optional<RenderScale> renderScale;
     // Test staging (--stage-slow-load SCENE=SECONDS): that scene builds this much slower.
     std::optional<std::pair<std::string, double>> slowLoad;
     bool version = false;  // print the game's version and stop

@@ -155,10 +155,11 @@ void run(benchmark::State& state, Game& g) {
     Engine& e = g.engine();
     e.frame(Application::kFixedFrameTime);
     double main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    double redraws = 0;
+    double redraws = 0, scrolls = 0;
     for (auto _ : state) {
         e.frame(Application::kFixedFrameTime);
         redraws += g.renderer().stats().staticShadowRedraws;
+        scrolls += g.renderer().stats().staticShadowScrolls;
     }
     benchmark::DoNotOptimize(e.service<Window>()->readPixels());
     auto frames = static_cast<double>(state.iterations());
@@ -170,6 +171,7 @@ void run(benchmark::State& state, Game& g) {
     state.counters["triangles"] = s.triangles;
     state.counters["cameras"] = s.cameras;
     state.counters["static_shadow_redraws"] = benchmark::Counter(redraws, benchmark::Counter::kAvgIterations);
+    state.counters["static_shadow_scrolls"] = benchmark::Counter(scrolls, benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_mib"] = peakRssMib();
 }
 

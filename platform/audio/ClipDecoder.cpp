@@ -4,6 +4,7 @@
 #include <stb_vorbis.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,10 @@ DecodeResult decodeWav(std::span<const uint8_t> bytes) {
     r.pcm.channels = channels;
     r.pcm.sampleRate = static_cast<int>(rate);
     r.pcm.samples.resize(count);
+    if (intPcm && bits == 16 && std::endian::native == std::endian::little) {
+        std::memcpy(r.pcm.samples.data(), data, count * sizeof(int16_t));  // already the mixer's form
+        return r;
+    }
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* s = data + i * bytesPerSample;
         int16_t v = 0;

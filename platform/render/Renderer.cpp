@@ -6,6 +6,8 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderPrograms.h"
+#include "platform/render/SceneTarget.h"
 #include "platform/render/Shaders.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/window/Window.h"
@@ -13,6 +15,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -21,81 +24,12 @@ namespace ic {
 
 namespace render_detail {
 
-constexpr GLint kTextureUnit = 1;
-constexpr GLint kShadowUnit = 2;
-
-struct LitUniforms {
-    GLint viewProj, shadowMatrix, shadowNormalOffset, cameraPos, baseColor, emissive, surface, receive, texture,
-        shadowMap, shadowParams, shadowBox, sunDir, sunColor, ambientSky, ambientGround, glow, fog, fogParams, lightCount, lightPos,
-        lightColor, lightDir;
-};
-
-// One compiled variant of the lit shaders; see Shaders.cpp for what the switches do.
-struct LitProgram {
-    GlProgram program;
-    LitUniforms u{};
-    bool tried = false;
-    uint64_t viewStamp = 0;  // the view whose frame uniforms it holds
-
-    static int key(int fog, bool specular, bool shadows, bool lights, bool textured, bool vertexLamps = false) {
-        return (vertexLamps && lights ? 48 : 0) + (textured ? 24 : 0) + fog * 8 + (specular ? 4 : 0) + (shadows ? 2 : 0) +
-               (lights ? 1 : 0);
-    }
-
-    bool build(int k, Log& log) {
-        tried = true;
-        int fog = k % 24 / 8;
-        const bool vertexLamps = k >= 48;
-        const bool textured = k % 48 >= 24;
-        std::string defines = "#version 300 es\n#define FOG " + std::to_string(fog) + "\n";
-        if (k & 4) defines += "#define SPECULAR 1\n";
-        if (k & 2) defines += "#define SHADOWS 1\n";
-        if (k & 1) defines += "#define POINT_LIGHTS 1\n";
-        if (textured) defines += "#define TEXTURED 1\n";
-        if (vertexLamps) defines += "#define VERTEX_LAMPS 1\n";
-        const bool lamps = k & 1;
-        std::string vs = defines + (lamps && vertexLamps ? shaders::kLamps : "") + shaders::kLitVertex;
-        std::string fs = defines + (lamps && !vertexLamps ? shaders::kLamps : "") + shaders::kLitFragment;
-        std::string name = "lit variant " + std::to_string(k);
-        if (!program.build(name.c_str(), vs.c_str(), fs.c_str(), log)) return false;
-        const GlProgram& p = program;
-        u.viewProj = p.uniform("uViewProj");
-        u.shadowMatrix = p.uniform("uShadowMatrix");
-        u.shadowNormalOffset = p.uniform("uShadowNormalOffset");
-        u.cameraPos = p.uniform("uCameraPos");
-        u.baseColor = p.uniform("uBaseColor");
-        u.emissive = p.uniform("uEmissive");
-        u.surface = p.uniform("uSurface");
-        u.receive = p.uniform("uReceive");
-        u.texture = p.uniform("uTexture");
-        u.shadowMap = p.uniform("uShadowMap");
-        u.shadowParams = p.uniform("uShadowParams");
-        u.shadowBox = p.uniform("uShadowBox");
-        u.sunDir = p.uniform("uSunDir");
-        u.sunColor = p.uniform("uSunColor");
-        u.ambientSky = p.uniform("uAmbientSky");
-        u.ambientGround = p.uniform("uAmbientGround");
-        u.glow = p.uniform("uGlow");
-        u.fog = p.uniform("uFog");
-        u.fogParams = p.uniform("uFogParams");
-        u.lightCount = p.uniform("uLightCount");
-        u.lightPos = p.uniform("uLightPos");
-        u.lightColor = p.uniform("uLightColor");
-        u.lightDir = p.uniform("uLightDir");
-        glUseProgram(p.id());
-        glUniform1i(u.texture, kTextureUnit);
-        glUniform1i(u.shadowMap, kShadowUnit);
-        glUseProgram(0);
-        return true;
-    }
-};
-
-constexpr int kLitVariants = 96;
-
 // The cached shadow box moves in steps of this many texels; each map has this much margin
 // beyond a step, so that the shadowed area (which follows the camera texel by texel) always
-// lies inside it.
-constexpr int kShadowSnapTexels = 128;
+// lies inside it. A step of the box costs the frame a wait for the rasteriser (the maps are
+// read in the frame they are drawn): 256 texels keep those frames under one in twenty-five
+// with the camera turning about in pursuit 1, where 128 made one in thirteen.
+constexpr int kShadowSnapTexels = 256;
 constexpr int kShadowMarginTexels = 2;
 
 struct TexelRect {
@@ -190,39 +124,16 @@ struct Renderer::View {
 };
 
 struct Renderer::Gpu {
+    explicit Gpu(Log& log) : programs(log) {}
     GpuCache cache;
-    LitProgram lit[kLitVariants];  // built when first needed
-    GlProgram depth, depthCopy, groundShadow, sprite;
-    // The sky with and without its stars and its sun: a day sky does not pay for the star
-    // field, nor any sky for a sun that is out of view.
-    struct SkyProgram {
-        GlProgram program;
-        GLint invViewProj = -1, cameraPos = -1, zenith = -1, horizon = -1, ground = -1, sunDir = -1, sunDisc = -1, fog = -1,
-              stars = -1;
-        bool build(const char* name, const std::string& fragment, Log& log) {
-            if (!program.build(name, shaders::kSkyVertex, fragment.c_str(), log)) return false;
-            invViewProj = program.uniform("uInvViewProj");
-            cameraPos = program.uniform("uCameraPos");
-            zenith = program.uniform("uZenith");
-            horizon = program.uniform("uHorizon");
-            ground = program.uniform("uGround");
-            sunDir = program.uniform("uSunDir");
-            sunDisc = program.uniform("uSunDisc");
-            fog = program.uniform("uFog");
-            stars = program.uniform("uStars");
-            return true;
-        }
-    } skies[4];  // [stars * 2 + sun]
-    GLint depthViewProj = -1, depthCopySource = -1;
-    struct {
-        GLint viewProj, shadowMatrix, normalOffset, ground, cameraPos, fogParams, shadowMap, shadowParams, shadowBox, ambientUp,
-            sunUp;
-    } gs{};
-    GLint spriteViewProj = -1, spriteCameraPos = -1, spriteRound = -1, spriteFog = -1, spriteFogParams = -1;
+    SceneTarget sceneTarget;  // the view below full scale
+    RenderPrograms programs;
     GLuint instanceVbo = 0, spriteVbo = 0, spriteVao = 0, emptyVao = 0, whiteTexture = 0;
     // The sun's depth: the static casters' map, redrawn only when its box moves, and the map
     // the lit shaders read: a copy of it with what moves drawn over.
-    GLuint staticShadowFbo = 0, staticShadowTexture = 0;
+    // Two of the static map: a moved one is copied from the other.
+    GLuint staticShadowFbo[2] = {}, staticShadowTexture[2] = {};
+    int staticCurrent = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;      // texels per side of both maps
     int shadowFineSize = 0;  // texels across the shadowed area itself
@@ -252,16 +163,17 @@ struct Renderer::Gpu {
         glDeleteBuffers(2, buffers);
         GLuint vaos[] = {spriteVao, emptyVao};
         glDeleteVertexArrays(2, vaos);
-        GLuint textures[] = {whiteTexture, shadowTexture, staticShadowTexture};
-        glDeleteTextures(3, textures);
-        GLuint fbos[] = {shadowFbo, staticShadowFbo};
-        glDeleteFramebuffers(2, fbos);
+        GLuint textures[] = {whiteTexture, shadowTexture, staticShadowTexture[0], staticShadowTexture[1]};
+        glDeleteTextures(4, textures);
+        GLuint fbos[] = {shadowFbo, staticShadowFbo[0], staticShadowFbo[1]};
+        glDeleteFramebuffers(3, fbos);
     }
 };
 
 // ---- set-up ---------------------------------------------------------------------------
 
 Renderer::Renderer(Engine& engine, RendererConfig config) : engine_(engine), config_(config) {
+    setRenderScale(config.scaleMode, config.renderScale);
     // Components enabled before the renderer existed have not registered yet.
     engine_.forEachObject([this](GameObject& o) {
         for (auto& c : o.components()) {
@@ -278,6 +190,15 @@ Renderer::Renderer(Engine& engine, RendererConfig config) : engine_(engine), con
 Renderer::~Renderer() = default;
 
 bool Renderer::ready() const { return gpu_ != nullptr && !glFailed_; }
+
+void Renderer::setRenderScale(RenderScaleMode mode, float fixedScale, RenderScaleSettings following) {
+    scaleMode_ = mode;
+    scale_ = RenderScale(following);
+    if (mode == RenderScaleMode::Follow)
+        scale_.follow();
+    else
+        scale_.fix(mode == RenderScaleMode::Fixed ? fixedScale : 1.0f);
+}
 
 void Renderer::attach(MeshRenderer* r) { addOnce(meshRenderers_, r); }
 void Renderer::detach(MeshRenderer* r) {
@@ -313,38 +234,11 @@ bool Renderer::initGl() {
         glFailed_ = true;
         return false;
     }
-    auto gpu = std::make_unique<Gpu>();
-    Log& log = engine_.log();
-    // The common variants now, so that a shader error shows at start-up; the rest when needed.
-    if (!gpu->lit[LitProgram::key(1, false, true, false, false)].build(LitProgram::key(1, false, true, false, false), log) ||
-        !gpu->lit[LitProgram::key(1, true, true, false, false)].build(LitProgram::key(1, true, true, false, false), log) ||
-        !gpu->depth.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, log) ||
-        !gpu->depthCopy.build("depth copy", shaders::kDepthCopyVertex, shaders::kDepthCopyFragment, log) ||
-        !gpu->groundShadow.build("ground shadow", shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, log) ||
-        !gpu->skies[0].build("sky", std::string("#version 300 es\n") + shaders::kSkyFragment, log) ||
-        !gpu->skies[1].build("sky with sun", std::string("#version 300 es\n#define SUN 1\n") + shaders::kSkyFragment, log) ||
-        !gpu->skies[2].build("starry sky", std::string("#version 300 es\n#define STARS 1\n") + shaders::kSkyFragment, log) ||
-        !gpu->skies[3].build("starry sky with moon", std::string("#version 300 es\n#define STARS 1\n#define SUN 1\n") + shaders::kSkyFragment, log) ||
-        !gpu->sprite.build("sprite", shaders::kSpriteVertex, shaders::kSpriteFragment, log)) {
-        glFailed_ = true;
-        gpu_ = std::move(gpu);
-        return false;
-    }
-    gpu->depthViewProj = gpu->depth.uniform("uViewProj");
-    gpu->depthCopySource = gpu->depthCopy.uniform("uDepth");
-    {
-        const GlProgram& p = gpu->groundShadow;
-        gpu->gs = {p.uniform("uViewProj"), p.uniform("uShadowMatrix"), p.uniform("uShadowNormalOffset"), p.uniform("uGround"),
-                   p.uniform("uCameraPos"), p.uniform("uFogParams"), p.uniform("uShadowMap"), p.uniform("uShadowParams"),
-                   p.uniform("uShadowBox"), p.uniform("uAmbientUp"), p.uniform("uSunUp")};
-    }
-    const GlProgram& sp = gpu->sprite;
-    gpu->spriteViewProj = sp.uniform("uViewProj");
-    gpu->spriteCameraPos = sp.uniform("uCameraPos");
-    gpu->spriteRound = sp.uniform("uRound");
-    gpu->spriteFog = sp.uniform("uFog");
-    gpu->spriteFogParams = sp.uniform("uFogParams");
-    glUseProgram(0);
+    auto gpu = std::make_unique<Gpu>(engine_.log());
+    // The sun's depth maps hold a margin round the shadowed area, so that the cached box can
+    // stay put while the camera moves inside a snapping step (made with the first shadow).
+    gpu->shadowFineSize = std::clamp(config_.shadowMapSize, 256, 4096);
+    gpu->shadowSize = gpu->shadowFineSize + kShadowSnapTexels + 2 * kShadowMarginTexels;
 
     glGenBuffers(1, &gpu->instanceVbo);
     glGenBuffers(1, &gpu->spriteVbo);
@@ -368,16 +262,21 @@ bool Renderer::initGl() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    // The sun's depth maps. The one the shaders read is compared in hardware with bilinear
-    // filtering (2×2 PCF per tap); the cached one of the static casters is only copied from.
-    // Both hold a margin round the shadowed area, so that the cached box can stay put while
-    // the camera moves inside a snapping step.
-    gpu->shadowFineSize = std::clamp(config_.shadowMapSize, 256, 4096);
-    gpu->shadowSize = gpu->shadowFineSize + kShadowSnapTexels + 2 * kShadowMarginTexels;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gpu_ = std::move(gpu);
+    return true;
+}
+
+// The sun's depth maps, made when the first shadow falls: a night scene never pays for them.
+// The one the shaders read is compared in hardware with bilinear filtering (2×2 PCF per tap);
+// the cached ones of the static casters are only copied from.
+bool Renderer::makeShadowMaps() {
+    Gpu& g = *gpu_;
+    if (g.shadowFbo) return true;
     auto makeDepthTarget = [&](GLuint& texture, GLuint& fbo, bool compared) {
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gpu->shadowSize, gpu->shadowSize, 0, GL_DEPTH_COMPONENT,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, g.shadowSize, g.shadowSize, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, compared ? GL_LINEAR : GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, compared ? GL_LINEAR : GL_NEAREST);
@@ -395,15 +294,16 @@ bool Renderer::initGl() {
         glReadBuffer(GL_NONE);
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     };
-    if (!makeDepthTarget(gpu->shadowTexture, gpu->shadowFbo, true) ||
-        !makeDepthTarget(gpu->staticShadowTexture, gpu->staticShadowFbo, false)) {
-        log.warning("Renderer: shadow map framebuffer incomplete, shadows off");
-        config_.shadows = false;
-    }
+    const bool made = makeDepthTarget(g.shadowTexture, g.shadowFbo, true) &&
+                      makeDepthTarget(g.staticShadowTexture[0], g.staticShadowFbo[0], false) &&
+                      makeDepthTarget(g.staticShadowTexture[1], g.staticShadowFbo[1], false);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    gpu_ = std::move(gpu);
-    return true;
+    if (!made) {
+        engine_.log().warning("Renderer: shadow map framebuffer incomplete, shadows off");
+        config_.shadows = false;
+    }
+    return made;
 }
 
 // ---- frame ----------------------------------------------------------------------------
@@ -433,6 +333,8 @@ void Renderer::render() {
     ++frame_;
     if (frame_ % 300 == 0) sweepUnused();
 
+    followFrameCost(*window);
+
     gatherItems();
     std::vector<Camera*> order;
     for (Camera* c : cameras_)
@@ -442,9 +344,41 @@ void Renderer::render() {
     glFrontFace(GL_CW);  // the scene is left-handed: outward faces wind clockwise on screen
     shadowValid_ = false;
     if (Camera* main = mainCamera(); main && config_.shadows) renderShadowMap(*main);
-    for (Camera* c : order) renderCamera(*c, winW, winH);
+    int viewW = winW, viewH = winH;
+    const bool scaled = bindSceneTarget(*window, viewW, viewH);
+    for (Camera* c : order) renderCamera(*c, winW, winH, viewW, viewH);
     stats_.cameras = static_cast<int>(order.size());
+    if (scaled) gpu_->sceneTarget.present(winW, winH);
     restoreState(winW, winH);
+}
+
+void Renderer::followFrameCost(const Window& window) {
+    // Each drawn frame once; a screenshot's extra drawing is no frame of its own.
+    if (window.drawnFrames() == measuredFrames_) return;
+    measuredFrames_ = window.drawnFrames();
+    scale_.frame(window.lastFrameSeconds());
+}
+
+bool Renderer::bindSceneTarget(const Window& window, int& viewW, int& viewH) {
+    const float s = scale_.scale();
+    if (s >= 1) return false;
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(viewW) * s)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(viewH) * s)));
+    if (!gpu_->sceneTarget.bind(w, h, engine_.time().frameCount(), engine_.log())) {
+        if (!sceneTargetRefused_) engine_.log().warning("Renderer: no offscreen target for the render scale; drawn at full size");
+        sceneTargetRefused_ = true;
+        return false;
+    }
+    viewW = w;
+    viewH = h;
+    // What the window's own clear would have left where no camera draws.
+    const float* clear = window.clearColor();
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    glDepthMask(GL_TRUE);
+    glClearColor(clear[0], clear[1], clear[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
 }
 
 void Renderer::gatherItems() {
@@ -489,10 +423,20 @@ void Renderer::gatherItems() {
     staticCasters_ = casters;
 }
 
+// The sun's box for this frame, in its light space.
+struct Renderer::ShadowBox {
+    Mat4 view0;     // light space, unshifted
+    Mat4 viewProj;  // onto the maps
+    Vec3 toSun;
+    float ox = 0, oy = 0, oz = 0;  // the box's centre
+    float half = 0, outerDepth = 0, texel = 0, radius = 0;
+};
+
 void Renderer::renderShadowMap(const Camera& main) {
     Vec3 toSun = sky_.sunDirection.normalized();
     if (sky_.sunIntensity <= 0 || sky_.shadowStrength <= 0 || toSun.y < 0.03f) return;
     Gpu& g = *gpu_;
+    if (!g.programs.depthCopy() || !g.programs.depth() || !makeShadowMaps()) return;
     Vec3 along = -toSun;
     Quat rot = Quat::lookRotation(along, std::fabs(along.y) > 0.99f ? Vec3::forward() : Vec3::up());
     float radius = config_.shadowDistance * 0.5f;
@@ -513,32 +457,35 @@ void Renderer::renderShadowMap(const Camera& main) {
     // The maps' box moves in whole steps of the same texel grid and holds the shadowed area
     // wherever it lies inside a step, so the static casters are drawn again only after a step.
     float step = texel * static_cast<float>(kShadowSnapTexels);
-    float ox = std::floor(c.x / step) * step + step * 0.5f, oy = std::floor(c.y / step) * step + step * 0.5f;
-    float oz = std::floor(c.z / step) * step + step * 0.5f;
-    float half = texel * static_cast<float>(g.shadowSize) * 0.5f;
-    float outerDepth = depthRange + step;
-    Mat4 viewProj = Mat4::orthographic(half, half, 0, 2 * outerDepth) * translation({-ox, -oy, -(oz - outerDepth)}) * view0;
+    ShadowBox box;
+    box.texel = texel;
+    box.radius = radius;
+    box.toSun = toSun;
+    box.view0 = view0;
+    box.ox = std::floor(c.x / step) * step + step * 0.5f;
+    box.oy = std::floor(c.y / step) * step + step * 0.5f;
+    box.oz = std::floor(c.z / step) * step + step * 0.5f;
+    box.half = texel * static_cast<float>(g.shadowSize) * 0.5f;
+    box.outerDepth = depthRange + step;
+    const float ox = box.ox, oy = box.oy, oz = box.oz, half = box.half;
+    box.viewProj = Mat4::orthographic(half, half, 0, 2 * box.outerDepth) * translation({-ox, -oy, -(oz - box.outerDepth)}) * view0;
+    const Mat4& viewProj = box.viewProj;
     Frustum frustum = Frustum::fromMatrix(viewProj);
     float size = 2 * half;
     shadowBox_[0] = (fx - radius - (ox - half)) / size;
     shadowBox_[1] = (fy - radius - (oy - half)) / size;
     shadowBox_[2] = shadowBox_[3] = size / (2 * radius);
-    shadowDepthScale_ = depthRange / outerDepth;
+    shadowDepthScale_ = depthRange / box.outerDepth;
 
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    Gpu::StaticShadow& cached = g.staticShadow;
+    const Gpu::StaticShadow& cached = g.staticShadow;
     bool fresh = !cached.valid || cached.x != ox || cached.y != oy || cached.z != oz || cached.radius != radius ||
                  cached.toSun.x != toSun.x || cached.toSun.y != toSun.y || cached.toSun.z != toSun.z ||
                  cached.casters != staticCasters_;
     if (fresh) {
-        glBindFramebuffer(GL_FRAMEBUFFER, g.staticShadowFbo);
-        glViewport(0, 0, g.shadowSize, g.shadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        drawCasters(viewProj, frustum, eye, true, texel, nullptr);
-        cached = {true, ox, oy, oz, toSun, radius, staticCasters_};
+        drawStaticShadow(box, eye);
         g.dirty.assign(1, {0, 0, g.shadowSize, g.shadowSize});
-        ++stats_.staticShadowRedraws;
     }
     shadowMatrix_ = viewProj;
     shadowValid_ = true;
@@ -555,27 +502,87 @@ void Renderer::renderShadowMap(const Camera& main) {
     // Put back the static depth where moving casters were drawn last frame, then draw them again.
     glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
     glViewport(0, 0, g.shadowSize, g.shadowSize);
-    if (!g.dirty.empty()) {
-        glUseProgram(g.depthCopy.id());
-        glActiveTexture(GL_TEXTURE0 + kTextureUnit);
-        glBindTexture(GL_TEXTURE_2D, g.staticShadowTexture);
-        glUniform1i(g.depthCopySource, kTextureUnit);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindVertexArray(g.emptyVao);
-        glEnable(GL_SCISSOR_TEST);
-        for (const TexelRect& r : g.dirty) {
-            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-        }
-        glDisable(GL_SCISSOR_TEST);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    if (!g.dirty.empty()) copyDepth(g.staticShadowTexture[g.staticCurrent], 0, 0, 0, g.dirty);
     g.dirty.clear();
     drawCasters(viewProj, frustum, eye, false, texel, &g.dirty);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The static casters' map for this box, into the spare of the two maps. With the same casters
+// and sun as the last one, what stays inside the box is moved over (shifted by whole texels and
+// in depth) and only the strips it uncovers are drawn: the thread that issues the draws shades
+// every caster's vertices, and a whole map of the town was a frame's work.
+void Renderer::drawStaticShadow(const ShadowBox& b, Vec3 eye) {
+    Gpu& g = *gpu_;
+    Gpu::StaticShadow& cached = g.staticShadow;
+    const int size = g.shadowSize;
+    const int next = 1 - g.staticCurrent;
+    const bool same = cached.valid && cached.radius == b.radius && cached.toSun.x == b.toSun.x && cached.toSun.y == b.toSun.y &&
+                      cached.toSun.z == b.toSun.z && cached.casters == staticCasters_;
+    const int shiftX = same ? static_cast<int>(std::lround((b.ox - cached.x) / b.texel)) : 0;
+    const int shiftY = same ? static_cast<int>(std::lround((b.oy - cached.y) / b.texel)) : 0;
+    const bool scroll = config_.scrollShadows && same && std::abs(shiftX) < size && std::abs(shiftY) < size;
+    glBindFramebuffer(GL_FRAMEBUFFER, g.staticShadowFbo[next]);
+    glViewport(0, 0, size, size);
+    std::vector<TexelRect> uncovered;
+    if (scroll) {
+        const TexelRect kept{std::max(0, -shiftX), std::max(0, -shiftY), std::min(size, size - shiftX), std::min(size, size - shiftY)};
+        copyDepth(g.staticShadowTexture[g.staticCurrent], shiftX, shiftY, (cached.z - b.oz) / (2 * b.outerDepth), {kept});
+        if (kept.x0 > 0) uncovered.push_back({0, 0, kept.x0, size});
+        if (kept.x1 < size) uncovered.push_back({kept.x1, 0, size, size});
+        if (kept.y0 > 0) uncovered.push_back({kept.x0, 0, kept.x1, kept.y0});
+        if (kept.y1 < size) uncovered.push_back({kept.x0, kept.y1, kept.x1, size});
+        ++stats_.staticShadowScrolls;
+    } else {
+        uncovered.push_back({0, 0, size, size});
+        ++stats_.staticShadowRedraws;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    for (const TexelRect& r : uncovered) {
+        glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Only the casters over the strip: its own box in light space, for culling.
+        const float x0 = b.ox - b.half + static_cast<float>(r.x0) * b.texel, x1 = b.ox - b.half + static_cast<float>(r.x1) * b.texel;
+        const float y0 = b.oy - b.half + static_cast<float>(r.y0) * b.texel, y1 = b.oy - b.half + static_cast<float>(r.y1) * b.texel;
+        const Mat4 strip = Mat4::orthographic((x1 - x0) * 0.5f, (y1 - y0) * 0.5f, 0, 2 * b.outerDepth) *
+                           translation({-(x0 + x1) * 0.5f, -(y0 + y1) * 0.5f, -(b.oz - b.outerDepth)}) * b.view0;
+        drawCasters(b.viewProj, Frustum::fromMatrix(strip), eye, true, b.texel, nullptr);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    g.staticCurrent = next;
+    cached = {true, b.ox, b.oy, b.oz, b.toSun, b.radius, staticCasters_};
+}
+
+// Depth from a map into the bound depth buffer, inside the given rects: shifted by whole texels
+// (the source texel of each is its own plus the shift) and by a depth.
+void Renderer::copyDepth(unsigned source, int shiftX, int shiftY, float depthShift, const std::vector<TexelRect>& where) {
+    Gpu& g = *gpu_;
+    const DepthCopyProgram& copy = *g.programs.depthCopy();
+    glUseProgram(copy.program.id());
+    glActiveTexture(GL_TEXTURE0 + kTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glUniform1i(copy.source, kTextureUnit);
+    glUniform2i(copy.shift, shiftX, shiftY);
+    glUniform1f(copy.depthShift, depthShift);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(g.emptyVao);
+    glEnable(GL_SCISSOR_TEST);
+    for (const TexelRect& r : where) {
+        glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Renderer::setScrollShadows(bool on) {
+    config_.scrollShadows = on;
+    if (gpu_) gpu_->staticShadow.valid = false;
 }
 
 void Renderer::drawGroundShadows(const View& view) {
@@ -610,8 +617,10 @@ void Renderer::drawGroundShadows(const View& view) {
     for (auto& b : batches)
         for (uint32_t i : b) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
 
-    const auto& u = g.gs;
-    glUseProgram(g.groundShadow.id());
+    const GroundShadowProgram* program = g.programs.groundShadow();
+    if (!program) return;
+    const GroundShadowProgram& u = *program;
+    glUseProgram(u.program.id());
     currentProgram_ = -1;
     Vec3 sun = sky_.sunDirection.normalized();
     float si = sky_.sunIntensity;
@@ -634,7 +643,11 @@ void Renderer::drawGroundShadows(const View& view) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
+    // Laid flat along the sun's rays, a closed caster's faces toward the sun cover its whole
+    // shadow and come out facing up; the faces away from it cover the same ground again,
+    // upside down. Culled, they cost nothing and darken nothing the stencil had not kept.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2.0f, -8.0f);
     glEnable(GL_BLEND);
@@ -666,8 +679,9 @@ void Renderer::drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 ey
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    glUseProgram(g.depth.id());
-    glUniformMatrix4fv(g.depthViewProj, 1, GL_FALSE, viewProj.m);
+    const DepthProgram& depth = *g.programs.depth();  // built before the first map
+    glUseProgram(depth.program.id());
+    glUniformMatrix4fv(depth.viewProj, 1, GL_FALSE, viewProj.m);
 
     // Casters grouped by mesh only: the depth pass ignores materials.
     g.visible.clear();
@@ -723,14 +737,20 @@ void Renderer::drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 ey
     glCullFace(GL_BACK);
 }
 
-void Renderer::renderCamera(Camera& cam, int winW, int winH) {
+void Renderer::renderCamera(Camera& cam, int winW, int winH, int viewW, int viewH) {
     ViewportRect v = cam.viewport;
     float x0f = std::clamp(v.x, 0.0f, 1.0f), y0f = std::clamp(v.y, 0.0f, 1.0f);
     float x1f = std::clamp(v.x + v.width, 0.0f, 1.0f), y1f = std::clamp(v.y + v.height, 0.0f, 1.0f);
-    int x0 = static_cast<int>(std::lround(x0f * winW)), y0 = static_cast<int>(std::lround(y0f * winH));
-    int x1 = static_cast<int>(std::lround(x1f * winW)), y1 = static_cast<int>(std::lround(y1f * winH));
-    int w = x1 - x0, h = y1 - y0;
-    if (w <= 0 || h <= 0) return;
+    // The camera's rect in the pixels it is drawn into; its shape from the window's pixels, so
+    // that a scaled view is the same picture, only coarser.
+    auto pixels = [&](int width, int height) {
+        int x0 = static_cast<int>(std::lround(x0f * width)), y0 = static_cast<int>(std::lround(y0f * height));
+        int x1 = static_cast<int>(std::lround(x1f * width)), y1 = static_cast<int>(std::lround(y1f * height));
+        return std::array<int, 4>{x0, y0, x1 - x0, y1 - y0};
+    };
+    const auto [x0, y0, w, h] = pixels(viewW, viewH);
+    const auto shape = pixels(winW, winH);
+    if (w <= 0 || h <= 0 || shape[2] <= 0 || shape[3] <= 0) return;
 
     glViewport(x0, y0, w, h);
     glEnable(GL_SCISSOR_TEST);
@@ -754,7 +774,7 @@ void Renderer::renderCamera(Camera& cam, int winW, int winH) {
     view.camera = &cam;
     view.eye = cam.transform().position();
     view.rotation = cam.transform().rotation();
-    view.aspect = static_cast<float>(w) / static_cast<float>(h);
+    view.aspect = static_cast<float>(shape[2]) / static_cast<float>(shape[3]);
     Mat4 proj = cam.projectionMatrix(view.aspect);
     view.viewProj = proj * Mat4::view(view.eye, view.rotation);
     view.frustum = Frustum::fromMatrix(view.viewProj);
@@ -849,12 +869,17 @@ const LitUniforms& Renderer::useLitProgram(const View& view, const Material* mat
     bool textured = material && material->texture;
     int which = LitProgram::key(fog, specular, shadowValid_ && shadowed, lightMask != 0, textured,
                                 material && material->lampsPerVertex);
-    LitProgram* lp = &g.lit[which];
-    if (!lp->tried) lp->build(which, engine_.log());
-    if (!lp->program.id()) {
-        // A variant that does not build falls back to the one built at start-up.
-        which = LitProgram::key(1, false, true, false, false);
-        lp = &g.lit[which];
+    LitProgram* lp = g.programs.lit(which);
+    if (!lp) {
+        // A variant that does not build (its error is in the log) falls back to the plainest.
+        which = LitProgram::key(0, false, false, false, false);
+        lp = g.programs.lit(which);
+    }
+    if (!lp) {
+        static const LitUniforms none;
+        glUseProgram(0);
+        currentProgram_ = -1;
+        return none;
     }
     if (which != currentProgram_) {
         glUseProgram(lp->program.id());
@@ -1154,7 +1179,9 @@ bool Renderer::sunMayShow(const View& view) const {
 
 void Renderer::drawSky(const View& view) {
     Gpu& g = *gpu_;
-    const Gpu::SkyProgram& p = g.skies[(sky_.stars > 0 ? 2 : 0) + (sunMayShow(view) ? 1 : 0)];
+    const SkyProgram* sky = g.programs.sky((sky_.stars > 0 ? 2 : 0) + (sunMayShow(view) ? 1 : 0));
+    if (!sky) return;
+    const SkyProgram& p = *sky;
     glUseProgram(p.program.id());
     Mat4 inv = view.viewProj.inverse();
     glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, inv.m);
@@ -1257,12 +1284,14 @@ void Renderer::drawSprites(const View& view) {
     buildParticleSprites(view);
     if (g.spriteRanges.empty()) return;
     // Trails first (they lie on the ground), then particles; one upload for both.
-    glUseProgram(g.sprite.id());
-    glUniformMatrix4fv(g.spriteViewProj, 1, GL_FALSE, view.viewProj.m);
-    glUniform3f(g.spriteCameraPos, view.eye.x, view.eye.y, view.eye.z);
+    const SpriteProgram* sprite = g.programs.sprite();
+    if (!sprite) return;
+    glUseProgram(sprite->program.id());
+    glUniformMatrix4fv(sprite->viewProj, 1, GL_FALSE, view.viewProj.m);
+    glUniform3f(sprite->cameraPos, view.eye.x, view.eye.y, view.eye.z);
     float mode = !view.fog ? 0.0f : (sky_.fog == FogMode::Linear ? 1.0f : 2.0f);
-    glUniform4f(g.spriteFog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, mode);
-    glUniform3f(g.spriteFogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity);
+    glUniform4f(sprite->fog, sky_.fogColor.r, sky_.fogColor.g, sky_.fogColor.b, mode);
+    glUniform3f(sprite->fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity);
     glBindVertexArray(g.spriteVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.spriteVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.sprites.size() * sizeof(SpriteVertex)), g.sprites.data(),
@@ -1274,7 +1303,7 @@ void Renderer::drawSprites(const View& view) {
     glEnable(GL_BLEND);
     for (const SpriteRange& r : g.spriteRanges) {
         glBlendFunc(GL_SRC_ALPHA, r.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        glUniform1f(g.spriteRound, r.round ? 1.0f : 0.0f);
+        glUniform1f(sprite->round, r.round ? 1.0f : 0.0f);
         if (r.offset) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(-1.0f, -4.0f);

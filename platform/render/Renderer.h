@@ -6,6 +6,7 @@
 
 #include "platform/core/Service.h"
 #include "platform/render/Mat4.h"
+#include "platform/render/RenderScale.h"
 #include "platform/render/Resources.h"
 #include "platform/render/Sky.h"
 
@@ -23,6 +24,7 @@ class Mesh;
 class MeshRenderer;
 class ParticleSystem;
 class TrailRenderer;
+class Window;
 struct GpuMesh;
 struct Material;
 namespace render_detail {
@@ -30,11 +32,23 @@ struct LitUniforms;
 struct TexelRect;
 }
 
+// How the 3D view's share of the window is chosen (see RenderScale).
+enum class RenderScaleMode {
+    Off,     // full size, not reported
+    Fixed,   // held at RendererConfig::renderScale
+    Follow,  // follows the drawn frames' cost
+};
+
 struct RendererConfig {
     bool instancing = true;  // draw identical mesh + material pairs in one call
     bool shadows = true;
     int shadowMapSize = 1024;
     float shadowDistance = 90;  // metres in front of the main camera that get sun shadows
+    // When the cached map of the static casters moves with the camera, keep what stays in it
+    // (shifted) and draw only the strips it uncovers, rather than every caster again.
+    bool scrollShadows = true;
+    RenderScaleMode scaleMode = RenderScaleMode::Off;
+    float renderScale = 1;
 };
 
 // What the last frame cost, summed over its cameras and the shadow pass.
@@ -49,6 +63,7 @@ struct RenderStats {
     int particles = 0;
     int trailPoints = 0;
     int staticShadowRedraws = 0;  // 1 when the cached shadow map of the static casters was drawn again
+    int staticShadowScrolls = 0;  // 1 when it moved with its box, only the uncovered strips drawn
 };
 
 class Renderer : public Service {
@@ -74,8 +89,18 @@ public:
     bool shadows() const { return config_.shadows; }
     void setShadows(bool on) { config_.shadows = on; }
     void setShadowDistance(float metres) { config_.shadowDistance = metres > 1 ? metres : 1; }
+    // The next frame draws the cached map afresh either way.
+    void setScrollShadows(bool on);
     // The height of the flat ground that ground shadows (MeshRenderer::groundShadow) fall on.
     void setGroundHeight(float y) { groundHeight_ = y; }
+    // The 3D view is drawn at this share of the window's width and height and stretched over
+    // it; the UI is drawn at full size. 1 draws straight into the window, as with the scale off.
+    float renderScale() const { return scale_.scale(); }
+    bool renderScaleOn() const { return scaleMode_ != RenderScaleMode::Off; }
+    RenderScaleMode renderScaleMode() const { return scaleMode_; }
+    void setRenderScale(RenderScaleMode mode, float fixedScale = 1, RenderScaleSettings following = {});
+    // The frame time a following scale holds; it stays where it is until the frames say otherwise.
+    void setFrameBudget(double seconds) { scale_.setBudget(seconds); }
 
     // ---- queries -----------------------------------------------------------------------
     // The highest-depth active camera that fills the window (the one the player looks
@@ -108,11 +133,17 @@ private:
     // Frees what was kept for meshes and textures nobody holds any more, GPU copies included.
     void sweepUnused();
     void gatherItems();
+    bool makeShadowMaps();
     void renderShadowMap(const Camera& main);
+    struct ShadowBox;
+    void drawStaticShadow(const ShadowBox& box, Vec3 eye);
+    void copyDepth(unsigned source, int shiftX, int shiftY, float depthShift, const std::vector<render_detail::TexelRect>& where);
     void drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 eye, bool statics, float texelWorld,
                      std::vector<render_detail::TexelRect>* drawn);
     const std::shared_ptr<Mesh>* topFacesOf(const std::shared_ptr<Mesh>& mesh);
-    void renderCamera(Camera& cam, int winW, int winH);
+    void followFrameCost(const Window& window);
+    bool bindSceneTarget(const Window& window, int& viewW, int& viewH);
+    void renderCamera(Camera& cam, int winW, int winH, int viewW, int viewH);
     void drawOpaque(const View& view);
     void drawGroundShadows(const View& view);
     void drawTransparent(const View& view);
@@ -135,11 +166,15 @@ private:
 
     Engine& engine_;
     RendererConfig config_;
+    RenderScaleMode scaleMode_ = RenderScaleMode::Off;
+    RenderScale scale_;
+    uint64_t measuredFrames_ = 0;  // the window's drawn frames already fed to the scale
     Sky sky_ = Sky::day();
     RenderStats stats_;
     Resources resources_;
     std::unique_ptr<Gpu> gpu_;
     bool glFailed_ = false;
+    bool sceneTargetRefused_ = false;
 
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<Camera*> cameras_;

@@ -277,7 +277,8 @@ void main() {
 
 // Copies depth texel for texel from a depth texture into the bound depth buffer (where the
 // scissor lets it): a draw, so the copy waits in the rasteriser's queue rather than stalling
-// the thread that issues it, as a buffer copy would.
+// the thread that issues it, as a buffer copy would. Shifted by whole texels and by a depth,
+// it moves a map under a box that has moved (uShift 0 and uDepthShift 0 copy it as it is).
 const char* const kDepthCopyVertex = R"(#version 300 es
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -288,8 +289,10 @@ void main() {
 const char* const kDepthCopyFragment = R"(#version 300 es
 precision highp float;
 uniform highp sampler2D uDepth;
+uniform ivec2 uShift;
+uniform float uDepthShift;
 void main() {
-    gl_FragDepth = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r;
+    gl_FragDepth = clamp(texelFetch(uDepth, ivec2(gl_FragCoord.xy) + uShift, 0).r + uDepthShift, 0.0, 1.0);
 }
 )";
 

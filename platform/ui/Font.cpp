@@ -3,8 +3,10 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Texture.h"
 
+#include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -92,11 +94,12 @@ float FontAtlas::advance(uint32_t cp) const {
     return it == index_.end() ? 0 : it->second.xadvance;
 }
 
-bool FontAtlas::quad(uint32_t cp, float penX, float baseline, float scale, GlyphQuad& q) const {
+bool FontAtlas::quad(uint32_t cp, float penX, float baseline, float scale, GlyphQuad& q) {
     auto it = index_.find(cp);
     if (it == index_.end()) return false;
-    const Packed& p = it->second;
+    Packed& p = it->second;
     if (p.x1 == p.x0) return false;  // a space: nothing to draw
+    if (!p.drawn) draw(p);
     float iw = 1.0f / texture_->width, ih = 1.0f / texture_->height;
     if (scale == 1.0f) {
         // At the baked size every texel lands on one pixel: the sharpest text there is.
@@ -119,6 +122,15 @@ bool FontAtlas::quad(uint32_t cp, float penX, float baseline, float scale, Glyph
 struct Font::Info {
     stbtt_fontinfo font;
 };
+
+void FontAtlas::draw(Packed& p) {
+    // As the packer would have drawn it into its place.
+    Texture& t = *texture_;
+    stbtt_MakeGlyphBitmapSubpixel(&font_->info_->font, t.pixels.data() + p.x0 + static_cast<size_t>(p.y0) * t.width, p.x1 - p.x0,
+                                  p.y1 - p.y0, t.width, fontScale_, fontScale_, 0, 0, p.glyph);
+    p.drawn = true;
+    t.changed(p.y0, p.y1);
+}
 
 Font::~Font() = default;
 
@@ -161,27 +173,27 @@ FontAtlas* Font::atlas(int pixelSize, TextureStore& textures, Log& log) {
     for (int c : kSymbols) codepoints.push_back(c);
     std::erase_if(codepoints, [&](int c) { return stbtt_FindGlyphIndex(&info_->font, c) == 0 && c != ' '; });
 
-    std::vector<stbtt_packedchar> packed(codepoints.size());
     stbtt_pack_range range{};
     range.font_size = STBTT_POINT_SIZE(static_cast<float>(pixelSize));
     range.array_of_unicode_codepoints = codepoints.data();
     range.num_chars = static_cast<int>(codepoints.size());
-    range.chardata_for_range = packed.data();
+    range.h_oversample = range.v_oversample = 1;
 
     // Start from an estimate of the glyphs' area and grow until they fit.
     float cell = pixelSize * 1.25f + 2;
     float area = cell * cell * 0.6f * static_cast<float>(codepoints.size());
     int w = 64, h = 64;
     while (static_cast<float>(w) * h < area) (w <= h ? w : h) *= 2;
-    std::vector<uint8_t> pixels;
+    // Places for every glyph, found from their boxes alone; the pixels come later (FontAtlas::draw).
+    std::vector<stbrp_rect> rects(codepoints.size());
     for (;;) {
-        pixels.assign(static_cast<size_t>(w) * h, 0);
         stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, pixels.data(), w, h, 0, 1, nullptr)) return nullptr;
+        if (!stbtt_PackBegin(&pc, nullptr, w, h, 0, 1, nullptr)) return nullptr;
         stbtt_PackSetOversampling(&pc, 1, 1);
-        int ok = stbtt_PackFontRanges(&pc, data_.data(), 0, &range, 1);
+        int n = stbtt_PackFontRangesGatherRects(&pc, &info_->font, &range, 1, rects.data());
+        stbtt_PackFontRangesPackRects(&pc, rects.data(), n);
         stbtt_PackEnd(&pc);
-        if (ok) break;
+        if (std::all_of(rects.begin(), rects.begin() + n, [](const stbrp_rect& r) { return r.was_packed != 0; })) break;
         if (w >= kMaxAtlasSide && h >= kMaxAtlasSide) {
             log.error("UI font '{}' at {} px does not fit in a {}x{} atlas", path_.string(), pixelSize, w, h);
             return nullptr;
@@ -190,13 +202,23 @@ FontAtlas* Font::atlas(int pixelSize, TextureStore& textures, Log& log) {
     }
 
     auto atlas = std::make_unique<FontAtlas>();
+    atlas->font_ = this;
     atlas->pixelSize_ = pixelSize;
+    atlas->fontScale_ = stbtt_ScaleForMappingEmToPixels(&info_->font, static_cast<float>(pixelSize));
     for (size_t i = 0; i < codepoints.size(); ++i) {
-        const auto& p = packed[i];
-        atlas->index_[static_cast<uint32_t>(codepoints[i])] = {p.x0, p.y0, p.x1, p.y1, p.xoff, p.yoff, p.xadvance,
-                                                              p.xoff2, p.yoff2};
+        // The packer's own arithmetic: a pixel of padding on the left and top of each place.
+        const stbrp_rect& r = rects[i];
+        int glyph = stbtt_FindGlyphIndex(&info_->font, codepoints[i]);
+        int advance = 0, lsb = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphHMetrics(&info_->font, glyph, &advance, &lsb);
+        stbtt_GetGlyphBitmapBox(&info_->font, glyph, atlas->fontScale_, atlas->fontScale_, &x0, &y0, &x1, &y1);
+        const int x = r.x + 1, y = r.y + 1, gw = r.w - 1, gh = r.h - 1;
+        atlas->index_[static_cast<uint32_t>(codepoints[i])] = {
+            static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(x + gw), static_cast<uint16_t>(y + gh),
+            static_cast<float>(x0), static_cast<float>(y0), atlas->fontScale_ * static_cast<float>(advance),
+            static_cast<float>(x0 + gw), static_cast<float>(y0 + gh), glyph, false};
     }
-    atlas->texture_ = &textures.createCoverage(w, h, std::move(pixels));
+    atlas->texture_ = &textures.createCoverage(w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, 0));
     FontAtlas* ref = atlas.get();
     atlases_[pixelSize] = std::move(atlas);
     return ref;

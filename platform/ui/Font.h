@@ -35,7 +35,9 @@ struct GlyphQuad {
 
 class Font;
 
-// One face baked at one pixel size.
+// One face baked at one pixel size. Every glyph has its place in the atlas and its metrics from
+// the start; its pixels are drawn the first time a quad asks for it, so a title in huge type
+// costs its few letters, not the whole character set.
 class FontAtlas {
 public:
     int pixelSize() const { return pixelSize_; }
@@ -44,15 +46,20 @@ public:
     // Advance of `cp` at the baked size, in pixels (0 for a glyph the font lacks).
     float advance(uint32_t cp) const;
     // The quad of `cp` with its pen at (penX, baseline), drawn `scale` times the baked size.
-    bool quad(uint32_t cp, float penX, float baseline, float scale, GlyphQuad& out) const;
+    bool quad(uint32_t cp, float penX, float baseline, float scale, GlyphQuad& out);
 
 private:
     friend class Font;
     struct Packed {
         uint16_t x0, y0, x1, y1;
         float xoff, yoff, xadvance, xoff2, yoff2;
+        int glyph;
+        bool drawn;
     };
+    void draw(Packed& p);
+    const Font* font_ = nullptr;
     int pixelSize_ = 0;
+    float fontScale_ = 1;  // font units to pixels
     Texture* texture_ = nullptr;
     std::map<uint32_t, Packed> index_;
 };
@@ -73,6 +80,7 @@ public:
     float kerning(uint32_t a, uint32_t b, float pixelSize) const;
 
 private:
+    friend class FontAtlas;
     Font() = default;
     struct Info;
     std::filesystem::path path_;

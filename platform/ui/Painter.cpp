@@ -17,13 +17,13 @@ void Painter::begin() {
     scale = 1;
 }
 
-void Painter::quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], const QuadStyle& st) {
+void Painter::quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], const QuadStyle& st, bool texelPerPixel) {
     // Each switch of shader or texture costs a draw call. A quad may join an earlier batch of
     // its kind when it overlaps nothing drawn since: with no shared pixels, the order in which
     // they are blended makes no difference.
     constexpr size_t kLookBack = 6;
     constexpr uint32_t kMaxChecked = 256;
-    auto same = [&](const UiBatch& b) { return b.kind == kind && b.texture == tex; };
+    auto same = [&](const UiBatch& b) { return b.kind == kind && b.texture == tex && b.texelPerPixel == texelPerPixel; };
     size_t at = vertices_.size();
     if (batches_.empty() || !same(batches_.back())) {
         float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
@@ -59,7 +59,7 @@ void Painter::quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], con
             ++batches_[target].quadCount;
             for (size_t i = target + 1; i < batches_.size(); ++i) ++batches_[i].firstQuad;
         } else {
-            batches_.push_back({kind, tex, static_cast<uint32_t>(vertices_.size() / 4), 0});
+            batches_.push_back({kind, tex, texelPerPixel, static_cast<uint32_t>(vertices_.size() / 4), 0});
         }
     }
     if (at == vertices_.size()) ++batches_.back().quadCount;
@@ -280,7 +280,7 @@ Vec2 Painter::text(const Rect& box, std::string_view str, const TextStyle& style
 
 void Painter::text(const Rect& box, const TextLayout& layout, const TextStyle& style) {
     if (!layout.atlas || layout.lines.empty() || opacity <= 0) return;
-    const FontAtlas& atlas = *layout.atlas;
+    FontAtlas& atlas = *layout.atlas;
     float lineStep = layout.lineHeight * style.lineSpacing;
     float blockH = lineStep * static_cast<float>(layout.lines.size() - 1) + layout.lineHeight;
     float top = style.vAlign == VAlign::Top      ? box.y
@@ -302,7 +302,7 @@ void Painter::text(const Rect& box, const TextLayout& layout, const TextStyle& s
                                    {q.x1, q.y0, q.s1, q.t0, color, 0, 0},
                                    {q.x1, q.y1, q.s1, q.t1, color, 0, 0},
                                    {q.x0, q.y1, q.s0, q.t1, color, 0, 0}};
-                    quad(BatchKind::Glyph, &atlas.texture(), c, QuadStyle{});
+                    quad(BatchKind::Glyph, &atlas.texture(), c, QuadStyle{}, layout.scale == 1.0f);
                 }
                 x += atlas.advance(cp) * layout.scale;
                 if (i + 1 < line.codepoints.size())

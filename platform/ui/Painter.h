@@ -34,6 +34,9 @@ enum class BatchKind { Shape, Plain, Image, Glyph };
 struct UiBatch {
     BatchKind kind = BatchKind::Shape;
     Texture* texture = nullptr;  // images and glyphs
+    // Glyphs at their baked size, each texel on one pixel: read without filtering, which gives
+    // the same pixels for a quarter of the texture reads.
+    bool texelPerPixel = false;
     uint32_t firstQuad = 0;
     uint32_t quadCount = 0;
 };
@@ -109,7 +112,7 @@ private:
         Color outline = Color::clear();
         float hw = 0, hh = 0, radius = 0, border = 0, softness = 1;
     };
-    void quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], const QuadStyle& style);
+    void quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], const QuadStyle& style, bool texelPerPixel = false);
     void region(const Shape& s, const QuadStyle& style, const Rect& part, bool flat);
     bool flatInside(const Shape& s, const QuadStyle& style, const Rect& quad);
 

@@ -5,6 +5,8 @@
 #include <GLES3/gl3.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
+
 namespace ic::ui {
 
 TextureStore::~TextureStore() = default;
@@ -87,12 +89,33 @@ uint32_t TextureStore::bind(Texture& t) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         t.glId = id;
-        t.pixels.clear();
-        t.pixels.shrink_to_fit();
+        t.changedFrom = t.changedTo = 0;
+        // Coverage (a glyph atlas) may still gain glyphs; images are done.
+        if (!t.singleChannel) {
+            t.pixels.clear();
+            t.pixels.shrink_to_fit();
+        }
         return id;
     }
     glBindTexture(GL_TEXTURE_2D, t.glId);
+    if (t.changedTo > t.changedFrom && !t.pixels.empty()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t.changedFrom, t.width, t.changedTo - t.changedFrom, GL_RED, GL_UNSIGNED_BYTE,
+                        t.pixels.data() + static_cast<size_t>(t.changedFrom) * t.width);
+        t.changedFrom = t.changedTo = 0;
+    }
     return t.glId;
+}
+
+void Texture::changed(int fromRow, int toRow) {
+    if (!glId) return;  // the first upload sends everything
+    if (changedTo <= changedFrom) {
+        changedFrom = fromRow;
+        changedTo = toRow;
+    } else {
+        changedFrom = std::min(changedFrom, fromRow);
+        changedTo = std::max(changedTo, toRow);
+    }
 }
 
 void TextureStore::freeOrphans() {

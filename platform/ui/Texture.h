@@ -22,6 +22,10 @@ struct Texture {
     std::vector<uint8_t> pixels;  // until uploaded
     uint32_t glId = 0;
     bool external = false;  // owned by someone else: never deleted here
+    // Rows whose pixels changed since the upload (a glyph atlas drawing glyphs as they are
+    // first used keeps its pixels for this); sent again at the next bind.
+    int changedFrom = 0, changedTo = 0;
+    void changed(int fromRow, int toRow);
 };
 
 class TextureStore {

@@ -193,6 +193,11 @@ bool UiRenderer::init() {
     attrib(5, 4, GL_FLOAT, GL_FALSE, offsetof(UiVertex, radius));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBindVertexArray(0);
+    glGenSamplers(1, &unfiltered_);
+    glSamplerParameteri(unfiltered_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(unfiltered_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(unfiltered_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(unfiltered_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     ready_ = true;
     return true;
 }
@@ -246,11 +251,13 @@ bool UiRenderer::draw(const Painter& painter, int screenWidth, int screenHeight)
             current = which;
         }
         if (b.texture && (b.kind == BatchKind::Image || b.kind == BatchKind::Glyph)) TextureStore::bind(*b.texture);
+        glBindSampler(0, b.texelPerPixel ? unfiltered_ : 0);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<size_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
         ++drawCalls_;
     }
 
+    glBindSampler(0, 0);
     glBindVertexArray(0);
     glUseProgram(0);
     if (depth) glEnable(GL_DEPTH_TEST);
@@ -266,6 +273,8 @@ void UiRenderer::release() {
         p = {};
     }
     if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (unfiltered_) glDeleteSamplers(1, &unfiltered_);
+    unfiltered_ = 0;
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     vao_ = vbo_ = ibo_ = 0;

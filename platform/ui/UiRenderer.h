@@ -37,6 +37,7 @@ private:
     bool tried_ = false, ready_ = false;
     Program programs_[kPrograms];
     uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0;
+    uint32_t unfiltered_ = 0;  // a sampler that reads the nearest texel
     uint32_t indexQuads_ = 0;  // quads the index buffer covers
     int drawCalls_ = 0;
 };

@@ -44,8 +44,11 @@ Window::Window(Engine& engine, WindowConfig config) : engine_(engine), config_(s
         engine_.log().error("OpenGL ES 3.0 context could not be created: {}", SDL_GetError());
         return;
     }
-    if (SDL_GL_SetSwapInterval(config_.vsync && !config_.headless ? 1 : 0) != 0)
+    const bool vsync = config_.vsync && !config_.headless;
+    if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0)
         engine_.log().info("Swap interval not set: {}", SDL_GetError());
+    else
+        vsync_ = vsync;
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
     engine_.log().info("Window {}x{}, {} ({})", width_, height_, reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                        SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
@@ -69,6 +72,7 @@ void Window::subscribe() {
 }
 
 void Window::frameBegin() {
+    frameStart_ = std::chrono::steady_clock::now();
     Input* input = engine_.service<Input>();
     EventPump::process().pump();
     auto events = std::exchange(inbox_, {});
@@ -93,7 +97,9 @@ void Window::render() {
 
 void Window::frameEnd() {
     if (gl_ && drewThisFrame_) {
+        using clock = std::chrono::steady_clock;
         SDL_GL_MakeCurrent(window_, gl_);
+        const auto swapStart = clock::now();
         SDL_GL_SwapWindow(window_);
         if (config_.headless) {
             // Wait for the frame before this one, then mark this one: the rasteriser finishes a
@@ -106,6 +112,10 @@ void Window::frameEnd() {
             lastFrameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
             glFlush();
         }
+        // With vsync the swap waits for the display: time to spare, not work.
+        const auto end = vsync_ ? swapStart : clock::now();
+        lastFrameSeconds_ = std::chrono::duration<double>(end - frameStart_).count();
+        ++drawnFrames_;
     }
     drewThisFrame_ = false;
 }

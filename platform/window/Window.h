@@ -4,6 +4,7 @@
 
 #include "platform/core/Service.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -49,6 +50,14 @@ public:
 
     SDL_Window* sdlWindow() const { return window_; }
     void setClearColor(float r, float g, float b) { clear_[0] = r, clear_[1] = g, clear_[2] = b; }
+    const float* clearColor() const { return clear_; }
+
+    // What the last drawn frame cost in wall seconds, from the start of the frame to the end
+    // of its swap (headless: with the wait for the frame before it, which is the rasteriser's
+    // share). With the display's vsync on, the wait inside the swap is not counted: it is
+    // time to spare, not work. drawnFrames() counts the frames measured so far.
+    double lastFrameSeconds() const { return lastFrameSeconds_; }
+    uint64_t drawnFrames() const { return drawnFrames_; }
 
 private:
     void subscribe();
@@ -59,6 +68,10 @@ private:
     int width_ = 0, height_ = 0;
     float clear_[3] = {0.35f, 0.55f, 0.8f};
     bool drewThisFrame_ = false;
+    bool vsync_ = false;  // the swap waits for the display
+    std::chrono::steady_clock::time_point frameStart_{};
+    double lastFrameSeconds_ = 0;
+    uint64_t drawnFrames_ = 0;
     // This window's events from the process's pump, handled at the start of our own frame.
     std::vector<SDL_Event> inbox_;
     int pumpToken_ = 0;

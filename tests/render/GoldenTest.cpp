@@ -36,6 +36,13 @@ TEST_F(GoldenTest, SimpleSceneMatchesTheCommittedImage) {
     frame();
     Image img = capture();
     keep(img, "golden_candidate");
+    // A render scale of 1, fixed or following from its start, draws straight into the window:
+    // the same picture to the pixel as with the scale off.
+    for (RenderScaleMode mode : {RenderScaleMode::Fixed, RenderScaleMode::Follow}) {
+        renderer->setRenderScale(mode, 1);
+        frame();
+        EXPECT_EQ(capture().differingPixels(img), 0) << "scale mode " << static_cast<int>(mode);
+    }
 
     if (const char* update = std::getenv("IC_UPDATE_GOLDEN"); update && std::string(update) == "1") {
         ASSERT_TRUE(img.writePng(kGolden));

@@ -3,6 +3,8 @@
 #include "RenderFixture.h"
 #include "platform/render/kit/Kit.h"
 
+#include <vector>
+
 using namespace ic;
 using namespace ic::test;
 
@@ -195,6 +197,130 @@ TEST_F(SceneTest, ACornerCameraDrawsOnlyIntoItsViewport) {
     EXPECT_GT(yellow, 20);         // and the marker seen from above, in its middle
     EXPECT_LT(magenta + yellow, area + 1);
     EXPECT_EQ(renderer->mainCamera(), camera);  // a corner camera is never the main one
+}
+
+TEST_F(SceneTest, AScaledViewIsTheSamePictureCoarserAndFullScaleIsUntouched) {
+    frame();
+    Image full = capture();
+    renderer->setRenderScale(RenderScaleMode::Fixed, 0.5f);
+    Image half = capture();
+    keep(half, "render_scale_half");
+    ASSERT_EQ(half.width(), 320);
+    ASSERT_EQ(half.height(), 180);
+    // Edges are softer; every part of the picture keeps its colour (grass, box, shadow, sky).
+    EXPECT_GT(half.differingPixels(full, 8), 200);
+    for (int by = 0; by < 180; by += 45)
+        for (int bx = 0; bx < 320; bx += 80) {
+            Rgb a = full.mean(bx, by, bx + 80, by + 45), b = half.mean(bx, by, bx + 80, by + 45);
+            EXPECT_NEAR(a.r, b.r, 6) << bx << "," << by;
+            EXPECT_NEAR(a.g, b.g, 6) << bx << "," << by;
+            EXPECT_NEAR(a.b, b.b, 6) << bx << "," << by;
+        }
+    // Following the frame time starts at full size, which is drawn straight into the window.
+    renderer->setRenderScale(RenderScaleMode::Follow);
+    EXPECT_EQ(capture().differingPixels(full), 0);
+    renderer->setRenderScale(RenderScaleMode::Fixed, 1);
+    EXPECT_EQ(capture().differingPixels(full), 0);
+}
+
+TEST_F(SceneTest, AFollowingScaleDropsUnderALoadAndComesBackWhenItPasses) {
+    // The frames' real cost against budgets no frame can miss or meet: a budget of a
+    // nanosecond is a load that lasts, one of ten seconds is room; every step down counts as
+    // paying, so only the drawn frames' times move the scale.
+    frame();
+    const Image full = capture();
+    RenderScaleSettings following;
+    following.budget = 1e-9;
+    following.gain = 1e9;
+    renderer->setRenderScale(RenderScaleMode::Follow, 1, following);
+    for (int i = 0; i < following.window * (following.overWindows + 1); ++i) frame();
+    EXPECT_FLOAT_EQ(renderer->renderScale(), following.floor) << "at most as far as the floor, at once";
+    EXPECT_GT(capture().differingPixels(full, 8), 100) << "the view is drawn smaller and stretched";
+    for (int i = 0; i < 600; ++i) frame();
+    EXPECT_FLOAT_EQ(renderer->renderScale(), following.floor) << "never below the floor";
+
+    renderer->setFrameBudget(10);
+    std::vector<float> climb{renderer->renderScale()};
+    for (int i = 0; i < 600 && climb.back() < 1; ++i) {
+        frame();
+        if (renderer->renderScale() != climb.back()) climb.push_back(renderer->renderScale());
+    }
+    ASSERT_FLOAT_EQ(climb.back(), 1.0f);
+    for (size_t k = 1; k < climb.size(); ++k) EXPECT_NEAR(climb[k] - climb[k - 1], following.step, 1e-4) << "one step at a time";
+    EXPECT_EQ(capture().differingPixels(full), 0) << "back at full size the picture is the very same";
+}
+
+TEST_F(SceneTest, AScaledViewShowsAFilledViewWhileAScreenshotShowsThisOne) {
+    // Below full scale each frame shows the view drawn two frames before (the rasteriser has
+    // filled it meanwhile); a redraw for a screenshot, and a frame after undrawn ones, show
+    // the view just drawn.
+    renderer->setRenderScale(RenderScaleMode::Fixed, 0.5f);
+    auto boxAt = [&](const Image& img) {
+        // The red box against the grass: its mean column, from the left.
+        long sum = 0, n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (Rgb c = img.at(x, y); c.r > 150 && c.g < 110 && c.b < 110) sum += x, ++n;
+        return n ? static_cast<int>(sum / n) : -1;
+    };
+    auto shown = [&] { return Image{window->width(), window->height(), window->readPixels()}; };
+    frame();
+    const int left = boxAt(shown());
+    ASSERT_GT(left, 0);
+    box->transform().setPosition({6, 1, 0});
+    frame();
+    frame();
+    EXPECT_NEAR(boxAt(shown()), left, 1) << "two frames on, the view shown is still the first";
+    const int right = boxAt(capture());
+    EXPECT_GT(right, left + 20) << "a screenshot shows this frame's view";
+    frame();
+    EXPECT_NEAR(boxAt(shown()), right, 1) << "the view of the frame that moved it, two frames later";
+    box->transform().setPosition({0, 1, 0});
+    engine.frame(1.0 / 60, false);
+    engine.frame(1.0 / 60);
+    EXPECT_NEAR(boxAt(shown()), left, 1) << "after an undrawn frame there is no view of two frames before";
+}
+
+TEST_F(SceneTest, TheCachedShadowMapMovedWithTheCameraMatchesOneDrawnAfresh) {
+    // A field of static posts; the camera drives 60 m each way across the sun and along it
+    // (so the sun's box moves both ways on both axes of its map, and in depth), the cached map
+    // moving with it strip by strip. After each leg it is set against one drawn afresh.
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j) {
+            const float h = 2.0f + static_cast<float>((i * 7 + j * 3) % 5);
+            GameObject& post = addBox({-60.0f + 8.0f * static_cast<float>(i), h * 0.5f, -60.0f + 8.0f * static_cast<float>(j)},
+                                      {1.5f, h, 1.5f}, Color::hex(0xc8b89a), "post");
+            post.getComponent<MeshRenderer>()->isStatic = true;
+        }
+    box->getComponent<MeshRenderer>()->isStatic = true;
+    const Vec3 across{0, 0, 1}, along{1, 0, 0};  // the sun is in the west
+    const std::pair<Vec3, Vec3> legs[] = {{across * -30, across}, {across * 30, across * -1}, {along * -30, along}, {along * 30, along * -1}};
+    int scrolls = 0, worst = 0;
+    for (const auto& [start, leg] : legs) {
+        Vec3 at = start + Vec3{0, 22, 0};
+        for (int k = 0; k < 20; ++k) {
+            at = at + leg * 3;
+            camera->transform().setPosition(at);
+            camera->transform().lookAt(at + leg * 2 + Vec3{0, -2.2f, 0});
+            frame();
+            scrolls += renderer->stats().staticShadowScrolls;
+        }
+        Image moved = capture();
+        renderer->setScrollShadows(false);
+        frame();
+        EXPECT_EQ(renderer->stats().staticShadowRedraws, 1);
+        Image fresh = capture();
+        worst = std::max(worst, moved.differingPixels(fresh, 2));
+        keep(moved, "shadow_scrolled");
+        renderer->setShadows(false);
+        EXPECT_GT(capture().differingPixels(fresh, 8), 1000) << "the posts' shadows are in view";
+        renderer->setShadows(true);
+        renderer->setScrollShadows(true);
+        frame();
+    }
+    EXPECT_GE(scrolls, 8);
+    // The same but for a rounding of depth here and there.
+    EXPECT_LE(worst, 5);
 }
 
 TEST_F(SceneTest, MainCameraIsTheHighestActiveFullScreenOne) {

@@ -2,6 +2,8 @@
 // driving controls, drawn through the offscreen GL driver.
 
 #include "UiFixture.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Painter.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +146,53 @@ TEST(UiRender, WithoutItsFontTheUiStillLaysOutAndTakesTapsAndSaysWhy) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(w.window->screenshot(std::filesystem::temp_directory_path() / "ui_nofont.png"));
     EXPECT_EQ(m.title->preferredSize().x, 0);
+}
+
+TEST(UiRender, GlyphsFirstUsedAfterTheAtlasWasSentLookTheSameAsFromTheStart) {
+    // Glyphs are drawn into the atlas when first asked for: one that comes later (a score that
+    // changes) must reach the screen exactly as if it had been there from the first frame.
+    auto draw = [](const char* laterText, bool laterFromTheStart) {
+        UiWorld w(640, 360);
+        w.window->setClearColor(0, 0, 0);
+        auto& canvas = ui::addCanvas(w.engine, "C", {640, 360});
+        auto& first = ui::addLabel(canvas, "First", "IL", 60, Place::at(Anchor::Left, {20, 0}, {200, 80}));
+        first.font = ui::FontStyle::Bold;
+        auto& later = ui::addLabel(canvas, "Later", laterFromTheStart ? laterText : "", 60,
+                                   Place::at(Anchor::Right, {-20, 0}, {300, 80}));
+        later.font = ui::FontStyle::Bold;
+        w.frame();
+        later.text = laterText;
+        w.frame();
+        ui::Rect r = *w.ui->elementRect(later.gameObject());
+        auto rgba = w.window->readPixels();
+        std::vector<uint8_t> box;
+        for (int y = int(r.y); y < int(r.bottom()); ++y)
+            for (int x = int(r.x); x < int(r.right()); ++x) box.push_back(rgba[(static_cast<size_t>(y) * 640 + x) * 4]);
+        return std::pair{brightPixels(rgba, 640, r), box};
+    };
+    auto [lateBright, late] = draw("WAVE", false);
+    auto [earlyBright, early] = draw("WAVE", true);
+    EXPECT_GT(lateBright, 300);
+    EXPECT_TRUE(late == early) << "the glyph drawn later differs from the one drawn at the start";
+}
+
+TEST(UiRender, TextAtItsBakedSizeIsReadUnfilteredAndMagnifiedTextFiltered) {
+    // At its baked size each texel of a glyph lands on one pixel, so the nearest texel is the
+    // filtered value; above the largest baked size the atlas is magnified and must be filtered.
+    Log log("painter-test", false);
+    ui::TextureStore textures(log);
+    ui::FontLibrary fonts(log, textures, {}, true);
+    ui::Painter painter(fonts, textures);
+    painter.begin();
+    painter.text({0, 0, 400, 60}, "Pursuit", ui::TextStyle{.pixelSize = 40});
+    painter.text({0, 100, 1200, 300}, "Big", ui::TextStyle{.pixelSize = 200});
+    int exact = 0, magnified = 0;
+    for (const ui::UiBatch& b : painter.batches()) {
+        ASSERT_EQ(b.kind, ui::BatchKind::Glyph);
+        (b.texelPerPixel ? exact : magnified) += static_cast<int>(b.quadCount);
+    }
+    EXPECT_EQ(exact, 7);
+    EXPECT_EQ(magnified, 3);
 }
 
 TEST(UiRender, TextIsMeasuredTheSameAtEveryScale) {
