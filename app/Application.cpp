@@ -67,15 +67,20 @@ public:
         TransportStats wire = world_.serverStats();
         const NetworkWorld::Traffic& t = world_.serverTraffic();
         double perClient = clients ? 1.0 / (span * static_cast<double>(clients)) : 0;
+        // compressed: the layer's packets after compression, before ENet's headers; codec: the
+        // wall time the compression took, per frame.
         log.info("Server load: clients={} net_objects={} scene_objects={} rss_kib={} frames={} frame_ms_median={:.3f} "
                  "frame_ms_p99={:.3f} frame_ms_max={:.3f} sent_B_per_client_s={:.0f} received_B_per_client_s={:.0f} "
-                 "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f}",
+                 "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f} compressed_B_per_client_s={:.0f} "
+                 "codec_ms_per_frame={:.3f}",
                  clients, world_.objects().size(), sceneObjects, residentKiB(), frameCosts_.size(), 1000 * quantile(0.5),
                  1000 * quantile(0.99), 1000 * frameCosts_.back(),
                  static_cast<double>(wire.bytesSent - wire_.bytesSent) * perClient,
                  static_cast<double>(wire.bytesReceived - wire_.bytesReceived) * perClient,
                  static_cast<double>(t.layerBytes - traffic_.layerBytes) * perClient,
-                 static_cast<double>(t.floorBytes - traffic_.floorBytes) * perClient);
+                 static_cast<double>(t.floorBytes - traffic_.floorBytes) * perClient,
+                 static_cast<double>(wire.payloadSentCompressed - wire_.payloadSentCompressed) * perClient,
+                 1000 * (wire.codecSeconds - wire_.codecSeconds) / static_cast<double>(frameCosts_.size()));
         restart(now);
     }
 
@@ -100,6 +105,8 @@ std::filesystem::path Application::defaultDataDir() {
         return std::filesystem::path(home) / ".local" / "share" / "interceptor";
     return std::filesystem::current_path() / "interceptor-data";
 }
+
+const char* Application::buildVersion() { return IC_GAME_VERSION; }
 
 Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) {
     engine_ = std::make_unique<Engine>(EngineConfig{"game", true, cl_.seed});
@@ -131,6 +138,12 @@ void Application::installServices() {
     net.conditions = cl_.netSim;
     net.conditions.seed = cl_.seed;
     net.peerTimeout = cl_.netTimeout;
+    net.gameVersion = cl_.gameVersion.value_or(buildVersion());
+    net.serverName = cl_.serverName.value_or("");
+    if (cl_.discoveryPort) net.discoveryPort = *cl_.discoveryPort;
+    // Tests run headless on shared machines: their lobbies stay off the machine's networks
+    // unless a test says otherwise.
+    net.discoverOnNetwork = cl_.discoverOnNetwork.value_or(!cl_.headless);
     e.addService(std::make_unique<NetworkService>(e, net));
     AudioConfig audio;
     audio.forceLoopback = cl_.headless;  // headless runs are silent and never open the sound card

@@ -24,6 +24,8 @@ public:
     static constexpr double kFixedFrameTime = 1.0 / 60.0;
 
     static std::filesystem::path defaultDataDir();
+    // This build's version ("MAJOR.MINOR.PATCH").
+    static const char* buildVersion();
 
 private:
     void installServices();

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/net/LanDiscovery.h"
+
 #include <charconv>
 #include <string>
 
@@ -9,6 +11,8 @@ const char* usageText() {
     return "usage: interceptor [--headless] [--drive] [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                   [--frames N] [--size WIDTHxHEIGHT] [--port N] [--server]\n"
            "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S] [--net-timeout S]\n"
+           "                   [--server-name NAME] [--discovery-port N] [--discovery network|local]\n"
+           "                   [--game-version MAJOR.MINOR.PATCH] [--version]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
            "  --data-dir   where the saved progress lives\n"
@@ -20,7 +24,13 @@ const char* usageText() {
            "  --net-timeout  seconds a silent peer is kept before it counts as gone (default 2)\n"
            "  --server     a dedicated multiplayer server: the town, headless, no local player\n"
            "  --bot        a computer player: joins ADDRESS from the lobby and drives the town, headless\n"
-           "  --stats-every  seconds between the load lines of a server (frame cost, bytes) or a bot in the log\n";
+           "  --stats-every  seconds between the load lines of a server (frame cost, bytes) or a bot in the log\n"
+           "  --server-name  the dedicated server's name in the lobby's list of games on the local network\n"
+           "  --discovery-port  UDP port of that list (default 7778)\n"
+           "  --discovery  where the lobby looks for games: every network this machine is on, or only\n"
+           "               this machine (the default of headless runs)\n"
+           "  --game-version  announce and require this version instead of the build's own (for tests)\n"
+           "  --version    print the game's version\n";
 }
 
 // The smallest window the HUD can lay itself out in.
@@ -120,6 +130,37 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             cl.port = static_cast<uint16_t>(n);
         } else if (a == "--net-timeout") {
             if (!seconds(0.5, 600, "0.5 to 600", cl.netTimeout)) return std::nullopt;
+        } else if (a == "--version") {
+            cl.version = true;
+        } else if (a == "--server-name") {
+            if (!value(v)) return std::nullopt;
+            if (v.empty() || v.size() > lan::kMaxNameBytes) {
+                error = "--server-name needs a name of 1 to " + std::to_string(lan::kMaxNameBytes) + " bytes";
+                return std::nullopt;
+            }
+            cl.serverName = v;
+        } else if (a == "--discovery-port") {
+            if (!value(v)) return std::nullopt;
+            unsigned n = 0;
+            if (!parseNumber(v, n) || n < 1 || n > 65535) {
+                error = "--discovery-port needs a port number from 1 to 65535, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.discoveryPort = static_cast<uint16_t>(n);
+        } else if (a == "--discovery") {
+            if (!value(v)) return std::nullopt;
+            if (v != "network" && v != "local") {
+                error = "--discovery needs 'network' or 'local', not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.discoverOnNetwork = v == "network";
+        } else if (a == "--game-version") {
+            if (!value(v)) return std::nullopt;
+            if (!lan::versionCode(v)) {
+                error = "--game-version needs MAJOR.MINOR.PATCH, each from 0 to 255, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.gameVersion = v;
         } else if (a == "--net-sim") {
             if (!value(v)) return std::nullopt;
             std::string why;

@@ -31,6 +31,15 @@ struct CommandLine {
     std::optional<std::string> bot;
     // How often a dedicated server writes its load line (frame cost, bytes per client) to the log.
     double statsEvery = 10;
+    bool version = false;  // print the game's version and stop
+    // What a dedicated server is called in the LAN server list (a host goes by its player's name).
+    std::optional<std::string> serverName;
+    // The LAN server list's UDP port, and where a lobby looks: the networks this machine is on
+    // ("network") or only this machine ("local"); unset, headless runs look only here.
+    std::optional<uint16_t> discoveryPort;
+    std::optional<bool> discoverOnNetwork;
+    // Announce another version than this build's, to try what a peer of another one meets.
+    std::optional<std::string> gameVersion;
 };
 
 // Parses argv; on a bad argument returns nothing and sets `error`.

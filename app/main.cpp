@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
         std::cerr << ic::usageText();
         return 0;
     }
+    if (cl->version) {
+        std::cout << "interceptor " << ic::Application::buildVersion() << "\n";
+        return 0;
+    }
     ic::Application app(*cl);
     return app.run();
 }

@@ -62,9 +62,10 @@ inline constexpr const char* RemoveAds = "RemoveAds";          // 0 ads on
 inline constexpr const char* Control = "Control";              // next on-screen control scheme
 inline constexpr const char* ChosenVehicle = "ChosenVehicle";  // multiplayer vehicle index
 inline constexpr const char* PlayerName = "PlayerName";        // multiplayer name, "" for none
+inline constexpr const char* RecentServers = "RecentServers";  // the lobby's recent servers (JSON)
 // Every key above: those a salvage of a damaged store looks for one by one.
 inline constexpr const char* all[] = {coins, cars, carss, levels, levelss, levelsss, RemoveAds, Control, ChosenVehicle,
-                                      PlayerName};
+                                      PlayerName, RecentServers};
 }  // namespace keys
 
 // Scene names shared by the menu and the gameplay scene.

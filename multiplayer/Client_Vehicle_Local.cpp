@@ -9,6 +9,7 @@
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
 #include "platform/vehicle/FreeLookRotator.h"
+#include "vehicle/CarUserControl_Unet.h"
 
 namespace ic {
 
@@ -53,6 +54,13 @@ void Client_Vehicle_Local::TogglePause() {
         CameraStance = OldCameraStance;
     }
     if (Client_UI) Client_UI->PauseMenu(IsPaused);
+    HoldCarWhilePaused();
+}
+
+// The game runs on behind the panel, so a car left with its inputs would drive off unattended:
+// while the panel is open its inputs are released and it stands on its brakes.
+void Client_Vehicle_Local::HoldCarWhilePaused() {
+    if (Client_Manager && Client_Manager->Client_Controls) Client_Manager->Client_Controls->m_HoldOnBrakes = IsPaused;
 }
 
 void Client_Vehicle_Local::HandlePlayerInput() {

@@ -41,6 +41,8 @@ public:
     void OnPlayerDiedLocal();
     // The pause key's toggle (also the on-screen pause button's).
     void TogglePause();
+    // The input reader held on its brakes while paused, released otherwise.
+    void HoldCarWhilePaused();
     // The camera key's cycle through chase, free look and first person.
     void NextCameraStance();
 

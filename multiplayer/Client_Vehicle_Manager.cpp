@@ -214,18 +214,9 @@ void Client_Vehicle_Manager::DoCmdTellServerToRespawn(int32_t SelectVehicle) {
         engine().log().error("{}: respawn without a network manager or an owner; nothing made", gameObject().name());
         return;
     }
-    GameObject* at = manager->nextStartPosition();
-    if (!at || SelectVehicle < 0 || static_cast<size_t>(SelectVehicle) >= manager->PlayerPrefabs.size()) {
-        engine().log().error("{}: cannot respawn vehicle {} ({}); nothing made", gameObject().name(), SelectVehicle,
-                             at ? "no such vehicle" : "no start position");
-        return;
-    }
-    GameObject* fresh = manager->instantiate(manager->PlayerPrefabs[static_cast<size_t>(SelectVehicle)],
-                                             at->transform().position(), at->transform().rotation());
-    if (!fresh) return;  // the manager logged the unknown template
-    int slot = playerControllerId() < 0 ? 0 : playerControllerId();
-    manager->destroyPlayersForConnection(*owner);
-    manager->addPlayerForConnection(*owner, *fresh, slot);
+    // The fresh car goes to the next start position in turn where no car stands (or waits for
+    // one); it replaces every player object of the owner, this one included.
+    manager->respawnPlayer(*owner, playerControllerId() < 0 ? 0 : playerControllerId(), SelectVehicle);
 }
 
 // ---- tables ----------------------------------------------------------------------------------

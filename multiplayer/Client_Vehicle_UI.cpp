@@ -17,7 +17,10 @@ void Client_Vehicle_UI::DisconnectFromGame() {
 
 void Client_Vehicle_UI::OnRespawnPlayer() {
     if (Client_Manager) Client_Manager->RespawnVehicle();
-    if (Client_Local) Client_Local->IsPaused = false;
+    if (Client_Local) {
+        Client_Local->IsPaused = false;
+        Client_Local->HoldCarWhilePaused();
+    }
     PauseMenu(false);
 }
 

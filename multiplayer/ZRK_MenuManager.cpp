@@ -1,6 +1,8 @@
 #include "multiplayer/ZRK_MenuManager.h"
 
 #include "game/Session.h"
+#include "multiplayer/LobbyRecentServers.h"
+#include "multiplayer/LobbyServerList.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
@@ -22,6 +24,7 @@ const Operations* ZRK_MenuManager::operations() const {
         {"SetPort", &ZRK_MenuManager::SetPort},
         {"QuitGame", &ZRK_MenuManager::QuitGame},
         {"backtomenu", &ZRK_MenuManager::backtomenu},
+        {"Reconnect", &ZRK_MenuManager::Reconnect},
     });
     return &ops;
 }
@@ -121,11 +124,14 @@ void ZRK_MenuManager::StartupHost() {
     NetworkManager->startHostFromLobby();
 }
 
+bool ZRK_MenuManager::refuseWithoutName() {
+    if (storedName() != "") return false;
+    engine().log().error(kNoNameJoinError);
+    return true;
+}
+
 void ZRK_MenuManager::JoinGame() {
-    if (storedName() == "") {
-        engine().log().error(kNoNameJoinError);
-        return;
-    }
+    if (refuseWithoutName()) return;
     SetIPAddress();
     SetPort();
     NetworkManager->startClientFromLobby();
@@ -148,9 +154,52 @@ void ZRK_MenuManager::backtomenu() {
     engine().loadScene(MenuScene);
 }
 
+// ---- other ways into a game ------------------------------------------------------------------
+
+void ZRK_MenuManager::JoinListedServer(int row) {
+    const LanServer* s = ServerList ? ServerList->server(row) : nullptr;
+    if (!s || !NetworkManager || refuseWithoutName()) return;
+    if (!ServerList->compatible(*s)) {
+        engine().log().warning("ZRK_MenuManager: {} at {} runs version {}, not ours", s->info.name, s->address,
+                               s->info.version);
+        NetworkManager->showLobbyMessage(NetworkManager->versionMessage(s->info.version));
+        return;
+    }
+    IpAdressInputField->setText(s->address);
+    NetworkManager->joinFromLobby(s->address, s->info.gamePort, s->info.name);
+}
+
+void ZRK_MenuManager::JoinRecentServer(int row) {
+    const RecentServer* s = RecentServerList ? RecentServerList->server(row) : nullptr;
+    if (!s || !NetworkManager || refuseWithoutName()) return;
+    IpAdressInputField->setText(s->address);
+    NetworkManager->joinFromLobby(s->address, s->port, s->name);
+}
+
+void ZRK_MenuManager::Reconnect() {
+    if (!NetworkManager || !NetworkManager->reconnectOffered()) {
+        engine().log().warning("ZRK_MenuManager: there is no lost game to reconnect to");
+        return;
+    }
+    const ZRK_NetworkManager::JoinedGame game = NetworkManager->lastGame();
+    // As the player was in that game, whatever was chosen in the lobby since.
+    if (PrefStore* store = engine().prefs()) {
+        store->setString(keys::PlayerName, game.playerName);
+        store->setInt(keys::ChosenVehicle, game.vehicle);
+    }
+    AssignplayerName();
+    InstatiatePreviewPrefab(game.vehicle);
+    IpAdressInputField->setText(game.address);
+    NetworkManager->joinFromLobby(game.address, game.port, game.serverName);
+}
+
 // ---- the lobby's message -----------------------------------------------------------------------
 
-void ZRK_MenuManager::update() { showLobbyMessage(); }
+void ZRK_MenuManager::update() {
+    showLobbyMessage();
+    if (ReconnectButton && NetworkManager && ReconnectButton->activeSelf() != NetworkManager->reconnectOffered())
+        ReconnectButton->setActive(NetworkManager->reconnectOffered());
+}
 
 void ZRK_MenuManager::showLobbyMessage() {
     if (!LobbyMessageText || !NetworkManager) return;

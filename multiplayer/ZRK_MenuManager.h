@@ -1,7 +1,9 @@
 #pragma once
 // The lobby's menu: the player's name, the vehicle choice with its preview on the display spot,
-// and the host, join and quit buttons. Everything it remembers lives in the store; the network
-// manager is found again by name every time the menu starts.
+// and the host, join and quit buttons; beyond those, joins from the LAN server list and the
+// recent servers, and the way back into a game whose connection was lost. Everything it
+// remembers lives in the store; the network manager is found again by name every time the
+// menu starts.
 
 #include "platform/core/Component.h"
 
@@ -10,6 +12,8 @@
 
 namespace ic {
 
+class LobbyRecentServers;
+class LobbyServerList;
 class ZRK_NetworkManager;
 namespace ui {
 class InputField;
@@ -36,6 +40,11 @@ public:
     ui::Label* LobbyMessageText = nullptr;
     // The scene the back button returns to.
     std::string MenuScene = "mainmanu";
+    // The games on the local network, the servers joined lately, and the button that goes back
+    // into the last game after its connection was lost (shown only then).
+    LobbyServerList* ServerList = nullptr;
+    LobbyRecentServers* RecentServerList = nullptr;
+    GameObject* ReconnectButton = nullptr;
 
     void onEnable() override;
     void update() override;
@@ -54,6 +63,12 @@ public:
     void SetPort();
     void QuitGame();
     void backtomenu();
+    // A row of the LAN list or of the recent servers; a server of another version is refused
+    // here, with a message, without a connection.
+    void JoinListedServer(int row);
+    void JoinRecentServer(int row);
+    // The last game again, as the player was in it: the same server, name and car.
+    void Reconnect();
 
     int previewIndex() const { return previewIndex_; }
 
@@ -61,6 +76,7 @@ private:
     std::string storedName() const;
     int storedVehicle() const;
     void showLobbyMessage();
+    bool refuseWithoutName();
 
     int previewIndex_ = -1;
 };

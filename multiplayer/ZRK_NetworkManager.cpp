@@ -1,11 +1,19 @@
 #include "multiplayer/ZRK_NetworkManager.h"
 
 #include "game/Session.h"
+#include "multiplayer/Client_PlayerNotice.h"
 #include "multiplayer/Client_VehicleRefusal.h"
+#include "multiplayer/RecentServers.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/net/LanDiscovery.h"
 #include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkService.h"
 #include "platform/store/PrefStore.h"
+
+#include <algorithm>
 
 namespace ic {
 
@@ -21,28 +29,64 @@ const Fields* ZRK_NetworkManager::fields() const {
                                 .computed("clientActive", [](const ZRK_NetworkManager& m) { return m.clientActive(); })
                                 .computed("clientConnected", [](const ZRK_NetworkManager& m) { return m.clientConnected(); })
                                 .computed("lobbyMessage", [](const ZRK_NetworkManager& m) { return m.lobbyMessage(); })
-                                .computed("refusedRequests", [](const ZRK_NetworkManager& m) { return m.refusedRequests(); });
+                                .computed("reconnectOffered", [](const ZRK_NetworkManager& m) { return m.reconnectOffered(); })
+                                .computed("lastGame",
+                                          [](const ZRK_NetworkManager& m) -> nlohmann::json {
+                                              const JoinedGame& g = m.lastGame();
+                                              if (g.address.empty()) return nullptr;
+                                              return {{"address", g.address}, {"port", g.port},
+                                                      {"serverName", g.serverName}, {"playerName", g.playerName},
+                                                      {"vehicle", g.vehicle}};
+                                          })
+                                .computed("refusedRequests", [](const ZRK_NetworkManager& m) { return m.refusedRequests(); })
+                                .field("StartClearance", &ZRK_NetworkManager::StartClearance)
+                                .computed("placementsWaiting", [](const ZRK_NetworkManager& m) { return m.placementsWaiting(); });
     return &f;
 }
 
 // ---- the lobby's side ------------------------------------------------------------------------
 
-bool ZRK_NetworkManager::startHostFromLobby() {
+void ZRK_NetworkManager::clearForJoin() {
     message_.clear();
     leavingOnPurpose_ = false;
     wasConnected_ = false;
+    inGame_ = false;
+    reconnectOffered_ = false;
+}
+
+bool ZRK_NetworkManager::startHostFromLobby() {
+    clearForJoin();
+    joiningName_.clear();
+    // A host goes by its player's name in the LAN server list.
+    if (PrefStore* store = engine().prefs()) serverName = store->getString(keys::PlayerName);
     if (startHost()) return true;
     message_ = "Could not host a game on port " + std::to_string(effectivePort()) + ".";
     return false;
 }
 
 bool ZRK_NetworkManager::startClientFromLobby() {
-    message_.clear();
-    leavingOnPurpose_ = false;
-    wasConnected_ = false;
+    clearForJoin();
+    joiningName_.clear();
     if (startClient()) return true;
     message_ = "Could not connect to " + networkAddress + ".";
     return false;
+}
+
+bool ZRK_NetworkManager::joinFromLobby(const std::string& address, int port, const std::string& name) {
+    setNetworkAddress(address);
+    setNetworkPort(port);
+    const bool started = startClientFromLobby();
+    joiningName_ = name;
+    return started;
+}
+
+void ZRK_NetworkManager::enteredGame() {
+    if (inGame_ || serverActive()) return;
+    inGame_ = true;
+    PrefStore* store = engine().prefs();
+    lastGame_ = {networkAddress, networkPort, joiningName_, store ? store->getString(keys::PlayerName) : "",
+                 store ? store->getInt(keys::ChosenVehicle) : 0};
+    if (store) RecentServers::remember(*store, engine().log(), {networkAddress, networkPort, joiningName_});
 }
 
 std::string ZRK_NetworkManager::lobbyMessage() const {
@@ -70,6 +114,8 @@ void ZRK_NetworkManager::onClientConnect(NetworkConnection&) {
 }
 
 void ZRK_NetworkManager::onClientSceneChanged(NetworkConnection&) {
+    // Ordered by the server: it let us in, so this is a game to remember and to go back to.
+    enteredGame();
     clientReady();
     ChosenVehicleMessage message;
     if (PrefStore* store = engine().prefs()) message.ChosenVehicle = store->getInt(keys::ChosenVehicle);
@@ -77,7 +123,13 @@ void ZRK_NetworkManager::onClientSceneChanged(NetworkConnection&) {
 }
 
 void ZRK_NetworkManager::onClientDisconnect(NetworkConnection& conn) {
-    if (!leavingOnPurpose_) {
+    const std::string refusal = clientRefusal();
+    if (!leavingOnPurpose_ && refusal.starts_with(lan::kVersionRefusal)) {
+        message_ = versionMessage(refusal.substr(lan::kVersionRefusal.size()));
+        engine().log().warning("ZRK_NetworkManager: {} runs another version ({})", networkAddress, refusal);
+    } else if (!leavingOnPurpose_) {
+        // Only a connection that went silent is worth trying again as it was.
+        reconnectOffered_ = inGame_ && refusal.empty();
         if (wasConnected_) {
             message_ = "The connection to the server was lost.";
             engine().log().warning("ZRK_NetworkManager: lost the connection to {}", networkAddress);
@@ -87,10 +139,23 @@ void ZRK_NetworkManager::onClientDisconnect(NetworkConnection& conn) {
         }
     }
     wasConnected_ = false;
+    inGame_ = false;
     NetworkManager::onClientDisconnect(conn);
 }
 
-void ZRK_NetworkManager::onStopClient() { wasConnected_ = false; }
+std::string ZRK_NetworkManager::versionMessage(const std::string& serverVersion) const {
+    return "This server runs version " + serverVersion + "; this game is version " + gameVersion() + ".";
+}
+
+std::string ZRK_NetworkManager::gameVersion() const {
+    auto* net = engine().service<NetworkService>();
+    return net ? net->settings().gameVersion : std::string();
+}
+
+void ZRK_NetworkManager::onStopClient() {
+    wasConnected_ = false;
+    inGame_ = false;
+}
 
 // ---- server events -----------------------------------------------------------------------------
 
@@ -101,8 +166,11 @@ void ZRK_NetworkManager::onServerConnect(NetworkConnection& conn) {
 
 void ZRK_NetworkManager::onServerDisconnect(NetworkConnection& conn) {
     engine().log().info("ZRK_NetworkManager: connection {} from {} ended", conn.connectionId(), conn.address());
+    std::erase_if(waiting_, [&](const Placement& p) { return p.connectionId == conn.connectionId(); });
     NetworkManager::onServerDisconnect(conn);
 }
+
+void ZRK_NetworkManager::onStopServer() { waiting_.clear(); }
 
 void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSlot, NetReader* extraMessage) {
     ChosenVehicleMessage message;
@@ -120,23 +188,110 @@ void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSl
                "Vehicle " + std::to_string(message.ChosenVehicle) + " does not exist on this server. Choose another one.");
         return;
     }
-    GameObject* start = nextStartPosition();
-    if (!start) {
+    if (startPositions().empty()) {
         engine().log().error("ZRK_NetworkManager: the scene has no start position for connection {}", conn.connectionId());
         refuse(conn, message.ChosenVehicle, "The server's scene has no place to start. Try another server.");
         return;
     }
-    const std::string& prefab = PlayerPrefabs[static_cast<size_t>(message.ChosenVehicle)];
+    place(conn, {conn.connectionId(), playerSlot, message.ChosenVehicle, false, 0});
+}
+
+void ZRK_NetworkManager::respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle) {
+    if (vehicle < 0 || static_cast<size_t>(vehicle) >= PlayerPrefabs.size() || startPositions().empty()) {
+        engine().log().error("ZRK_NetworkManager: cannot respawn vehicle {} for connection {} ({}); nothing made", vehicle,
+                             conn.connectionId(), startPositions().empty() ? "no start position" : "no such vehicle");
+        return;
+    }
+    place(conn, {conn.connectionId(), slot, vehicle, true, 0});
+}
+
+// ---- placing cars where none stands ----------------------------------------------------------
+
+GameObject* ZRK_NetworkManager::nextClearStartPosition(const std::vector<const GameObject*>& leaving) {
+    std::vector<Vec3> cars;
+    for (const std::string& tag : CarTags)
+        for (GameObject* car : engine().findAllWithTag(tag))
+            if (std::find(leaving.begin(), leaving.end(), car) == leaving.end()) cars.push_back(car->transform().position());
+    // Once round from the next in turn: when none is clear, the turn is back where it was.
+    for (size_t tried = 0, n = startPositions().size(); tried < n; ++tried) {
+        GameObject* start = nextStartPosition();
+        const Vec3 at = start->transform().position();
+        if (std::none_of(cars.begin(), cars.end(), [&](Vec3 car) { return distance(car, at) < StartClearance; })) return start;
+    }
+    return nullptr;
+}
+
+bool ZRK_NetworkManager::waitingToPlace(const NetworkConnection& conn, int slot) const {
+    return std::any_of(waiting_.begin(), waiting_.end(),
+                       [&](const Placement& p) { return p.connectionId == conn.connectionId() && p.slot == slot; });
+}
+
+void ZRK_NetworkManager::place(NetworkConnection& conn, Placement placement) {
+    for (Placement& p : waiting_)
+        if (p.connectionId == placement.connectionId && p.slot == placement.slot) {
+            p.vehicle = placement.vehicle;  // it waits already; the player is told so
+            p.replaces = placement.replaces;
+            return;
+        }
+    if (tryPlace(placement)) return;
+    engine().log().info("ZRK_NetworkManager: no start position is clear for connection {}; it waits for one",
+                        conn.connectionId());
+    tellPlayer(conn, kWaitingForAStart);
+    placement.toldAt = engine().time().time();
+    waiting_.push_back(placement);
+    if (!placing_) startRoutine(placeWhenClear());
+}
+
+bool ZRK_NetworkManager::tryPlace(const Placement& placement) {
+    NetworkConnection* conn = connection(placement.connectionId);
+    if (!conn) return true;  // gone while it waited
+    std::vector<const GameObject*> leaving;
+    if (placement.replaces)
+        for (const NetworkConnection::PlayerObject& p : conn->playerObjects())
+            if (p.object) leaving.push_back(p.object);
+    GameObject* start = nextClearStartPosition(leaving);
+    if (!start) return false;
+    const std::string& prefab = PlayerPrefabs[static_cast<size_t>(placement.vehicle)];
     GameObject* vehicle = instantiate(prefab, start->transform().position(), start->transform().rotation());
     if (!vehicle) {
-        refuse(conn, message.ChosenVehicle, "The server could not make your vehicle.");
-        return;
+        if (!placement.replaces) refuse(*conn, placement.vehicle, "The server could not make your vehicle.");
+        return true;  // the manager logged the unknown template
     }
-    if (!addPlayerForConnection(conn, *vehicle, playerSlot)) {
+    if (placement.replaces) destroyPlayersForConnection(*conn);
+    if (!addPlayerForConnection(*conn, *vehicle, placement.slot)) {
         engine().destroy(*vehicle);
-        return;
+        return true;
     }
-    engine().log().info("ZRK_NetworkManager: {} for connection {} at {}", prefab, conn.connectionId(), start->name());
+    engine().log().info("ZRK_NetworkManager: {} for connection {} at {}{}", prefab, conn->connectionId(), start->name(),
+                        placement.replaces ? " (respawn)" : "");
+    return true;
+}
+
+Routine ZRK_NetworkManager::placeWhenClear() {
+    placing_ = true;
+    while (!waiting_.empty()) {
+        co_await WaitSeconds{kRetrySeconds};
+        const double now = engine().time().time();
+        for (size_t i = 0; i < waiting_.size();) {
+            if (tryPlace(waiting_[i])) {
+                waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            if (now - waiting_[i].toldAt >= kRetellSeconds) {
+                if (NetworkConnection* conn = connection(waiting_[i].connectionId)) tellPlayer(*conn, kWaitingForAStart);
+                waiting_[i].toldAt = now;
+            }
+            ++i;
+        }
+    }
+    placing_ = false;
+}
+
+void ZRK_NetworkManager::tellPlayer(NetworkConnection& conn, const std::string& message) {
+    GameObject* notice = instantiate(kNoticeTemplate, {}, {});
+    if (!notice) return;
+    notice->getComponent<Client_PlayerNotice>()->Message = message;
+    spawnWithClientAuthority(*notice, conn);
 }
 
 void ZRK_NetworkManager::refuse(NetworkConnection& conn, int32_t vehicle, const std::string& reason) {

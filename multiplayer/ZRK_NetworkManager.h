@@ -4,8 +4,12 @@
 // the next start position. One long-lived object named "ZRK_NetworkManager".
 //
 // Beyond the layer's manager it keeps what the lobby tells the player: that a join is under
-// way, or why the last one failed or ended.
+// way, or why the last one failed or ended; the last game this client played in, so that
+// after a dropped connection the lobby can offer to go back with the same name and car. And it
+// puts a new car only where no car stands: at the next start position in turn that is clear,
+// or, when none is, as soon as one is.
 
+#include "platform/core/Routine.h"
 #include "platform/net/NetworkManager.h"
 
 #include <cstdint>
@@ -21,9 +25,19 @@ public:
     static constexpr const char* kObjectName = "ZRK_NetworkManager";
     // The template of the notice a server sends a client whose vehicle it cannot make.
     static constexpr const char* kRefusalTemplate = "VehicleRefusal";
+    // The template of the other notices a server sends one player.
+    static constexpr const char* kNoticeTemplate = "PlayerNotice";
+    static constexpr const char* kWaitingForAStart = "Waiting for a free place to start...";
+    // While no start position is clear: how often the server looks again, and tells the player again.
+    static constexpr double kRetrySeconds = 0.5;
+    static constexpr double kRetellSeconds = 5;
 
     // The networked templates a player may drive; the vehicle number on the wire indexes it.
     std::vector<std::string> PlayerPrefabs;
+    // How near another car may stand to a start position that is clear: room for a car.
+    float StartClearance = 6;
+    // The tags that the cars which can stand on a start position carry: players' and traffic.
+    std::vector<std::string> CarTags = {"Player", "TrafficVehicle"};
 
     struct ChosenVehicleMessage {
         int32_t ChosenVehicle = 0;
@@ -40,6 +54,26 @@ public:
     // Host and join as the lobby starts them: the last message goes.
     bool startHostFromLobby();
     bool startClientFromLobby();
+    // Joins a server at `port` (one from the LAN list or the recent servers); `serverName` is
+    // what the recent servers will call it (empty: its address).
+    bool joinFromLobby(const std::string& address, int port, const std::string& serverName);
+
+    // The game this client was last let into (the server ordered its scene).
+    struct JoinedGame {
+        std::string address;
+        int port = 0;
+        std::string serverName;
+        std::string playerName;
+        int32_t vehicle = 0;
+    };
+    const JoinedGame& lastGame() const { return lastGame_; }
+    // The last game ended by a lost connection (not a refusal, a kick or the player leaving),
+    // and no other join is under way: the lobby offers to go back.
+    bool reconnectOffered() const { return reconnectOffered_ && !clientActive() && !serverActive(); }
+    void showLobbyMessage(std::string message) { message_ = std::move(message); }
+    // What the lobby says of a server of another version, and this game's own version.
+    std::string versionMessage(const std::string& serverVersion) const;
+    std::string gameVersion() const;
 
     // What the lobby shows: empty when there is nothing to say.
     std::string lobbyMessage() const;
@@ -49,6 +83,19 @@ public:
     // How many add-player requests this server has turned down.
     int refusedRequests() const { return refusedRequests_; }
 
+    // The next start position in turn with no car within StartClearance, leaving out the cars
+    // in `leaving` (those a respawn replaces); nullptr when none is clear.
+    GameObject* nextClearStartPosition(const std::vector<const GameObject*>& leaving = {});
+    // Server: replaces the connection's player in `slot` with a fresh vehicle number `vehicle`,
+    // at the next clear start position, or as soon as one is clear.
+    void respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle);
+    // Server: shows `message` to that connection's player on its message line.
+    void tellPlayer(NetworkConnection& conn, const std::string& message);
+    // Players the server will place once a start position is clear, and whether one of them
+    // is this connection's slot.
+    size_t placementsWaiting() const { return waiting_.size(); }
+    bool waitingToPlace(const NetworkConnection& conn, int slot) const;
+
     void onClientConnect(NetworkConnection& conn) override;
     void onClientSceneChanged(NetworkConnection& conn) override;
     void onClientDisconnect(NetworkConnection& conn) override;
@@ -56,16 +103,39 @@ public:
     void onServerAddPlayer(NetworkConnection& conn, int playerSlot, NetReader* extraMessage) override;
     void onServerDisconnect(NetworkConnection& conn) override;
     void onStopClient() override;
+    void onStopServer() override;
 
     const Fields* fields() const override;
 
 private:
+    // A vehicle to make for a connection's slot, replacing what the slot holds or not.
+    struct Placement {
+        int connectionId = 0;
+        int slot = 0;
+        int32_t vehicle = 0;
+        bool replaces = false;
+        double toldAt = 0;
+    };
     void refuse(NetworkConnection& conn, int32_t vehicle, const std::string& reason);
+    // Places it now if a start position is clear, else keeps it until one is.
+    void place(NetworkConnection& conn, Placement placement);
+    // False while no start position is clear; true once it is done (or can never be).
+    bool tryPlace(const Placement& placement);
+    Routine placeWhenClear();
+
+    void clearForJoin();
+    void enteredGame();
 
     std::string message_;
     bool wasConnected_ = false;
+    bool inGame_ = false;  // the server ordered its scene on this connection
+    std::string joiningName_;
+    JoinedGame lastGame_;
+    bool reconnectOffered_ = false;
     bool leavingOnPurpose_ = false;
     int refusedRequests_ = 0;
+    std::vector<Placement> waiting_;
+    bool placing_ = false;  // placeWhenClear runs
 };
 
 }  // namespace ic

@@ -21,6 +21,9 @@ const GameObject& rootOf(const GameObject& o) {
     return *at;
 }
 
+// Waits end at the frame their time is up, give or take rounding: what is left below this is none.
+constexpr double kNoTimeLeft = 1e-6;
+
 bool isObstacle(const GameObject& hit) {
     const std::string& tag = rootOf(hit).tag();
     return tag == "TrafficVehicle" || tag == "Player";
@@ -48,12 +51,17 @@ void Server_Vehicle_TrafficHandler::Sensors() {
     if (!physics) return;
     for (GameObject* sensor : {FrontMiddleSensor, FrontLeftSensor, FrontRightSensor}) {
         if (!sensor) continue;
-        Vec3 origin = sensor->transform().position();
-        // Only the nearest hit counts: a car behind a wall is not seen.
-        auto hit = physics->raycast(origin, sensor->transform().forward(), SensorLength);
+        const Vec3 origin = sensor->transform().position(), ahead = sensor->transform().forward();
+        // The ray starts a little behind the sensor, inside the car's own body (which a ray
+        // leaving it does not see): a car pressed against the bumper wraps round the sensor
+        // itself, and a ray from there would miss it and drive on into it. Only the nearest hit
+        // counts: a car behind a wall is not seen.
+        auto hit = physics->raycast(origin - ahead * SensorReach, ahead, SensorLength + SensorReach);
         if (!hit || !hit->object || !isObstacle(*hit->object)) continue;
         isSlowingDown = true;
-        startRoutine(SlowDownVehicle(1));
+        lastSighting_ = engine().time().time();
+        // One slow-down at a time: a running one waits on until a second after this sighting.
+        if (!slowDownPending_) startRoutine(SlowDownVehicle(1));
         if (distance(hit->point, origin) < BrakeDistance && !isBraking) {
             isBraking = true;
             startRoutine(StopVehicle(1, false));
@@ -129,10 +137,20 @@ Routine Server_Vehicle_TrafficHandler::StopVehicle(float waitTime, bool chooseNe
 }
 
 Routine Server_Vehicle_TrafficHandler::SlowDownVehicle(float time) {
+    slowDownPending_ = true;
     MaxSpeed = 5;
-    co_await WaitSeconds{time};
+    // Every sighting while it waits moves its end on, so the cruise comes back `time` seconds
+    // after the last one.
+    for (double left = time; left > kNoTimeLeft; left = lastSighting_ + time - engine().time().time())
+        co_await WaitSeconds{left};
+    slowDownPending_ = false;
     isSlowingDown = false;
     MaxSpeed = 30;  // the cruise after any slow-down, whatever it was before
+}
+
+void Server_Vehicle_TrafficHandler::onDisable() {
+    // Its routines died with the object's deactivation.
+    if (!gameObject().activeInHierarchy()) slowDownPending_ = false;
 }
 
 void Server_Vehicle_TrafficHandler::DoRpcRemoteVehicleMove(float torque, float steer) {
@@ -173,6 +191,7 @@ const Fields* Server_Vehicle_TrafficHandler::fields() const {
                                 .field("isSlowingDown", &Self::isSlowingDown)
                                 .field("BrakeDistance", &Self::BrakeDistance)
                                 .field("SensorLength", &Self::SensorLength)
+                                .field("SensorReach", &Self::SensorReach)
                                 .computed("BackLightsOn", [](const Self& s) {
                                     return !s.BackLights.empty() && s.BackLights.front() && s.BackLights.front()->activeSelf();
                                 })

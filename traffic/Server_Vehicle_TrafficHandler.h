@@ -35,6 +35,9 @@ public:
     float BrakeDistance = 5;
     std::vector<GameObject*> BackLights;
     float SensorLength = 0;
+    // How far behind each sensor its ray starts, inside the car's own body, so that a car
+    // touching the bumper is seen; distances are still measured from the sensor.
+    float SensorReach = 0;
     GameObject* FrontMiddleSensor = nullptr;
     GameObject* FrontLeftSensor = nullptr;
     GameObject* FrontRightSensor = nullptr;
@@ -44,6 +47,7 @@ public:
 
     void start() override;
     void fixedUpdate() override;
+    void onDisable() override;
 
     void Sensors();
     void VehicleMove();
@@ -67,6 +71,8 @@ private:
     void setBackLights(bool on);
     GameObject* pickNextNode(GameObject* from);
 
+    double lastSighting_ = 0;      // game time of the last obstacle a sensor saw
+    bool slowDownPending_ = false;  // a SlowDownVehicle routine is waiting
     int stopsStarted_ = 0;
     int stopCallsApplied_ = 0;
     bool reportedBadNode_ = false;

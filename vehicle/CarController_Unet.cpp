@@ -77,6 +77,7 @@ void CarController_Unet::SetSteering(float steering) {
 void CarController_Unet::Move(float steering, float accel, float footbrake, float handbrake) {
     // The raw values, before any clamping; a car without a network only drives.
     if (isLocalPlayer() && playerIsAlive) CmdMove(steering, accel, footbrake, handbrake);
+    ReleaseHeldBrakes();
 
     ShowBrakeLights(accel);
     PlaceWheelVisuals();
@@ -100,6 +101,26 @@ void CarController_Unet::Move(float steering, float accel, float footbrake, floa
     GearChanging();
     CheckForWheelSpin();
     TractionControl();
+}
+
+void CarController_Unet::HoldOnBrakes() {
+    Move(0, 0, 0, 1);
+    // The foot brake on the front wheels too, and no torque left over from a last reverse:
+    // released inputs alone leave the front wheels as they were.
+    for (int i = 0; i < 4; ++i) {
+        if (!m_WheelColliders[i]) continue;
+        m_WheelColliders[i]->setMotorTorque(0);
+        if (i < 2) m_WheelColliders[i]->setBrakeTorque(m_BrakeTorque);
+    }
+    heldOnBrakes_ = true;
+}
+
+void CarController_Unet::ReleaseHeldBrakes() {
+    if (!heldOnBrakes_) return;
+    // Released inputs at a standstill keep a wheel's brake torque, so the hold lets go itself.
+    for (int i = 0; i < 2; ++i)
+        if (m_WheelColliders[i]) m_WheelColliders[i]->setBrakeTorque(0);
+    heldOnBrakes_ = false;
 }
 
 void CarController_Unet::DoCmdMove(float steering, float accel, float footbrake, float handbrake) {
@@ -174,21 +195,30 @@ void CarController_Unet::ApplyDrive(float accel, float footbrake) {
     }
 }
 
-void CarController_Unet::CapSpeed() {
-    if (!m_Rigidbody) return;
-    float factor;
+float CarController_Unet::TopspeedUnitPerMetrePerSecond() const {
     switch (m_SpeedType) {
-        case SpeedType::MPH: factor = kMphPerMetrePerSecond; break;
-        case SpeedType::KPH: factor = kKphPerMetrePerSecond; break;
-        default: return;
+        case SpeedType::MPH: return kMphPerMetrePerSecond;
+        case SpeedType::KPH: return kKphPerMetrePerSecond;
     }
+    return 0;
+}
+
+void CarController_Unet::CapSpeed() {
+    const float factor = TopspeedUnitPerMetrePerSecond();
+    if (!m_Rigidbody || factor == 0) return;
     Vec3 v = m_Rigidbody->velocity();
     float speed = v.length() * factor;
     if (speed > m_Topspeed) m_Rigidbody->setVelocity(v.normalized() * (m_Topspeed / factor));
 }
 
+// The speed over the top speed, both in the top speed's own unit: a cap in km/h divided into
+// miles per hour would leave the top gears out of reach. A unit the car does not know (it then
+// has no cap) counts in the read-out's miles per hour.
 float CarController_Unet::GearBandFactor() const {
-    return m_Topspeed != 0 ? std::fabs(CurrentSpeed() / m_Topspeed) : 0.0f;
+    if (m_Topspeed == 0 || !m_Rigidbody) return 0.0f;
+    const float factor = TopspeedUnitPerMetrePerSecond();
+    const float speed = factor != 0 ? m_Rigidbody->velocity().length() * factor : CurrentSpeed();
+    return std::fabs(speed / m_Topspeed);
 }
 
 void CarController_Unet::CalculateGearFactor() {

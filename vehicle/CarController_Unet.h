@@ -72,6 +72,10 @@ public:
     void Move(float steering, float accel, float footbrake, float handbrake);
     // Inputs received for a copy that another player drives: visuals and read-outs only.
     void RemoteMove(float steering, float accel, float footbrake, float handbrake);
+    // No throttle or steering and every wheel braked (the handbrake locks the rear ones), so
+    // the car stops and stands: Move with released inputs and a pulled handbrake, and the foot
+    // brake on the front wheels until the next Move.
+    void HoldOnBrakes();
     // Up by one unit, heading and pitch kept, roll removed.
     void ResetCar();
 
@@ -107,8 +111,12 @@ private:
     void PlaceWheelVisuals();
     void SetSteering(float steering);
     float GearBandFactor() const;
+    void ReleaseHeldBrakes();
+    // m/s to the unit of m_Topspeed; 0 for a unit the car does not know.
+    float TopspeedUnitPerMetrePerSecond() const;
 
     Rigidbody* m_Rigidbody = nullptr;
+    bool heldOnBrakes_ = false;  // the front wheels carry the hold's brake torque
 };
 
 }  // namespace ic

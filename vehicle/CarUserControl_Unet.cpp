@@ -9,6 +9,10 @@ namespace ic {
 void CarUserControl_Unet::awake() { m_Car = getComponent<CarController_Unet>(); }
 
 void CarUserControl_Unet::fixedUpdate() {
+    if (m_Car && m_HoldOnBrakes) {
+        m_Car->HoldOnBrakes();
+        return;
+    }
     Input* input = engine().service<Input>();
     if (!input || !m_Car) return;
     float h = input->getAxis("Horizontal");

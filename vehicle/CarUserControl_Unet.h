@@ -13,6 +13,9 @@ class CarUserControl_Unet : public Component {
     IC_COMPONENT(CarUserControl_Unet)
 public:
     CarController_Unet* m_Car = nullptr;
+    // While set (the local player's pause panel is open) the axes and the reset key are not
+    // read: the car gets no throttle or steering and stands on its brakes.
+    bool m_HoldOnBrakes = false;
 
     void awake() override;
     void fixedUpdate() override;

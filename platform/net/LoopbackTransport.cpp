@@ -94,7 +94,7 @@ public:
         return true;
     }
 
-    bool connect(const std::string&, uint16_t port, std::string&) override {
+    bool connect(const std::string&, uint16_t port, uint32_t handshake, std::string&) override {
         Impl::Endpoint& e = self();
         e.port = hub_.nextEphemeral++;
         Impl::Endpoint* server = hub_.listenerOn(port);
@@ -105,7 +105,7 @@ public:
         e.links[mine] = {hub_.keyOf(server), theirs, true};
         server->links[theirs] = {key_, mine, true};
         e.inbox.push_back({TransportEvent::Type::Connected, mine, 0, {}});
-        server->inbox.push_back({TransportEvent::Type::Connected, theirs, 0, {}});
+        server->inbox.push_back({TransportEvent::Type::Connected, theirs, 0, {}, handshake});
         return true;
     }
 
@@ -165,6 +165,8 @@ public:
             Impl::Endpoint* r = hub_.endpoint(it->second.remote);
             if (!r) continue;
             e.stats.bytesSent += o.data.size();
+            e.stats.payloadSent += o.data.size();
+            e.stats.payloadSentCompressed += o.data.size();
             ++e.stats.packetsSent;
             if (hub_.silenced(*r)) continue;
             r->inbox.push_back({TransportEvent::Type::Received, it->second.remoteId, o.channel, std::move(o.data)});

@@ -129,6 +129,8 @@ bool NetworkManager::addPlayerWithData(int playerSlot, const NetWriter* data) {
 }
 NetworkConnection* NetworkManager::clientConnection() const { return world_ ? world_->clientConnection() : nullptr; }
 
+std::string NetworkManager::clientRefusal() const { return world_ ? world_->clientRefusal() : std::string(); }
+
 GameObject* NetworkManager::instantiate(std::string_view templateName, Vec3 position, Quat rotation) {
     GameObject* o = engine().instantiate(templateName, position, rotation);
     if (!o) return nullptr;

@@ -94,6 +94,9 @@ public:
     double connectTimeout = 5.0;
     // Keep the manager's object across scene loads (set before the object wakes).
     bool keepAcrossScenes = true;
+    // What the LAN server list shows of this server while it runs.
+    std::string serverName;
+    bool night = false;
 
     // ---- hosting and joining ----------------------------------------------------------------
     // Server and its own client in this process.
@@ -130,6 +133,8 @@ public:
     }
     // The connection to the server (on a host: the host's own client's), or nullptr.
     NetworkConnection* clientConnection() const;
+    // Why the server refused or closed the last connection; empty when it ended otherwise.
+    std::string clientRefusal() const;
 
     // ---- server side ------------------------------------------------------------------------
     // Creates an object from a registered template; spawn() it to send it to the clients.

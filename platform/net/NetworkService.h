@@ -3,6 +3,7 @@
 // once at its end, so one frame's messages to one peer leave together.
 
 #include "platform/core/Service.h"
+#include "platform/net/LanDiscovery.h"
 #include "platform/net/Transport.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -11,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace ic {
 
 class Engine;
+class LanResponder;
 class Log;
 class NetworkWorld;
 
@@ -29,6 +32,16 @@ struct NetworkSettings {
     double peerTimeout = kPeerTimeoutSeconds;
     // Makes the transport of a server or a client; empty: ENet on UDP.
     std::function<std::unique_ptr<Transport>(Log&)> makeTransport;
+    // The version this process runs ("MAJOR.MINOR.PATCH"): a server admits only clients of the
+    // same one and lists it on the LAN. Empty: none is sent, and only clients without one are admitted.
+    std::string gameVersion;
+    // The LAN server list: the UDP port a server answers on and a lobby asks on (--discovery-port),
+    // and whether a lobby asks on every network this machine is on or only on this machine (the
+    // default: a test's lobby never broadcasts on the networks of the machine it runs on).
+    uint16_t discoveryPort = lan::kDefaultPort;
+    bool discoverOnNetwork = false;
+    // The name this process's server goes by in that list, over the manager's (--server-name).
+    std::string serverName;
 };
 
 class NetworkService : public Service {
@@ -44,6 +57,9 @@ public:
     NetworkWorld& world() { return *world_; }
     // The automation `net` answer.
     nlohmann::json describe() const;
+    // What this process's server tells the LAN server list, and whether it is answering.
+    LanServerInfo serverInfo() const;
+    const LanResponder* lanResponder() const { return responder_.get(); }
 
     int order() const override { return 50; }
     void frameBegin() override;
@@ -52,9 +68,13 @@ public:
     void sceneLoaded(Scene& scene) override;
 
 private:
+    // While a server runs it answers the LAN server list.
+    void answerDiscovery();
+
     Engine& engine_;
     NetworkSettings settings_;
     std::unique_ptr<NetworkWorld> world_;
+    std::unique_ptr<LanResponder> responder_;
 };
 
 }  // namespace ic

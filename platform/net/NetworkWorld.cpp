@@ -1,6 +1,7 @@
 #include "platform/net/NetworkWorld.h"
 
 #include "platform/core/Engine.h"
+#include "platform/net/LanDiscovery.h"
 #include "platform/net/NetworkService.h"
 
 #include <nlohmann/json.hpp>
@@ -105,7 +106,7 @@ bool NetworkWorld::startClient(const std::string& address, uint16_t port, double
     }
     auto t = makeTransport();
     std::string error;
-    if (!t || !t->connect(address, port, error)) {
+    if (!t || !t->connect(address, port, versionWord(), error)) {
         log().error("Client could not connect to {}:{}: {}", address, port, error);
         return false;
     }
@@ -114,6 +115,7 @@ bool NetworkWorld::startClient(const std::string& address, uint16_t port, double
     local_ = false;
     connected_ = false;
     clientStopping_ = false;
+    clientRefusal_.clear();
     serverAddress_ = address + ":" + std::to_string(port);
     serverPort_ = port;
     clientConn_ = NetworkConnection();
@@ -365,7 +367,7 @@ void NetworkWorld::pollServer() {
     TransportEvent ev;
     while (server_ && server_->poll(ev)) {
         switch (ev.type) {
-            case TransportEvent::Type::Connected: serverConnected(ev.peer); break;
+            case TransportEvent::Type::Connected: serverConnected(ev.peer, ev.handshake); break;
             case TransportEvent::Type::Disconnected: serverDisconnected(ev.peer); break;
             case TransportEvent::Type::Received: {
                 auto it = connOfPeer_.find(ev.peer);
@@ -393,18 +395,34 @@ void NetworkWorld::pollServer() {
     }
 }
 
-void NetworkWorld::serverConnected(PeerId peer) {
+uint32_t NetworkWorld::versionWord() const {
+    const std::string& version = service_.settings().gameVersion;
+    return version.empty() ? 0 : lan::versionCode(version).value_or(0);
+}
+
+void NetworkWorld::refuseAtDoor(PeerId peer, const std::string& reason) {
+    NetWriter w;
+    w.writeString(reason);
+    Outbox box;
+    append(box, 0, MsgKind::Refused, w);
+    flushOutbox(*server_, peer, box);
+    refusing_.push_back(peer);
+}
+
+void NetworkWorld::serverConnected(PeerId peer, uint32_t handshake) {
+    // A client of another version would misread what we send (and we what it sends).
+    if (handshake != versionWord()) {
+        log().warning("Refused {}: it runs version {}, this server {}", server_->peerAddress(peer),
+                      lan::versionText(handshake), lan::versionText(versionWord()));
+        refuseAtDoor(peer, std::string(lan::kVersionRefusal) + lan::versionText(versionWord()));
+        return;
+    }
     size_t remote = 0;
     for (auto& [cid, c] : conns_)
         if (!c->local_) ++remote;
     if (remote >= static_cast<size_t>(maxConnections_)) {
         log().warning("Refused {}: the server is full ({} connections)", server_->peerAddress(peer), maxConnections_);
-        NetWriter w;
-        w.writeString("server is full");
-        Outbox box;
-        append(box, 0, MsgKind::Refused, w);
-        flushOutbox(*server_, peer, box);
-        refusing_.push_back(peer);
+        refuseAtDoor(peer, "server is full");
         return;
     }
     auto conn = std::make_unique<NetworkConnection>();
@@ -771,6 +789,7 @@ bool NetworkWorld::onClientRpc(NetReader& r) {
 bool NetworkWorld::onRefused(NetReader& r) {
     std::string why;
     if (!r.readString(why) || !r.expectEnd()) return false;
+    clientRefusal_ = why;
     clientLost("The server refused the connection: " + why, true);
     return true;
 }

@@ -85,6 +85,9 @@ public:
     bool clientReady();
     bool addPlayerRequest(int slot, const NetWriter* data);
     NetworkConnection* clientConnection();
+    // Why the server refused or closed this client's last connection; empty when it ended
+    // any other way (a stop, a timeout, a server that went away).
+    const std::string& clientRefusal() const { return clientRefusal_; }
 
     // ---- calls (the send rules of commands and client calls) ----
     void sendCommand(NetworkBehaviour& b, const RemoteCallBase& call, const NetWriter& args,
@@ -136,7 +139,11 @@ private:
 
     void pollServer();
     void pollClient();
-    void serverConnected(PeerId peer);
+    void serverConnected(PeerId peer, uint32_t handshake);
+    // The game's version as the connect handshake carries it (0: none set).
+    uint32_t versionWord() const;
+    // Tells a peer at the door why it is not let in, and lets it go after this frame's flush.
+    void refuseAtDoor(PeerId peer, const std::string& reason);
     void serverDisconnected(PeerId peer);
     void clientLost(const std::string& why, bool error);
     void finishClientStop();
@@ -195,6 +202,7 @@ private:
     Outbox clientOut_;
     std::optional<std::string> orderedScene_;
     bool clientStopping_ = false;
+    std::string clientRefusal_;
 
     std::map<uint32_t, NetworkIdentity*> objects_;
     std::vector<GameObject*> startPositions_;

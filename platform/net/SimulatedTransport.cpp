@@ -19,8 +19,8 @@ public:
         : inner_(std::move(inner)), c_(c), clock_(std::move(clock)), rng_(c.seed) {}
 
     bool listen(uint16_t port, size_t maxPeers, std::string& error) override { return inner_->listen(port, maxPeers, error); }
-    bool connect(const std::string& host, uint16_t port, std::string& error) override {
-        return inner_->connect(host, port, error);
+    bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) override {
+        return inner_->connect(host, port, handshake, error);
     }
     void send(PeerId peer, uint8_t channel, std::span<const uint8_t> data) override {
         bool reliable = deliveryOf(channel) == Delivery::Reliable;

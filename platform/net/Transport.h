@@ -32,6 +32,8 @@ struct TransportEvent {
     PeerId peer = 0;
     uint8_t channel = 0;
     std::vector<uint8_t> data;
+    // Connected, on a server: the word the peer sent with its connect (the game's version).
+    uint32_t handshake = 0;
 };
 
 struct TransportStats {
@@ -39,6 +41,11 @@ struct TransportStats {
     uint64_t bytesReceived = 0;
     uint64_t packetsSent = 0;
     uint64_t packetsReceived = 0;
+    // The layer's packets handed to send(), and the same once compressed for the peers that
+    // compress (docs/network.md, Compression); equal where nothing is compressed.
+    uint64_t payloadSent = 0;
+    uint64_t payloadSentCompressed = 0;
+    double codecSeconds = 0;  // time spent compressing and decompressing
 };
 
 // Seeded packet loss and delay inside the layer, for tests (`--net-sim loss=0.1,latency=0.1,jitter=0.02`).
@@ -60,8 +67,9 @@ public:
     // Server: accept up to `maxPeers` peers (a transport may let one more in, so that the
     // layer can refuse it politely).
     virtual bool listen(uint16_t port, size_t maxPeers, std::string& error) = 0;
-    // Client: start connecting to one server; Connected or Disconnected follows from poll().
-    virtual bool connect(const std::string& host, uint16_t port, std::string& error) = 0;
+    // Client: start connecting to one server, with a word the server sees in its Connected
+    // event; Connected or Disconnected follows from poll().
+    virtual bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) = 0;
     virtual void send(PeerId peer, uint8_t channel, std::span<const uint8_t> data) = 0;
     // Polite disconnect, after what is queued for the peer has gone out.
     virtual void disconnect(PeerId peer) = 0;

@@ -5,8 +5,10 @@
 // step, writes body poses back to their transforms, then sends contact and trigger events to
 // the components of the objects involved: onCollisionEnter when two solid bodies begin to touch,
 // onTriggerEnter / onTriggerExit when a body enters or leaves a trigger volume (the volume's
-// object and the body's object both hear of it). Each pair is reported once per beginning;
-// an object deactivated or destroyed while events are being sent gets no further events.
+// object and the body's object both hear of it). Each pair is reported once per beginning; a
+// solid contact lasts while the two keep touching, through up to two steps without contact
+// points (a car sliding along a wall), so only a fresh touch after that is a new beginning.
+// An object deactivated or destroyed while events are being sent gets no further events.
 // A trigger overlap also ends when either side leaves the world (deactivated, disabled,
 // destroyed): the side still active hears onTriggerExit with the next step's events. Freezing
 // or retuning a body does not end its contacts.

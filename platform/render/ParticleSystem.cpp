@@ -52,14 +52,22 @@ Color ParticleSystem::colorOf(const Particle& p) const {
 
 void ParticleSystem::update() {
     float dt = engine().time().deltaTime();
-    if (dt <= 0 || particles_.empty()) return;
-    float keep = std::max(0.0f, 1 - settings.drag * dt);
-    for (Particle& p : particles_) {
-        p.age += dt;
-        p.velocity = (p.velocity + settings.gravity * dt) * keep;
-        p.position += p.velocity * dt;
+    if (dt <= 0) return;
+    if (!particles_.empty()) {
+        float keep = std::max(0.0f, 1 - settings.drag * dt);
+        for (Particle& p : particles_) {
+            p.age += dt;
+            p.velocity = (p.velocity + settings.gravity * dt) * keep;
+            p.position += p.velocity * dt;
+        }
+        std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    if (settings.emissionRate > 0) {
+        emissionDue_ += settings.emissionRate * dt;
+        int n = static_cast<int>(emissionDue_);
+        emissionDue_ -= static_cast<float>(n);
+        emit(n);
+    }
 }
 
 void ParticleSystem::onEnable() {
@@ -68,6 +76,9 @@ void ParticleSystem::onEnable() {
 
 void ParticleSystem::onDisable() {
     if (auto* r = engine().service<Renderer>()) r->detach(this);
+    // Hidden is gone: particles kept while nothing draws or ages them would come back stale.
+    particles_.clear();
+    emissionDue_ = 0;
 }
 
 const Operations* ParticleSystem::operations() const {
@@ -79,6 +90,7 @@ const Operations* ParticleSystem::operations() const {
 void ParticleSystem::inspect(nlohmann::json& out) const {
     out["alive"] = particles_.size();
     out["maxParticles"] = settings.maxParticles;
+    out["emissionRate"] = settings.emissionRate;
 }
 
 ParticleSettings ParticleSystem::tyreSmoke() {
@@ -126,6 +138,25 @@ ParticleSettings ParticleSystem::sparks() {
     s.drag = 0.5f;
     s.blend = ParticleBlend::Additive;
     s.burstCount = 20;
+    return s;
+}
+
+ParticleSettings ParticleSystem::fire() {
+    ParticleSettings s;
+    s.lifetime = 0.7f;
+    s.lifetimeJitter = 0.3f;
+    s.startSize = 0.7f;
+    s.endSize = 0.25f;  // tongues of flame thin out as they rise
+    s.startColor = Color(1.0f, 0.62f, 0.18f, 0.95f);
+    s.endColor = Color(0.85f, 0.18f, 0.04f, 0);
+    s.speed = 1.6f;
+    s.spread = 18;
+    s.emitRadius = 0.35f;
+    s.gravity = {0, 3.0f, 0};
+    s.drag = 1.0f;
+    s.blend = ParticleBlend::Additive;
+    s.burstCount = 20;
+    s.emissionRate = 50;
     return s;
 }
 

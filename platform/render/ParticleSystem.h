@@ -1,6 +1,8 @@
 #pragma once
 // Camera-facing particles simulated on the CPU in game time: emit(n) on request (a puff of
-// tyre smoke, an explosion). Particles live in world space, so they stay behind a moving car.
+// tyre smoke, an explosion), and a steady stream while the system is active when its settings
+// give an emission rate (smoke and flames from a damaged car). Particles live in world space,
+// so they stay behind a moving car; a system switched off loses its particles.
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -28,6 +30,7 @@ struct ParticleSettings {
     int maxParticles = 400;
     ParticleBlend blend = ParticleBlend::Alpha;
     int burstCount = 12;  // what the `burst` operation emits
+    float emissionRate = 0;  // particles per second of game time while active; 0: on request only
 };
 
 struct Particle {
@@ -57,6 +60,7 @@ public:
     static ParticleSettings tyreSmoke();
     static ParticleSettings explosion();
     static ParticleSettings sparks();
+    static ParticleSettings fire();
 
     void update() override;
     void onEnable() override;
@@ -66,6 +70,7 @@ public:
 
 private:
     std::vector<Particle> particles_;
+    float emissionDue_ = 0;  // the stream's share of a particle not emitted yet
 };
 
 }  // namespace ic

@@ -1,9 +1,13 @@
 // The lobby: a lit display spot in a night yard for the chosen vehicle's copy, and the menu
-// over it (name, vehicles, address, host, join, back, quit, and the network's message).
+// over it (name, vehicles, address, host, join, reconnect, back, quit, and the network's
+// message), with the games found on the local network and the recent servers on the right.
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
 #include "ads/BannersOff.h"
+#include "multiplayer/LobbyRecentServers.h"
+#include "multiplayer/LobbyServerList.h"
+#include "multiplayer/RecentServers.h"
 #include "multiplayer/ZRK_MenuManager.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
@@ -28,6 +32,14 @@ constexpr UiColor kGreen = UiColor::hex(0x27AE60);
 constexpr UiColor kGrey = UiColor::hex(0x5B6578);
 constexpr UiColor kMuted = UiColor::hex(0x9FB0CC);
 constexpr UiColor kGold = UiColor::hex(0xF2C94C);
+constexpr UiColor kOrange = UiColor::hex(0xE07A1F);
+constexpr UiColor kRow = UiColor::hex(0x1B2A47, 0.95f);
+
+// The right-hand cards: the games on the local network, then the recent servers.
+constexpr int kServerRows = 5;
+constexpr float kSideWidth = 360;
+constexpr float kRowHeight = 48;
+constexpr float kRowStep = 56;
 
 constexpr float kReferenceHeight = 720;  // the canvas's, whatever the screen's shape
 constexpr float kCardLeft = 36, kCardWidth = 520, kGap = 24;
@@ -35,8 +47,8 @@ constexpr float kCardLeft = 36, kCardWidth = 520, kGap = 24;
 // The display spot, and the camera that frames it right of the menu card.
 const Vec3 kDisplaySpot{0, 0.14f, 0};
 constexpr float kDisplayYaw = 150;
-const Vec3 kCameraAt{-3.6f, 2.4f, -8.6f};
-const Vec3 kCameraLook{-2.6f, 0.8f, 0};
+const Vec3 kCameraAt{-4.7f, 3.1f, -11.2f};
+const Vec3 kCameraLook{-0.9f, 0.9f, 0};
 
 void buildDisplaySet(Engine& e, GameObject*& spawnPoint) {
     if (auto* r = e.service<Renderer>()) {
@@ -103,6 +115,35 @@ ui::Button& button(GameObject& parent, std::string name, std::string text, Place
     return b;
 }
 
+// A card of row buttons under a title; each row runs `onRow` with its index.
+template <class OnRow>
+std::vector<ui::Button*> buildRows(GameObject& canvas, const std::string& cardName, const std::string& panelName,
+                                   const std::string& rowName, const char* title, int rows, Place place,
+                                   ui::Label*& emptyText, const char* empty, OnRow onRow) {
+    auto& card = ui::addImage(canvas, cardName, kCard, place);
+    card.cornerRadius = 18;
+    card.shadowSize = 16;
+    caption(card.gameObject(), cardName + "_title", title, 18, Place::at(Anchor::TopLeft, {20, 14}, {kSideWidth - 40, 26}));
+    GameObject& panel = ui::addElement(card.gameObject(), panelName, Place::fillParent(0, 46, 0, 0));
+    emptyText = &caption(panel, "EmptyText", empty, 20, Place::at(Anchor::TopLeft, {20, 6}, {kSideWidth - 40, 40}));
+    std::vector<ui::Button*> out;
+    for (int i = 0; i < rows; ++i) {
+        auto& row = button(panel, rowName + std::to_string(i), "",
+                           Place::at(Anchor::TopLeft, {20, kRowStep * static_cast<float>(i)}, {kSideWidth - 40, kRowHeight}),
+                           kRow, 20);
+        row.outlineWidth = 2;
+        row.outlineColor = kBlue;
+        if (auto* label = row.getComponentInChildren<ui::Label>()) {
+            label->hAlign = ui::HAlign::Left;
+            label->shrinkToFit = true;
+        }
+        row.onClick = [onRow, i] { onRow(i); };
+        row.gameObject().setActive(false);
+        out.push_back(&row);
+    }
+    return out;
+}
+
 }  // namespace
 
 void buildLobbyScene(Engine& e) {
@@ -164,6 +205,12 @@ void buildLobbyScene(Engine& e) {
         .bind(menuObject, "ZRK_MenuManager", "StartupHost");
     button(c, "JoinGame", "JOIN", Place::at(Anchor::TopLeft, {266, 424}, {226, 80}), kBlue, 34)
         .bind(menuObject, "ZRK_MenuManager", "JoinGame");
+    // Offered only after a game's connection was lost.
+    auto& reconnect = button(c, "Reconnect", "RECONNECT", Place::at(Anchor::TopLeft, {28, 512}, {464, 44}), kOrange, 24);
+    reconnect.bind(menuObject, "ZRK_MenuManager", "Reconnect");
+    reconnect.gameObject().setActive(false);
+    menu.ReconnectButton = &reconnect.gameObject();
+
     button(c, "backtomenu", "BACK", Place::at(Anchor::BottomLeft, {28, -28}, {226, 70}), kGrey)
         .bind(menuObject, "ZRK_MenuManager", "backtomenu");
     button(c, "QuitGame", "QUIT", Place::at(Anchor::BottomLeft, {266, -28}, {226, 70}), kRed)
@@ -183,6 +230,26 @@ void buildLobbyScene(Engine& e) {
     message.raycastTarget = false;
     menu.LobbyMessageText = &message;
     message.gameObject().setActive(false);
+
+    auto withMenu = [engine, menuId](auto call) {
+        return [engine, menuId, call](int row) {
+            if (GameObject* o = engine->findById(menuId))
+                if (auto* m = o->getComponent<ZRK_MenuManager>()) call(*m, row);
+        };
+    };
+    auto& list = menuObject.addComponent<LobbyServerList>();
+    list.Rows = buildRows(canvas, "lobby_servers_card", "ServerListPanel", "Server", "GAMES ON YOUR NETWORK", kServerRows,
+                          Place::at(Anchor::TopRight, {-28, 100}, {kSideWidth, 46 + kRowStep * kServerRows + 10}),
+                          list.EmptyText, LobbyServerList::kLooking,
+                          withMenu([](ZRK_MenuManager& m, int row) { m.JoinListedServer(row); }));
+    menu.ServerList = &list;
+    auto& recent = menuObject.addComponent<LobbyRecentServers>();
+    const int recentRows = static_cast<int>(RecentServers::kKept);
+    recent.Rows = buildRows(canvas, "lobby_recent_card", "RecentServersPanel", "Recent", "RECENT SERVERS", recentRows,
+                            Place::at(Anchor::BottomRight, {-28, -28}, {kSideWidth, 46 + kRowStep * recentRows + 10}),
+                            recent.EmptyText, "Servers you join appear here.",
+                            withMenu([](ZRK_MenuManager& m, int row) { m.JoinRecentServer(row); }));
+    menu.RecentServerList = &recent;
 
     menuObject.setActive(true);
 }

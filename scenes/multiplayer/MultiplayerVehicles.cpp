@@ -3,6 +3,7 @@
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
+#include "multiplayer/Client_PlayerNotice.h"
 #include "multiplayer/Client_Rigidbody_Sync.h"
 #include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_VehicleRefusal.h"
@@ -75,6 +76,11 @@ void registerMultiplayerTemplates(Engine& engine) {
             root.addComponent<NetworkIdentity>();
             root.addComponent<Client_VehicleRefusal>();
         });
+    if (!engine.hasTemplate(ZRK_NetworkManager::kNoticeTemplate))
+        engine.registerTemplate(ZRK_NetworkManager::kNoticeTemplate, [](GameObject& root) {
+            root.addComponent<NetworkIdentity>();
+            root.addComponent<Client_PlayerNotice>();
+        });
 }
 
 ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
@@ -89,6 +95,7 @@ ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
         manager.spawnPrefabs.push_back(v.playerTemplate);
     }
     manager.spawnPrefabs.push_back(ZRK_NetworkManager::kRefusalTemplate);
+    manager.spawnPrefabs.push_back(ZRK_NetworkManager::kNoticeTemplate);
     for (const std::string& t : traffic::trafficCarTemplates()) manager.spawnPrefabs.push_back(t);
     // Every client, the host's own included, loads the town when the server orders it: that
     // load is what sends the add-player request.

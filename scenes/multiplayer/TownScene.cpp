@@ -1,9 +1,10 @@
 // The town: the game's city by day, with the players' start positions nose to tail in the
-// boulevard's eastbound lanes, the one camera the local player's stances move, and the root of
-// the in-game UI.
+// boulevard's eastbound lanes, the traffic, the server's watch for cars that fall out of the
+// town, the one camera the local player's stances move, and the root of the in-game UI.
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
+#include "multiplayer/Server_FallOutWatch.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/net/NetworkManager.h"
@@ -62,6 +63,12 @@ void buildTownScene(Engine& e) {
     auto& trafficManager = e.createObject("Server_TrafficManager").addComponent<Server_TrafficManager>();
     trafficManager.TrafficVehiclePrefabs = traffic::trafficCarTemplates();
     trafficManager.TrafficSpawns = trafficSpawns;
+
+    // The town is closed by walls and by fall-out volumes past its open edge: the server puts
+    // a car that falls in one, or below the streets anywhere, back at a start position.
+    auto& fallOutWatch = e.createObject("Server_FallOutWatch").addComponent<Server_FallOutWatch>();
+    for (const city::FallZone& zone : layout.fallZones) fallOutWatch.FallOutVolumes.push_back(cityRoot.findChild(zone.name));
+    fallOutWatch.StreetLevel = city::kFallZoneTop;
 
     GameObject& camera = e.createObject("SceneCamera");
     camera.transform().setPosition(boulevard->at(kFirstStartX - 24) + Vec3{0, 7, -3});

@@ -188,16 +188,25 @@ void buildVehicle(GameObject& root, const VehicleTemplate& tuning) {
     GameObject& plate = engine.createObject("NamePlate", &root);
     plate.transform().setLocalPosition({0, dims.height + 0.9f, 0});
 
+    // Smoke from the bonnet when damaged, thick black smoke when critical, and on the wreck that
+    // smoke over flames: each streams while its object is shown.
     GameObject& damage = engine.createObject("DamageEffects", &root);
     Vec3 hood{0, dims.height * 0.75f, 0.3f * dims.length};
     ParticleSettings lightSmoke = ParticleSystem::tyreSmoke();
-    lightSmoke.startColor = Color(0.6f, 0.6f, 0.6f, 0.45f);
+    lightSmoke.startColor = Color(0.45f, 0.45f, 0.45f, 0.6f);
+    lightSmoke.endColor = Color(0.6f, 0.6f, 0.6f, 0);
+    lightSmoke.speed = 1.6f;
+    lightSmoke.spread = 25;
+    lightSmoke.emissionRate = 16;
     ParticleSettings heavySmoke = lightSmoke;
     heavySmoke.startColor = Color(0.15f, 0.15f, 0.15f, 0.8f);
     heavySmoke.endColor = Color(0.1f, 0.1f, 0.1f, 0);
+    heavySmoke.lifetime = 2.4f;
+    heavySmoke.endSize = 3.2f;
+    heavySmoke.emissionRate = 25;
     addEffect(damage, "DamageEffect0", hood, lightSmoke);
     addEffect(damage, "DamageEffect1", hood, heavySmoke);
-    addEffect(damage, "DamageEffect2", hood, ParticleSystem::explosion());
+    addEffect(damage, "DamageEffect2", hood, ParticleSystem::fire());
     for (GameObject* e : damage.children()) e->setActive(false);
 
     // The kit's lamps, switched as objects: their lights stay on while the objects are active.

@@ -39,6 +39,8 @@ const std::vector<TrafficCarKind>& kinds() {
     return list;
 }
 
+constexpr float kRayStartInside = 0.3f;  // m behind the front of the collision box
+
 GameObject& sensor(GameObject& root, const char* name, Vec3 at, float yaw) {
     GameObject& o = root.engine().createObject(name, &root);
     o.transform().setLocalPosition(at);
@@ -97,6 +99,8 @@ void buildTrafficCar(GameObject& root, const TrafficCarKind& kind) {
     driver.FrontMiddleSensor = &sensor(root, "FrontMiddleSensor", {0, sensorY, noseZ}, 0);
     driver.FrontLeftSensor = &sensor(root, "FrontLeftSensor", {-corner, sensorY, noseZ}, 0);
     driver.FrontRightSensor = &sensor(root, "FrontRightSensor", {corner, sensorY, noseZ}, 0);
+    // Their rays start a little inside the front of the car's collision box.
+    driver.SensorReach = noseZ - (0.5f * rig.bodySize.z - kRayStartInside);
     engine.endBuild();
     body.setCenterOfMass({0, rig.centerOfMassHeight, rig.wheelOffset});
 }

@@ -8,23 +8,47 @@
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import threading
+import time
 
 
 class RequestFailed(AssertionError):
     pass
 
 
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def game_version(binary):
+    """The version the binary announces, which its servers require of every peer."""
+    out = subprocess.run([binary, "--version"], capture_output=True, text=True, check=True).stdout
+    return out.split()[-1]
+
+
 class Game:
     """The game, driven. Headless by default; with `display` (an X display such as ":5") it opens
-    a real window there, as a player's desktop would, and still advances only when asked."""
+    a real window there, as a player's desktop would, and still advances only when asked.
+    `prefix`: a command that runs the game (`ip netns exec NAME` puts it on a host of its own).
+    `discovery_port`: the LAN server list's port; by default one of the process's own, so that
+    the servers of other tests on this machine never show in its lobby (nor its server in theirs)."""
 
-    def __init__(self, binary, scene=None, data_dir=None, seed=1, extra_args=(), display=None):
+    def __init__(self, binary, scene=None, data_dir=None, seed=1, extra_args=(), display=None, prefix=(),
+                 discovery_port=None):
         self.binary = binary
         self._own_dir = data_dir is None
         self.data_dir = data_dir or tempfile.mkdtemp(prefix="ic-e2e-")
-        args = [binary] + ([] if display else ["--headless"]) + ["--drive", "--data-dir", self.data_dir, "--seed", str(seed)]
+        args = list(prefix) + [binary] + ([] if display else ["--headless"]) + \
+            ["--drive", "--data-dir", self.data_dir, "--seed", str(seed)]
+        if display:
+            # A windowed lobby would look for games on every network of the machine the test runs on.
+            args += ["--discovery", "local"]
+        args += ["--discovery-port", str(discovery_port or free_udp_port())]
         if scene:
             args += ["--scene", scene]
         args += list(extra_args)
@@ -35,6 +59,8 @@ class Game:
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.stderr, env=env, text=True, bufsize=1)
+        # One request and its answer at a time, whichever thread asks (see run_paced).
+        self._lock = threading.Lock()
 
     def __enter__(self):
         return self
@@ -44,9 +70,10 @@ class Game:
 
     def raw(self, line):
         """Sends one raw line and returns the decoded answer."""
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        answer = self.proc.stdout.readline()
+        with self._lock:
+            self.proc.stdin.write(line + "\n")
+            self.proc.stdin.flush()
+            answer = self.proc.stdout.readline()
         if not answer:
             raise RequestFailed("the game closed its output; log:\n" + self.log_text())
         return json.loads(answer)
@@ -101,3 +128,48 @@ class Game:
 
     def __del__(self):
         self.stderr.close()
+
+
+FRAME = 1.0 / 60
+
+
+def run_paced(games, done, seconds=60):
+    """Steps every game in a thread of its own at the pace of real time, 60 frames a second as
+    a player's machine runs (a game that falls behind catches up a few frames at a time), and
+    asks `done` every tenth of a second meanwhile; True once it holds, False after `seconds`.
+    Games stepped faster than real time would send a real-time link more than a player does."""
+    stop = threading.Event()
+    errors = []
+
+    def run(g):
+        start = time.time()
+        frames = 0
+        try:
+            while not stop.is_set():
+                due = int((time.time() - start) / FRAME) - frames
+                if due <= 0:
+                    time.sleep(FRAME / 2)
+                    continue
+                g.ok("step", frames=min(due, 6), draw=False)
+                frames += min(due, 6)
+        except Exception as e:  # noqa: BLE001 - reported once the others have stopped
+            errors.append(e)
+
+    threads = [threading.Thread(target=run, args=(g,), daemon=True) for g in games]
+    for t in threads:
+        t.start()
+    end = time.time() + seconds
+    held = False
+    try:
+        while time.time() < end and not errors:
+            if done():
+                held = True
+                break
+            time.sleep(0.1)
+    finally:
+        stop.set()
+        for t in threads:
+            t.join()
+    if errors:
+        raise errors[0]
+    return held

@@ -12,13 +12,20 @@ INTRO_SECONDS = 6.1
 
 def unbusted(g, n):
     """The getaways of pursuit level n that the game does not show busted: a busted car is
-    stopped for good (top speed 0), frozen, and its bust marker stands on its seventh stop."""
+    stopped for good (top speed 0), frozen, and its bust marker stands on its seventh stop, or,
+    where it was rammed again after its bust, on the stop of its last ram (each ram moves the
+    marker to the stop of its count, up to the seventh)."""
+    rams = g.obj(f"car{g.state()['session']['forcars']}")["fields"]["count_car"]
     left = []
     for k in CRIMINAL_CARS[n]:
         car = g.obj(f"speed{k}")
         marker = "car1_x" if k == 1 else f"caar{k}_x"
-        on_last_stop = math.dist(g.obj(marker)["position"], g.obj(marker + "7")["position"]) < 1e-3
-        if car["topSpeed"] != 0 or not car["kinematic"] or not on_last_stop:
+
+        def on_stop(i):
+            return math.dist(g.obj(marker)["position"], g.obj(f"{marker}{i}")["position"]) < 1e-3
+        last_ram = min(rams[k - 1], 7)
+        shown = on_stop(7) or (last_ram > 0 and on_stop(last_ram))
+        if car["topSpeed"] != 0 or not car["kinematic"] or not shown:
             left.append(k)
     return left
 

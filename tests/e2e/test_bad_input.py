@@ -100,7 +100,13 @@ class Arguments(unittest.TestCase):
                                 (["--data-dir", d, "--bot", "127.0.0.1", "--server"], "cannot both be given"),
                                 (["--data-dir", d, "--stats-every", "0"], "--stats-every needs seconds"),
                                 (["--data-dir", d, "--net-timeout", "0.1"], "--net-timeout needs seconds"),
-                                (["--data-dir", d, "--net-timeout", "nan"], "--net-timeout needs seconds")):
+                                (["--data-dir", d, "--net-timeout", "nan"], "--net-timeout needs seconds"),
+                                (["--data-dir", d, "--server-name", ""], "--server-name needs a name of 1 to 64"),
+                                (["--data-dir", d, "--server-name", "x" * 65], "--server-name needs a name of 1 to 64"),
+                                (["--data-dir", d, "--discovery-port", "0"], "--discovery-port needs a port"),
+                                (["--data-dir", d, "--discovery", "everywhere"], "--discovery needs 'network' or"),
+                                (["--data-dir", d, "--game-version", "1.2"], "--game-version needs MAJOR.MINOR.PATCH"),
+                                (["--data-dir", d, "--game-version", "1.2.256"], "--game-version needs MAJOR")):
                 with self.subTest(args=args):
                     r = self.run_game(*args)
                     self.assertEqual(r.returncode, 2, r.stderr)

@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, game_version  # noqa: E402
 from test_multiplayer import distance, free_port, into_lobby, local_vehicle, net, run_until, step_all, \
     vehicles  # noqa: E402
 from test_net_faults import free_run, join  # noqa: E402
@@ -32,6 +32,8 @@ EXPECTED = {
     "bad_message_stream": "closed",
     "flood_10000_per_second": "closed",
     "byte_flood": "closed",
+    "undecodable_stream": "closed",  # the transport ends it: the stream is out of step for good
+    "compressed_bomb": "closed",
 }
 REASONS = {
     "add_player_flood": "players",
@@ -124,7 +126,8 @@ class HostileClient(unittest.TestCase):
             honest = set(seen[id(server)][0])
 
             server.log_lines(clear=True)
-            tool = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, str(port)], stdout=subprocess.PIPE, text=True)
+            tool = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, "--game-version", game_version(BINARY), str(port)],
+                                    stdout=subprocess.PIPE, text=True)
             costs = frame_costs(server, [a, b], lambda n: tool.poll() is None)
             out, _ = tool.communicate()
             rows = {r["attack"]: r for r in (json.loads(line) for line in out.splitlines() if line.strip())}
@@ -143,6 +146,7 @@ class HostileClient(unittest.TestCase):
             log = "\n".join(line["text"] for line in server.log_lines())
             self.assertIn("refused: sent by connection", log)
             self.assertIn("Closing connection", log)
+            self.assertIn("a compressed packet of", log)  # named, with its reason, before the drop
 
             # Whatever the hostile peers were given is gone; the honest players are where they were.
             self.assertTrue(run_until(games, lambda: all(set(positions(g)) == honest for g in games), seconds=10),

@@ -36,8 +36,9 @@ def net(g):
 
 
 def vehicles(g):
-    """The players' cars: every networked object but the refusal notice and the traffic."""
-    return [o for o in net(g)["objects"] if o["template"] != "VehicleRefusal" and not o["template"].startswith("Traffic")]
+    """The players' cars: every networked object but the server's notices and the traffic."""
+    return [o for o in net(g)["objects"] if o["template"] not in ("VehicleRefusal", "PlayerNotice")
+            and not o["template"].startswith("Traffic")]
 
 
 def local_vehicle(g):

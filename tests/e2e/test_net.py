@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "hostile"))
-from driver import Game  # noqa: E402
+from driver import Game, game_version  # noqa: E402
 from wire import COMMAND, fnv1a32, message, packed  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
@@ -143,7 +143,7 @@ class HostAndJoin(unittest.TestCase):
             message(7, b"\x00"),
             b"\x00" * 20000,
         ]
-        peer = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "enet_peer.py"), str(self.port)]
+        peer = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "enet_peer.py"), game_version(BINARY), str(self.port)]
                                 + [b.hex() for b in bad], stdout=subprocess.PIPE, text=True)
         while peer.poll() is None:
             pump(self.games, 1, chunks=1)

@@ -4,7 +4,7 @@ and a host killed outright. Each has one outcome:
 
 - a frozen client is dropped by the server after the peer timeout (its car gone everywhere
   within 3 s); once resumed it finds the connection lost and is back in the lobby with "The
-  connection to the server was lost.";
+  connection to the server was lost.", and RECONNECT takes it straight back with its name and car;
 - a killed client's car is gone on every other process within 3 s;
 - a client with 20 % loss and 200 ms of latency and jitter still drives and is seen driving;
 - a silent peer holds a connection and gets no car; once it stops answering it is dropped;
@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, game_version  # noqa: E402
 from test_multiplayer import distance, free_port, into_lobby, lobby_message, local_vehicle, net, run_until, \
     step_all, tap, vehicles  # noqa: E402
 
@@ -67,6 +67,15 @@ def names_seen(g):
     return {o["name"] for o in vehicles(g)}
 
 
+def vehicles_named(g):
+    return {o["name"]: o for o in vehicles(g)}
+
+
+def player_name(g, car):
+    """The name a car carries in that process."""
+    return g.obj(car)["componentFields"]["Client_Vehicle_Manager"]["syncPlayerName"]
+
+
 def remote_connections(server):
     return [c for c in net(server)["connections"] if not c["local"]]
 
@@ -107,7 +116,8 @@ class ClientFaults(unittest.TestCase):
             self.assertTrue(net(lossy)["connected"])
 
             # A peer that connects and sends nothing gets a connection and no car, and goes once quiet.
-            silent = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, "--silent", str(port), "2", "5"],
+            silent = subprocess.Popen([SYSTEM_PYTHON, HOSTILE, "--game-version", game_version(BINARY), "--silent",
+                                       str(port), "2", "5"],
                                       stdout=subprocess.PIPE, text=True)
             first = json.loads(self.read_line_while_stepping(silent, games))
             self.assertEqual(first["silent"], "connected")
@@ -119,6 +129,7 @@ class ClientFaults(unittest.TestCase):
             silent.stdout.close()
 
             # A frozen client: dropped, its car gone everywhere within 3 s; the others drive on.
+            ann_car = vehicles_named(a)[cars[id(a)]]["template"]
             os.kill(a.proc.pid, signal.SIGSTOP)
             frozen = time.time()
             alive = [server, b, lossy]
@@ -138,16 +149,30 @@ class ClientFaults(unittest.TestCase):
             rest = everyone - {cars[id(a)]}
             self.assertTrue(run_until(alive, lambda: all(names_seen(g) == rest for g in alive)))
 
+            # Resumed, it goes back at once: the same server, with the same name and car, whatever
+            # the lobby was set to meanwhile.
+            self.assertTrue(a.obj("Reconnect")["activeSelf"])
+            a.ok("type", name="PlayerNameInputField", text="Someone else")
+            tap(a, "SelectVehicle3")
+            tap(a, "Reconnect")
+            self.assertTrue(free_run(alive + [a], lambda: local_vehicle(a) is not None), a.log_text()[-3000:])
+            cars[id(a)] = local_vehicle(a)["name"]
+            self.assertEqual(local_vehicle(a)["template"], ann_car)
+            rest = rest | {cars[id(a)]}
+            alive = [server, b, lossy, a]
+            self.assertTrue(free_run(alive, lambda: all(names_seen(g) == rest and
+                                                         player_name(g, cars[id(a)]) == "Ann" for g in alive)))
+
             # A killed client: its car gone on every other process within 3 s.
             b.proc.kill()
             b.proc.wait()
             b.proc.stdin.close()
             killed = time.time()
-            alive = [server, lossy]
-            self.assertTrue(run_until(alive, lambda: all(names_seen(g) == {mine} for g in alive), seconds=3))
+            alive = [server, lossy, a]
+            self.assertTrue(run_until(alive, lambda: all(names_seen(g) == {mine, cars[id(a)]} for g in alive), seconds=3))
             self.assertLess(time.time() - killed, 3.0)
             self.assertTrue(net(lossy)["connected"])
-            self.assertEqual(len(remote_connections(server)), 1)
+            self.assertEqual(len(remote_connections(server)), 2)
 
     def read_line_while_stepping(self, proc, games):
         """The next line of a helper process, with every game stepped meanwhile so none goes quiet."""

@@ -26,7 +26,6 @@ struct LifeWorld : SessionWorld {
     Client_Vehicle_Local& local() { return *localVehicle()->gameObject().getComponent<Client_Vehicle_Local>(); }
     Client_Vehicle_UI& clientUi() { return *object("Client_UI").getComponent<Client_Vehicle_UI>(); }
     void key(const char* name, bool down) { engine.service<Input>()->keyEvent(name, down); }
-    std::string labelText(const char* name) { return object(name).getComponent<ui::Label>()->text; }
 };
 
 // Hosts in `host` and joins every other world, each with a name and vehicle 0; true once every

@@ -3,6 +3,8 @@
 
 #include "LifeWorlds.h"
 
+#include "vehicle/CarController_Unet.h"
+
 using namespace ic;
 using namespace ic::test;
 
@@ -62,6 +64,35 @@ TEST_F(LocalControls, PausingInFirstPersonShowsThePanelOnTheChaseMountAndResumin
     EXPECT_FALSE(l.IsPaused);
     EXPECT_EQ(stanceText(), "First Person");
     EXPECT_FALSE(c.object("PauseMenuPanel").activeSelf());
+}
+
+// The game does not stop behind the pause panel, so the car must not drive on by itself: with
+// the throttle and steering still held it stops on all its brakes and stays; resumed, it drives
+// again.
+TEST_F(LocalControls, UnderThePausePanelTheCarStopsOnItsBrakesWhileTheGameRunsOn) {
+    CarController_Unet& car = *c.mine().CarController;
+    auto speedOnTheHost = [&] { return host.managerOf(c.localVehicle()->netId())->CarController->CurrentSpeed(); };
+    Input& input = *c.engine.service<Input>();
+    input.setAxisOverride("Vertical", 1);
+    input.setAxisOverride("Horizontal", 0.2f);
+    ASSERT_TRUE(runUntil(all, [&] { return car.CurrentSpeed() > 15; }, 600));
+    press("Escape");
+    ASSERT_TRUE(c.local().IsPaused);
+    // From 15 mph on every brake in under 0.9 s; the locked rear wheels alone take 1.8.
+    EXPECT_TRUE(runUntil(all, [&] { return car.CurrentSpeed() < 0.3f; }, 54)) << car.CurrentSpeed();
+    EXPECT_EQ(car.AccelInput, 0) << "the throttle is released";
+    EXPECT_EQ(car.m_SteerAngle, 0) << "and the steering";
+    const Vec3 stoppedAt = car.transform().position();
+    const double stoppedTime = c.engine.time().time();
+    frames(60 * 3);
+    EXPECT_NEAR(c.engine.time().time() - stoppedTime, 3, 0.05) << "the world runs on";
+    EXPECT_EQ(c.engine.time().timeScale(), 1);
+    EXPECT_LT(distance(car.transform().position(), stoppedAt), 0.05f) << "held still";
+    EXPECT_LT(speedOnTheHost(), 0.3f) << "and so it stands on the host too";
+
+    c.tap("ResumeGame");
+    ASSERT_TRUE(runUntil(all, [&] { return car.CurrentSpeed() > 6; }, 300)) << "resumed, the held throttle drives again";
+    EXPECT_EQ(car.AccelInput, 1);
 }
 
 TEST_F(LocalControls, ThePanelsRespawnWrecksAtOnceAndANewCarFollowsInChaseCam) {

@@ -4,6 +4,11 @@
 
 #include "LifeWorlds.h"
 
+#include "platform/physics/Rigidbody.h"
+#include "vehicle/CarController_Unet.h"
+
+#include <cmath>
+
 using namespace ic;
 using namespace ic::test;
 
@@ -70,6 +75,50 @@ TEST(VehicleLife, ContactDamageFollowsTheThresholdsWithHalfwaySpeedsRoundedToEve
     Client_Vehicle_Manager* other = host.managerOf(c.localVehicle()->netId());
     other->onCollisionEnter(hit(95));
     EXPECT_EQ(other->PlayerHealth, 100);
+}
+
+// Notes what the car runs into.
+class ContactLog : public Component {
+    IC_COMPONENT(ContactLog)
+public:
+    std::vector<Collision> contacts;
+    void onCollisionEnter(const Collision& c) override { contacts.push_back(c); }
+};
+
+// A car rubbing along a building at walking pace stays in touch with it: one contact, and the
+// damage of that one, not a fresh bump every half second.
+TEST(VehicleLife, RubbingAlongABuildingAtWalkingPaceCostsOneContactsDamage) {
+    uint16_t port = testPort(47);
+    LifeWorld host("host", port);
+    ASSERT_TRUE(startSession(host, {}, {"Hana"}));
+    std::vector<SessionWorld*> all{&host};
+    runFrames(all, 60);
+    Client_Vehicle_Manager& m = host.mine();
+    Transform& car = m.gameObject().transform();
+    // Against the building on its left, a little off the wall, heading along it.
+    const Vec3 left = -car.right();
+    auto face = host.engine.service<PhysicsWorld>()->raycast(car.position() + Vec3{0, 1, 0}, left, 30);
+    ASSERT_TRUE(face && face->object->name() == "building");
+    Vec3 start = face->point - left * 1.3f;
+    start.y = car.position().y;
+    m.Vehicle_Rigidbody->teleport(start, car.rotation());
+    runFrames(all, 30);
+    auto& log = m.gameObject().addComponent<ContactLog>();
+    const int32_t health = m.PlayerHealth;
+
+    Input& input = *host.engine.service<Input>();
+    input.setAxisOverride("Horizontal", -0.3f);
+    input.setAxisOverride("Vertical", 0.25f);
+    float fastest = 0;
+    for (int i = 0; i < 60 * 6; ++i) {
+        runFrames(all, 1);
+        fastest = std::max(fastest, m.CarController->CurrentSpeed());
+    }
+    EXPECT_GT(distance(car.position(), start), 5.0f) << "it rubbed along the wall";
+    EXPECT_LT(fastest, 6.0f) << "at walking pace";
+    ASSERT_EQ(log.contacts.size(), 1u);
+    EXPECT_EQ(log.contacts[0].other, face->object);
+    EXPECT_EQ(m.PlayerHealth, health - static_cast<int32_t>(std::nearbyint(log.contacts[0].relativeVelocity.length())));
 }
 
 TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEverywhere) {

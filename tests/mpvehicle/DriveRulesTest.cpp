@@ -92,6 +92,7 @@ TEST_F(DriveRules, GearChangesOneStepAtATimeAtTheBandEdges) {
         {0, 0, 0},   {0, 19.9f, 0}, {0, 20.1f, 1}, {0, 90, 1},    // up one gear even far above
         {1, 20.1f, 1}, {1, 19.9f, 0}, {1, 40.1f, 2}, {3, 50, 2},  // down one gear even far below
         {4, 95, 4},  {4, 150, 4},   {2, 50, 2},    {4, 79.9f, 3},
+        {4, 5, 3},   {4, 0, 3},     {2, 0, 1},                    // a crawl in a high gear: still one down
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "gear " << r.gear << " at " << r.mph << " mph");
@@ -178,7 +179,8 @@ TEST_F(DriveRules, TopSpeedEqualIsLeftAloneAboveIsCutToIt) {
         EXPECT_NEAR(after.length() * r.factor, 120, 1e-3);
         EXPECT_NEAR(after.x / after.z, 0.75f, 1e-5);  // same direction
     }
-    // In km/h the cap compares km/h, while the gear bands still divide mph by the number.
+    // In km/h the gear bands divide km/h too: 199 km/h of 200 is the top band, where the
+    // read-out's 123.7 mph over 200 would be only the fourth.
     car->m_SpeedType = SpeedType::KPH;
     car->m_Topspeed = 200;
     body->setVelocity({0, 0, 199.0f / 3.6f});
@@ -186,7 +188,10 @@ TEST_F(DriveRules, TopSpeedEqualIsLeftAloneAboveIsCutToIt) {
     EXPECT_NEAR(body->velocity().z * 3.6f, 199, 1e-3);  // under the cap
     car->m_GearNum = 0;
     for (int i = 0; i < 5; ++i) car->GearChanging();
-    EXPECT_EQ(car->m_GearNum, 3);  // 123.7 mph of 200: the fourth band
+    EXPECT_EQ(car->m_GearNum, 4);
+    body->setVelocity({0, 0, 79.0f / 3.6f});  // 79 km/h of 200: the second band, not the first
+    for (int i = 0; i < 5; ++i) car->GearChanging();
+    EXPECT_EQ(car->m_GearNum, 1);
 }
 
 TEST_F(DriveRules, SlipEqualToTheLimitSkids) {
@@ -297,6 +302,7 @@ TEST_F(DriveRules, SteerHelpFollowsSmallHeadingChangesOnly) {
         bool wheelInAir;
         float velocityTurn;  // degrees the velocity turns
         float reference;     // m_OldRotation afterwards
+        bool tenBehind = false;  // the reference put exactly 10 degrees behind the heading first
     } rows[] = {
         {"small change, half followed", 359, false, 2, 359},
         {"the wrap from 359 to 1 is not followed", 1, false, 0, 1},
@@ -307,12 +313,15 @@ TEST_F(DriveRules, SteerHelpFollowsSmallHeadingChangesOnly) {
         {"landed 21 degrees on: not followed, reference refreshed", 30, false, 0, 30},
         {"10.25 degrees is not followed", 40.25f, false, 0, 40.25f},
         {"9.5 degrees is", 49.75f, false, 4.75f, 49.75f},
+        {"exactly 10 degrees is not", 80, false, 0, 80, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         stageAll(0);
         if (r.wheelInAir) wheel(3).stageContact(WheelContact{});
         heading(r.yaw);
+        // The heading as the car reads it, less 10: exact in floats of this size.
+        if (r.tenBehind) car->m_OldRotation = car->transform().eulerAngles().y - 10;
         body->setVelocity({0, 0, 10});
         car->SteerHelper();
         EXPECT_NEAR(velocityYaw(), r.velocityTurn, 1e-2);

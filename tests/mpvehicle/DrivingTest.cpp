@@ -59,6 +59,29 @@ TEST(MpDriving, ThroughTheGearsToTheTopSpeedOnTheVerticalAxis) {
     EXPECT_FALSE(car.BrakeLightsOn());
 }
 
+// Whichever unit its cap is in, every car's gear bands divide that unit: it changes up through
+// every gear, one at a time, and runs at full revs in its top gear at its top speed.
+TEST(MpDriving, EveryCarChangesUpThroughEveryGearToFullRevsAtItsCap) {
+    for (int index = 0; index < static_cast<int>(vehicleTemplates().size()); ++index) {
+        SCOPED_TRACE(vehicleTemplates()[static_cast<size_t>(index)].name);
+        MpCarWorld w;
+        CarController_Unet& car = w.spawn(index, {60, 0, -2000}, 0, true);
+        w.run(0.3);
+        w.axis("Vertical", 1);
+        int gear = 0, upshifts = 0;
+        for (int i = 0; i < 45 * 50; ++i) {  // each car holds its cap for the last ten seconds
+            w.frame();
+            EXPECT_LE(car.m_GearNum - gear, 1);
+            upshifts += car.m_GearNum > gear;
+            gear = car.m_GearNum;
+        }
+        EXPECT_EQ(upshifts, CarController_Unet::NoOfGears - 1);
+        EXPECT_EQ(car.m_GearNum, CarController_Unet::NoOfGears - 1);
+        EXPECT_GT(car.Revs, 0.999f);
+        EXPECT_GE(capSpeedOf(car), car.m_Topspeed * 0.995f);
+    }
+}
+
 TEST(MpDriving, PullingTheVerticalAxisBackLightsTheBrakeLightsAndStopsTheCar) {
     MpCarWorld w;
     CarController_Unet& car = w.spawn(1, {60, 0, -600}, 0, true);

@@ -1,9 +1,11 @@
-// The load-test bot in a real session: when its car goes nowhere for good it asks for a fresh
-// one, as a player would from the pause panel, instead of driving a lost car to the end.
+// The load-test bot in a real session: it drives whatever car it has now, and when its car goes
+// nowhere for good it asks for a fresh one, as a player would from the pause panel, instead of
+// driving a lost car to the end.
 
 #include "SessionWorlds.h"
 
 #include "multiplayer/BotDriver.h"
+#include "platform/physics/Rigidbody.h"
 #include "scenes/gameplay/CityLayout.h"
 
 using namespace ic;
@@ -11,9 +13,10 @@ using namespace ic::test;
 
 namespace {
 
-// Fallen out of the town the car picks up speed and covers no ground: the bot must judge by
-// the ground it covers, not by the speed it reads.
-TEST(BotDriverTest, ABotWhoseCarFallsOutOfTheTownAsksForAFreshCarAndDrivesIt) {
+// Fallen out of the town, the server puts the bot's car back at a start and the bot drives the
+// fresh one. Held where it stands, the car picks up no ground with its wheels turning: the bot
+// judges by the ground it covers and asks for a fresh car, as a player would.
+TEST(BotDriverTest, ABotDrivesTheCarTheServerPutsBackAndAsksForAFreshOneWhenItsCarGoesNowhere) {
     uint16_t port = testPort(14);
     SessionWorld host("host", port), botWorld("bot", port);
     host.openLobby("Host", 0);
@@ -33,15 +36,27 @@ TEST(BotDriverTest, ABotWhoseCarFallsOutOfTheTownAsksForAFreshCarAndDrivesIt) {
     ASSERT_TRUE(runUntil(both, [&] { return bot.Phase == "driving" && botWorld.localVehicle(); }, 3000));
     runFrames(both, 120);
 
+    auto drivesAFreshCar = [&](uint64_t lostId) {
+        return runUntil(both, [&] {
+            NetworkIdentity* v = botWorld.localVehicle();
+            return v && v->netId() != lostId && v->transform().position().y > -5 && bot.Phase == "driving";
+        }, 60 * 30);
+    };
     NetworkIdentity* lost = botWorld.localVehicle();
     const uint64_t lostId = lost->netId();
     lost->transform().setPosition(lost->transform().position() + Vec3{0, -300, 0});
+    ASSERT_TRUE(drivesAFreshCar(lostId));
+    EXPECT_EQ(bot.Respawns, 0) << "the server put it back; the bot had nothing to ask";
+    float before = bot.DrivenMetres;
+    runFrames(both, 300);
+    EXPECT_GT(bot.DrivenMetres - before, 10.0f);
+
+    NetworkIdentity* held = botWorld.localVehicle();
+    const uint64_t heldId = held->netId();
+    held->gameObject().getComponent<Rigidbody>()->setKinematic(true);
     ASSERT_TRUE(runUntil(both, [&] { return bot.Respawns == 1; }, 60 * 40)) << "phase " << bot.Phase;
-    ASSERT_TRUE(runUntil(both, [&] {
-        NetworkIdentity* v = botWorld.localVehicle();
-        return v && v->netId() != lostId && v->transform().position().y > -5 && bot.Phase == "driving";
-    }, 60 * 30));
-    const float before = bot.DrivenMetres;
+    ASSERT_TRUE(drivesAFreshCar(heldId));
+    before = bot.DrivenMetres;
     runFrames(both, 300);
     EXPECT_GT(bot.DrivenMetres - before, 10.0f);
 }

@@ -39,6 +39,8 @@ protected:
         engine.addService(std::make_unique<ads::AdService>(engine));
         NetworkSettings net;
         net.gamePortOverride = static_cast<uint16_t>(20000 + (::getpid() * 7 + 17) % 30000);  // never the game's 7777
+        // Nor the list's 7778: the servers of other tests on this machine stay out of this lobby.
+        net.discoveryPort = static_cast<uint16_t>(*net.gamePortOverride + 1);
         engine.addService(std::make_unique<NetworkService>(engine, net));
         registerScenes(engine);
     }

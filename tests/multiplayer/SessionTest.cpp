@@ -12,8 +12,6 @@ namespace {
 
 const char* playerTemplate(int i) { return multiplayerVehicles()[static_cast<size_t>(i)].playerTemplate; }
 
-Vec3 startPosition(SessionWorld& w, int i) { return w.object("StartPosition" + std::to_string(i)).transform().position(); }
-
 TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStartInEveryWorld) {
     uint16_t port = testPort(1);
     SessionWorld host("host", port), a("client_a", port), b("client_b", port);
@@ -70,7 +68,7 @@ TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStart
         for (int j = i + 1; j < 3; ++j) EXPECT_GT(distance(starts[static_cast<size_t>(i)], starts[static_cast<size_t>(j)]), 5.0f);
     for (NetworkIdentity* v : host.vehicles()) {
         float nearest = 1e9f;
-        for (int i = 0; i < kTownStartPositions; ++i) nearest = std::min(nearest, distance(v->transform().position(), startPosition(host, i)));
+        for (int i = 0; i < kTownStartPositions; ++i) nearest = std::min(nearest, distance(v->transform().position(), host.startPosition(i)));
         EXPECT_LT(nearest, 1.0f);
     }
     EXPECT_TRUE(host.engine.log().contains(LogLevel::Info, "connection"));

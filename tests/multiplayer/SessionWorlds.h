@@ -79,6 +79,9 @@ public:
     }
     void tap(const std::string& name) { ASSERT_NE(ui->click(object(name)), nullptr) << name; }
     void type(const std::string& field, const std::string& text) { ASSERT_TRUE(ui->type(object(field), text)); }
+    std::string labelText(const std::string& name) { return object(name).getComponent<ui::Label>()->text; }
+    // The town's start positions, StartPosition0 to StartPosition19.
+    Vec3 startPosition(int i) { return object("StartPosition" + std::to_string(i)).transform().position(); }
     ZRK_NetworkManager* managerOrNull() {
         GameObject* o = engine.find(ZRK_NetworkManager::kObjectName);
         return o ? o->getComponent<ZRK_NetworkManager>() : nullptr;

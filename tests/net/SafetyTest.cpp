@@ -43,7 +43,7 @@ protected:
         RawPeer p;
         p.t = GetParam() == Backend::Enet ? makeEnetTransport(h.engine.log()) : makeLoopbackTransport(hub_);
         std::string error;
-        EXPECT_TRUE(p.t->connect("127.0.0.1", port_, error)) << error;
+        EXPECT_TRUE(p.t->connect("127.0.0.1", port_, 0, error)) << error;
         TransportEvent ev;
         EXPECT_TRUE(stepUntil([&] {
             while (p.t->poll(ev))

@@ -219,6 +219,39 @@ TEST_F(EventTest, BodyFrozenDuringAContactStaysFrozen) {
     EXPECT_LT(pusher.forwardSpeed(), 1.0f) << "a frozen car is a wall";
 }
 
+// A car creeping along the wall with its wheels turned into it: Bullet renews the sliding
+// contact's points every half second or so, leaving a step without any. That is one contact
+// all along; knocked clear of the wall and back onto it, it is a second one.
+TEST_F(EventTest, ACarSlidingAlongAWallTouchesItOnceAndAgainOnlyAfterLeavingIt) {
+    Car car(engine, {-15, 0, track.wallFace.z - 1.2f}, 90);
+    car.root->setName("car");
+    car.root->addComponent<Listener>(heard);
+    seconds(0.5);
+    auto wallHits = [&] {
+        int n = 0;
+        for (auto& h : heard) n += h.what == "car:hit" && h.other == track.wall;
+        return n;
+    };
+    auto gap = [&] { return track.wallFace.z - 0.9f - car.position().z; };  // chassis side to the wall
+    car.steer(-3);  // left, towards the wall
+    car.motor(0, 400);
+    ASSERT_LT(until([&] { return wallHits() > 0; }, 5), 5) << "it reaches the wall";
+    const float startX = car.position().x;
+    seconds(6);
+    EXPECT_GT(car.position().x - startX, 10.0f) << "it slid along the wall";
+    EXPECT_LT(gap(), 0.05f) << "and is still touching it";
+    EXPECT_EQ(wallHits(), 1) << "one contact while it stays in touch";
+
+    // Knocked off the wall and thrown back at it a few steps later: a new impact.
+    const Vec3 along = car.body->velocity();
+    car.body->setVelocity(along + Vec3{0, 0, -3});
+    step(2);
+    EXPECT_GT(gap(), 0.05f);
+    car.body->setVelocity(along + Vec3{0, 0, 3});
+    ASSERT_LT(until([&] { return wallHits() > 1; }, 1), 1) << "a fresh touch is a new contact";
+    EXPECT_EQ(wallHits(), 2);
+}
+
 class Order : public Component {
     IC_COMPONENT(Order)
 public:

@@ -26,20 +26,25 @@ protected:
         auto [x, y] = project(world);
         return img.mean(x - r, y - r, x + r + 1, y + r + 1).luminance();
     }
+    // Bright smoke that lives exactly a second, at (0, 1, 2) in front of the camera.
+    ParticleSystem& whiteSmoke() {
+        auto& emitter = engine.createObject("smoke");
+        emitter.transform().setPosition({0, 1, 2});
+        auto& ps = emitter.addComponent<ParticleSystem>();
+        ps.settings = ParticleSystem::tyreSmoke();
+        ps.settings.startColor = Color(1, 1, 1, 1);
+        ps.settings.endColor = Color(1, 1, 1, 0.8f);
+        ps.settings.lifetime = 1.0f;
+        ps.settings.lifetimeJitter = 0;
+        return ps;
+    }
     Camera* camera = nullptr;
 };
 
 }  // namespace
 
 TEST_F(EffectsTest, ParticlesAppearWhenEmittedAndExpireAfterTheirLifetime) {
-    auto& emitter = engine.createObject("smoke");
-    emitter.transform().setPosition({0, 1, 2});
-    auto& ps = emitter.addComponent<ParticleSystem>();
-    ps.settings = ParticleSystem::tyreSmoke();
-    ps.settings.startColor = Color(1, 1, 1, 1);
-    ps.settings.endColor = Color(1, 1, 1, 0.8f);
-    ps.settings.lifetime = 1.0f;
-    ps.settings.lifetimeJitter = 0;
+    auto& ps = whiteSmoke();
     frame();
     Image before = capture();
     EXPECT_EQ(ps.aliveCount(), 0u);
@@ -72,6 +77,38 @@ TEST_F(EffectsTest, ParticlesRespectTheirCapAndGameTime) {
     EXPECT_EQ(ps.aliveCount(), 0u);
     EXPECT_TRUE(ps.invoke("burst"));
     EXPECT_EQ(ps.aliveCount(), 5u);
+}
+
+// A damaged car's smoke: a steady stream while its object is shown, gone the moment it is hidden.
+TEST_F(EffectsTest, AnEmissionRateStreamsWhileActiveAndHidingEmptiesIt) {
+    auto& ps = whiteSmoke();
+    GameObject& emitter = ps.gameObject();
+    ps.settings.emissionRate = 30;
+    emitter.setActive(false);
+    frame();
+    Image before = capture();
+
+    emitter.setActive(true);
+    for (int i = 0; i < 30; ++i) frame();  // half a second
+    EXPECT_NEAR(static_cast<double>(ps.aliveCount()), 15, 1);
+    for (int i = 0; i < 90; ++i) frame();  // as many born as expire now
+    EXPECT_NEAR(static_cast<double>(ps.aliveCount()), 30, 1);
+    Image stream = capture();
+    keep(stream, "particle_stream");
+    EXPECT_GT(luminanceAt(stream, {0, 1.5f, 2}), luminanceAt(before, {0, 1.5f, 2}) + 40);
+
+    emitter.setActive(false);
+    EXPECT_EQ(ps.aliveCount(), 0u);
+    frame();
+    EXPECT_EQ(renderer->stats().particles, 0);
+    EXPECT_EQ(capture().differingPixels(before, 0), 0);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(ps.aliveCount(), 0u) << "nothing streams while hidden";
+    emitter.setActive(true);
+    frame();
+    EXPECT_EQ(ps.aliveCount(), 0u) << "shown again, it starts afresh";
+    frame();
+    EXPECT_EQ(ps.aliveCount(), 1u);
 }
 
 TEST_F(EffectsTest, ATrailStaysWhereItWasLaidAfterItsObjectMovesOn) {

@@ -101,6 +101,11 @@ protected:
             for (auto& w : worlds_) w->engine.frame(1.0 / 60.0, false);
     }
     void seconds(double s) { step(static_cast<int>(s * 60 + 0.5)); }
+    // Steps every world until the first one's game clock reads `t`.
+    void stepTo(double t) {
+        while (worlds_.front()->engine.time().time() + 1e-9 < t) step();
+    }
+    double now() const { return worlds_.front()->engine.time().time(); }
     bool stepUntil(const std::function<bool()>& done, int frames = 600) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
@@ -205,6 +210,73 @@ TEST_F(Traffic, OnlyTheNearestHitCountsAndANearFirstSightingStopsAtOnce) {
     EXPECT_TRUE(d.isBraking) << "a first sighting nearer than 5 m sets both flags in one pass";
 }
 
+TEST_F(Traffic, AnObstacleTouchingTheNoseIsSeenAndNotPushed) {
+    World& h = host();
+    GameObject& ahead = h.node("ahead", {0, 0, 300});
+    ahead.getComponent<Traffic_Node>()->NextNodes = {&ahead};
+    auto& d = h.car({0, 0, 0}, &ahead);
+    d.MaxSpeed = 30;
+    step(2);
+    // A car that rolled up against the one in front: nothing between its bumper and the other's.
+    const auto* body = d.getComponent<BoxCollider>();
+    const float bumper = d.transform().position().z + body->center.z + 0.5f * body->size.z;
+    GameObject& touching = block(h.engine, "touching", {0, 0, bumper + 0.5f + 0.02f}, "Player");
+    step();
+    bool braked = false;
+    for (int i = 0; i < 60; ++i) {
+        step();
+        ASSERT_EQ(d.CurrentTorque, 0) << "frame " << i << ": it drives into what it touches";
+        braked |= d.isBraking;
+    }
+    EXPECT_TRUE(d.isSlowingDown);
+    EXPECT_TRUE(braked) << "nearer than 5 m";
+    h.engine.destroy(touching);
+    seconds(2.5);
+    EXPECT_EQ(d.CurrentTorque, d.MaxTorque) << "and drives on once it has gone";
+}
+
+TEST_F(Traffic, OneSlowDownWaitsOnUntilASecondAfterTheLastSightingAndAnObstacleStopHoldsOneSecond) {
+    World& h = host();
+    GameObject& ahead = h.node("ahead", {0, 0, 300});
+    ahead.getComponent<Traffic_Node>()->NextNodes = {&ahead};
+    auto& d = h.car({0, 0, 0}, &ahead);
+    d.MaxSpeed = 0;  // stands still, so the obstacles stay where they are put
+    step(2);
+    const float nose = d.FrontMiddleSensor->transform().position().z;
+
+    // Far: two seconds in view keep one slow-down waiting, not one per sensor and step.
+    const size_t before = h.engine.routineCount();
+    GameObject& far = block(h.engine, "far", {0, 0, nose + 9}, "TrafficVehicle");
+    seconds(2);
+    EXPECT_TRUE(d.isSlowingDown);
+    EXPECT_FALSE(d.isBraking);
+    EXPECT_EQ(h.engine.routineCount(), before + 1);
+    h.engine.destroy(far);
+    step();  // the step that removes it may still see it
+    const double lastSeen = now();
+    stepTo(lastSeen + 0.95);
+    EXPECT_TRUE(d.isSlowingDown) << "the cruise comes back a second after the last sighting";
+    EXPECT_EQ(d.MaxSpeed, 5);
+    stepTo(lastSeen + 1.05);
+    EXPECT_FALSE(d.isSlowingDown);
+    EXPECT_EQ(d.MaxSpeed, 30);
+    EXPECT_EQ(h.engine.routineCount(), before);
+    d.MaxSpeed = 0;
+
+    // Near: a stop of one second, released though nothing moved, when the obstacle has gone.
+    GameObject& close = block(h.engine, "close", {0, 0, nose + 3}, "Player");
+    ASSERT_TRUE(stepUntil([&] { return d.isBraking; }, 3));
+    const double stopped = now();
+    h.engine.destroy(close);
+    stepTo(stopped + 0.95);
+    EXPECT_TRUE(d.isBraking);
+    EXPECT_FLOAT_EQ(d.WheelColliders[0]->brakeTorque(), d.MaxBrakeTorque);
+    stepTo(stopped + 1.05);
+    EXPECT_FALSE(d.isBraking) << "one second, not more";
+    EXPECT_FLOAT_EQ(d.WheelColliders[0]->brakeTorque(), 0);
+    EXPECT_FALSE(d.BackLights.front()->activeSelf());
+}
+
 TEST_F(Traffic, AStopNodeHaltsTheCarFiveSecondsWithItsBackLightsAndTheNodeHoldsDuringAStop) {
     World& h = host();
     World& c = join("client");
@@ -218,16 +290,19 @@ TEST_F(Traffic, AStopNodeHaltsTheCarFiveSecondsWithItsBackLightsAndTheNodeHoldsD
     Server_Vehicle_TrafficHandler& copy = *c.cars().front();
 
     d.CurrentNode = &stop;
-    step(2);  // the car is within 5 m of its stop node at once
-    EXPECT_TRUE(d.isBraking);
+    ASSERT_TRUE(stepUntil([&] { return d.isBraking; }, 3)) << "the car is within 5 m of its stop node at once";
+    const double stopped = now();
     EXPECT_EQ(d.CurrentNode, &stop);
     EXPECT_TRUE(d.BackLights.front()->activeSelf());
-    seconds(2);
+    stepTo(stopped + 2);
     EXPECT_EQ(d.CurrentNode, &stop) << "no node advance during the stop";
     EXPECT_TRUE(copy.BackLights.front()->activeSelf()) << "the client sees the stop";
     EXPECT_FLOAT_EQ(copy.WheelColliders[2]->brakeTorque(), d.MaxBrakeTorque);
-    seconds(3.2);
-    EXPECT_FALSE(d.isBraking);
+    stepTo(stopped + 4.9);
+    EXPECT_TRUE(d.isBraking) << "five seconds, not less";
+    EXPECT_EQ(d.CurrentNode, &stop);
+    stepTo(stopped + 5.1);
+    EXPECT_FALSE(d.isBraking) << "and not more";
     EXPECT_EQ(d.CurrentNode, &after);
     EXPECT_FALSE(d.BackLights.front()->activeSelf());
     step(10);

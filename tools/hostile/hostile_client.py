@@ -3,8 +3,11 @@
 (docs/network.md) and runs a table of attacks against a server, one fresh connection per attack,
 printing one JSON line per attack with what the server did to that connection:
 
-    /usr/bin/python3 tools/hostile/hostile_client.py PORT [ATTACK ...]
-    /usr/bin/python3 tools/hostile/hostile_client.py --silent PORT ANSWERING_S QUIET_S
+    /usr/bin/python3 tools/hostile/hostile_client.py [--game-version V] PORT [ATTACK ...]
+    /usr/bin/python3 tools/hostile/hostile_client.py [--game-version V] --silent PORT ANSWERING_S QUIET_S
+
+A server admits only peers of its own version (`interceptor --version` names it); without
+--game-version the peer sends none and is refused at the door.
 
 "kept" means the server is still talking to the peer when the attack ends; "closed" that it
 disconnected the peer (with its reason when one came). Runs under the system Python, which has
@@ -19,7 +22,10 @@ import time
 import enet
 
 from wire import (ADD_PLAYER, CLIENT_RPC, COMMAND, DESTROY, OWNER, READY, REFUSED, SCENE, SPAWN, UPDATE,  # noqa: F401
-                  fnv1a32, message, packed, read_packed, string)
+                  fnv1a32, message, packed, read_packed, string, version_word)
+
+# The word this peer sends with its connect: the game version it claims.
+HANDSHAKE = 0
 
 
 def command(name, net_id, args=b""):
@@ -40,7 +46,7 @@ class Session:
 
     def __init__(self, port):
         self.host = enet.Host(None, 1, 2, 0, 0)
-        self.peer = self.host.connect(enet.Address(b"127.0.0.1", port), 2)
+        self.peer = self.host.connect(enet.Address(b"127.0.0.1", port), 2, HANDSHAKE)
         self.connected = False
         self.closed = False
         self.reason = None
@@ -205,6 +211,17 @@ def byte_flood(s, seconds=4.0):
         s.service(0.01)
 
 
+def undecodable_stream(s):
+    """A packet in the compressed stream form (docs/network.md, Compression) that is not one: the
+    stream can never be read after it, so the connection ends."""
+    s.send(bytes([0xC0]) + b"\x00not a zstd frame at all")
+
+
+def compressed_bomb(s):
+    """A compressed packet on its own that says it holds 100 MiB."""
+    s.send(bytes([0xC1, 0xE0]) + struct.pack("<Q", 100 << 20) + b"\x01\x00\x00", channel=1)
+
+
 ATTACKS = {
     "other_players_objects": other_players_objects,
     "oversized": oversized,
@@ -215,6 +232,8 @@ ATTACKS = {
     "bad_message_stream": bad_message_stream,
     "flood_10000_per_second": flood,
     "byte_flood": byte_flood,
+    "undecodable_stream": undecodable_stream,
+    "compressed_bomb": compressed_bomb,
 }
 
 
@@ -222,7 +241,7 @@ def silent(port, answering, quiet):
     """A peer that connects and sends no message: it answers ENet for `answering` seconds, then
     stops answering at all for `quiet` seconds, as a frozen or unplugged machine would."""
     host = enet.Host(None, 1, 2, 0, 0)
-    host.connect(enet.Address(b"127.0.0.1", port), 2)
+    host.connect(enet.Address(b"127.0.0.1", port), 2, HANDSHAKE)
     end = time.time() + answering
     connected = False
     while time.time() < end:
@@ -235,10 +254,15 @@ def silent(port, answering, quiet):
 
 
 def main():
-    if sys.argv[1] == "--silent":
-        return silent(int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]))
-    port = int(sys.argv[1])
-    names = sys.argv[2:] or list(ATTACKS)
+    global HANDSHAKE
+    args = sys.argv[1:]
+    if args[0] == "--game-version":
+        HANDSHAKE = version_word(args[1])
+        args = args[2:]
+    if args[0] == "--silent":
+        return silent(int(args[1]), float(args[2]), float(args[3]))
+    port = int(args[0])
+    names = args[1:] or list(ATTACKS)
     for name in names:
         s = Session(port)
         if not s.open():

@@ -4,6 +4,14 @@ integers, strings and framed messages. No network here, so tests and tools share
 SCENE, SPAWN, DESTROY, UPDATE, CLIENT_RPC, COMMAND, READY, ADD_PLAYER, REFUSED, OWNER = range(1, 11)
 
 
+def version_word(text):
+    """A game version "MAJOR.MINOR.PATCH" as the connect handshake carries it; None for none."""
+    if not text:
+        return 0
+    major, minor, patch = (int(p) for p in text.split("."))
+    return 0x01000000 | major << 16 | minor << 8 | patch
+
+
 def fnv1a32(name):
     h = 0x811C9DC5
     for b in name.encode():

@@ -12,6 +12,7 @@ namespace ic::detail {
 namespace {
 
 constexpr float kTriggerExitMargin = 0.01f;  // m: a volume lets go a little later than it grabs
+constexpr int kContactGraceSteps = 2;         // steps without contact points that a touch outlasts
 
 // Every trigger volume a moving shape sweeps through.
 struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
@@ -131,11 +132,19 @@ void WorldImpl::collectEvents() {
     for (auto& [key, p] : pairs_)
         if (p.trigger && p.active) triggerPairsThisStep_.push_back(key);
     for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (seen.count(it->first) || readded(it->second.a) || readded(it->second.b)) {
+        Pair& p = it->second;
+        if (seen.count(it->first) || readded(p.a) || readded(p.b)) {
             ++it;
             continue;
         }
-        if (it->second.active && it->second.trigger) addTrigger(it->second, false, events_);
+        // A body sliding along another loses its contact points for a step now and then, as
+        // Bullet drops a point that has slid too far and finds a new one: touching again within
+        // the grace is the same contact, not a fresh impact.
+        if (p.active && !p.trigger && ++p.unseenSteps <= kContactGraceSteps) {
+            ++it;
+            continue;
+        }
+        if (p.active && p.trigger) addTrigger(p, false, events_);
         it = pairs_.erase(it);
     }
 
@@ -150,6 +159,7 @@ void WorldImpl::collectEvents() {
             p.trigger = s.trigger;
         }
         const bool was = p.active;
+        p.unseenSteps = 0;
         if (s.trigger) {
             p.active = s.minDistance < 0 || (was && s.minDistance < kTriggerExitMargin);
         } else {

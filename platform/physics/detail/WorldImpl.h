@@ -161,6 +161,7 @@ private:
         uint64_t idA = 0, idB = 0;             // their objects
         bool trigger = false;
         bool active = false;                   // touching / overlapping
+        int unseenSteps = 0;                   // steps in a row without contact points
     };
     struct Event {
         enum class Kind { Collision, TriggerEnter, TriggerExit } kind;

@@ -1,0 +1,37 @@
+#pragma once
+// The server's watch over the players' cars: a car that has left the town, into one of its
+// fall-out volumes or anywhere below its streets, is put back at a start position, as after a
+// wreck, and its player is told why. One per town, on the server only.
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+#include <vector>
+
+namespace ic {
+
+class ZRK_NetworkManager;
+
+class Server_FallOutWatch : public Component {
+    IC_COMPONENT(Server_FallOutWatch)
+
+public:
+    static constexpr const char* kFellOut = "You fell out of the town.";
+
+    // Trigger boxes a car that left the town falls into.
+    std::vector<GameObject*> FallOutVolumes;
+    // A car lower than this, anywhere, has fallen through or off the town.
+    float StreetLevel = -1;
+
+    void fixedUpdate() override;
+    bool hasFallen(Vec3 position) const;
+
+    int carsPutBack() const { return carsPutBack_; }
+    const Fields* fields() const override;
+
+private:
+    ZRK_NetworkManager* manager();
+    int carsPutBack_ = 0;
+};
+
+}  // namespace ic
