@@ -103,6 +103,7 @@ class Arguments(unittest.TestCase):
                                 (["--data-dir", d, "--net-timeout", "nan"], "--net-timeout needs seconds"),
                                 (["--data-dir", d, "--server-name", ""], "--server-name needs a name of 1 to 64"),
                                 (["--data-dir", d, "--server-name", "x" * 65], "--server-name needs a name of 1 to 64"),
+                                (["--data-dir", d, "--night"], "--night is for a dedicated server"),
                                 (["--data-dir", d, "--discovery-port", "0"], "--discovery-port needs a port"),
                                 (["--data-dir", d, "--discovery", "everywhere"], "--discovery needs 'network' or"),
                                 (["--data-dir", d, "--game-version", "1.2"], "--game-version needs MAJOR.MINOR.PATCH"),
