@@ -953,7 +953,12 @@ bool NetworkWorld::onPong(NetworkConnection& conn, NetReader& r) {
     uint32_t stamp = 0;
     if (!r.readFixed32(stamp) || !r.expectEnd()) return false;
     uint32_t took = clockMs(engine_) - stamp;
-    if (took > kLongestRoundTripMs) return r.fail(fmt::format("echo of a clock this end never sent ({} ms ago)", took));
+    // A peer that sat busy (a slow load, a driven game waiting for its next request) answers
+    // every ping that waited for it at once: the old ones measure nothing, and are no fault.
+    if (took > kLongestRoundTripMs) {
+        log().debug("An answer to a ping of {} ms ago from {}; not measured", took, conn.address());
+        return true;
+    }
     double sample = static_cast<double>(took);
     conn.roundTripMs_ = conn.roundTripMs_ < 0 ? sample : conn.roundTripMs_ + (sample - conn.roundTripMs_) * kRoundTripSmoothing;
     return true;

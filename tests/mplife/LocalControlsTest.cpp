@@ -18,7 +18,7 @@ protected:
     std::string stanceText() { return c.labelText("CameraStanceIntText"); }
     Vec3 camera() { return c.object("SceneCamera").transform().position(); }
 
-    uint16_t port = testPort(51);
+    uint16_t port = testPort();
     LifeWorld host{"host", port}, c{"c", port};
     std::vector<SessionWorld*> all{&host, &c};
 };

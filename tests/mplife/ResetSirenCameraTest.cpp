@@ -60,7 +60,7 @@ protected:
         frames(90);
     }
 
-    uint16_t port = testPort(61);
+    uint16_t port = testPort();
     LifeWorld host{"host", port}, c{"c", port}, o{"o", port};
     std::vector<SessionWorld*> all{&host, &c, &o};
 };
@@ -215,7 +215,7 @@ TEST_F(TownPair, TheChaseCameraIsPulledInFrontOfABuildingsWallAndATree) {
 // The siren is the owner's switch, shown on every copy: the light bar flashes and the siren
 // loops; a late joiner gets it with the car; a wreck falls silent and cannot switch it on.
 TEST(TownSiren, TheSirenAndLightBarRunOnEveryCopyALateJoinersTooAndAWreckIsSilent) {
-    uint16_t port = testPort(62);
+    uint16_t port = testPort();
     LifeWorld host("host", port), a("a", port);
     ASSERT_TRUE(startSession(host, {&a}, {"Hana", "Ann"}));
     std::vector<SessionWorld*> all{&host, &a};

@@ -38,7 +38,7 @@ bool overlap(const ui::Rect& a, const ui::Rect& b) {
 }
 
 TEST(TownHud, SpeedAndTheHealthBarFollowTheCarThroughEveryDamageStateAndTheCountdownPulses) {
-    uint16_t port = testPort(71);
+    uint16_t port = testPort();
     LifeWorld host("host", port);
     ASSERT_TRUE(startSession(host, {}, {"Hana"}));
     std::vector<SessionWorld*> all{&host};
@@ -104,7 +104,7 @@ TEST(TownHud, SpeedAndTheHealthBarFollowTheCarThroughEveryDamageStateAndTheCount
 // every player in a colour of their own, the same on every process; a tap on a car's marker or
 // the mouse resting on it shows the player's name.
 TEST(TownHud, EveryCarIsOnEveryMinimapInItsPlayersColourWithTheNameOnATapOrUnderTheMouse) {
-    uint16_t port = testPort(72);
+    uint16_t port = testPort();
     LifeWorld host("host", port), a("a", port), b("b", port);
     ASSERT_TRUE(startSession(host, {&a, &b}, {"Hana", "Ann", "Bob"}));
     std::vector<SessionWorld*> all{&host, &a, &b};
@@ -163,7 +163,7 @@ TEST(TownHud, EveryCarIsOnEveryMinimapInItsPlayersColourWithTheNameOnATapOrUnder
 // shows the three with their cars and states, the host's player marked and its round trip nil,
 // the plain link's in frames and the slow one's over 100 ms.
 TEST(TownHud, ThePlayerListShowsEveryPlayerWithCarStateAndRoundTripOnEveryProcess) {
-    uint16_t port = testPort(73);
+    uint16_t port = testPort();
     LifeWorld host("host", port), fast("fast", port), slow("slow", port, LinkConditions{.latency = 0.1, .seed = 9});
     ASSERT_TRUE(startSession(host, {&fast, &slow}, {"Hana", "Fay", "Sol"}));
     std::vector<SessionWorld*> all{&host, &fast, &slow};
@@ -212,7 +212,7 @@ TEST(TownHud, ThePlayerListShowsEveryPlayerWithCarStateAndRoundTripOnEveryProces
 // Ann and Bob join Hana's town one after the other, Ann's car blows up, Bob respawns and then
 // leaves: each process says so, once, and never about itself.
 TEST(TownHud, NoticesSayWhoJoinsLeavesAndLosesACarWithoutHidingTheRespawningMessage) {
-    uint16_t port = testPort(74);
+    uint16_t port = testPort();
     LifeWorld host("host", port), a("a", port), b("b", port);
     ASSERT_TRUE(startSession(host, {&a}, {"Hana", "Ann"}));
     std::vector<SessionWorld*> all{&host, &a};
@@ -274,7 +274,7 @@ protected:
         return p.label()->gameObject().getComponent<ui::RectTransform>()->screenRect();
     }
 
-    uint16_t port = testPort(75);
+    uint16_t port = testPort();
     LifeWorld host{"host", port}, a{"a", port}, b{"b", port};
     std::vector<SessionWorld*> all{&host, &a, &b};
 };

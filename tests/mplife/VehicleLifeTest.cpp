@@ -19,7 +19,7 @@ namespace {
 Collision hit(float speed) { return Collision{nullptr, {}, {0, 1, 0}, {speed, 0, 0}}; }
 
 TEST(VehicleLife, NamesShowOverEveryCarInEveryWorld) {
-    uint16_t port = testPort(41);
+    uint16_t port = testPort();
     LifeWorld host("host", port), a("a", port), b("b", port);
     ASSERT_TRUE(startSession(host, {&a, &b}, {"Hana", "Ann", "Bob"}));
     std::vector<SessionWorld*> all{&host, &a, &b};
@@ -42,7 +42,7 @@ TEST(VehicleLife, NamesShowOverEveryCarInEveryWorld) {
 
 // The owner's damage rules, on the host's own car (its commands run at once there).
 TEST(VehicleLife, ContactDamageFollowsTheThresholdsWithHalfwaySpeedsRoundedToEven) {
-    uint16_t port = testPort(42);
+    uint16_t port = testPort();
     LifeWorld host("host", port), c("c", port);
     ASSERT_TRUE(startSession(host, {&c}, {"Hana", "Cy"}));
     Client_Vehicle_Manager& m = host.mine();
@@ -90,7 +90,7 @@ public:
 // A car rubbing along a building at walking pace stays in touch with it: one contact, and the
 // damage of that one, not a fresh bump every half second.
 TEST(VehicleLife, RubbingAlongABuildingAtWalkingPaceCostsOneContactsDamage) {
-    uint16_t port = testPort(47);
+    uint16_t port = testPort();
     LifeWorld host("host", port);
     ASSERT_TRUE(startSession(host, {}, {"Hana"}));
     std::vector<SessionWorld*> all{&host};
@@ -124,7 +124,7 @@ TEST(VehicleLife, RubbingAlongABuildingAtWalkingPaceCostsOneContactsDamage) {
 }
 
 TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEverywhere) {
-    uint16_t port = testPort(43);
+    uint16_t port = testPort();
     LifeWorld host("host", port), a("a", port), b("b", port);
     ASSERT_TRUE(startSession(host, {&a, &b}, {"Hana", "Ann", "Bob"}));
     std::vector<SessionWorld*> all{&host, &a, &b};
@@ -183,7 +183,7 @@ TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEve
 // The wreck stays; a horn sounding as it was wrecked is stopped once, and the wreck does not ask
 // to stop it again every frame.
 TEST(VehicleLife, WithoutRespawnAfterExplosionTheWreckStaysAndTheDeathCameraHolds) {
-    uint16_t port = testPort(44);
+    uint16_t port = testPort();
     LifeWorld host("host", port), c("c", port);
     ASSERT_TRUE(startSession(host, {&c}, {"Hana", "Cy"}));
     std::vector<SessionWorld*> all{&host, &c};
@@ -210,7 +210,7 @@ TEST(VehicleLife, WithoutRespawnAfterExplosionTheWreckStaysAndTheDeathCameraHold
 }
 
 TEST(VehicleLife, HeadlightsAndALoopingHornShowOnEveryCopyAndALateJoinerSeesTheCurrentState) {
-    uint16_t port = testPort(45);
+    uint16_t port = testPort();
     LifeWorld host("host", port), a("a", port), b("b", port);
     ASSERT_TRUE(startSession(host, {&a, &b}, {"Hana", "Ann", "Bob"}));
     std::vector<SessionWorld*> all{&host, &a, &b};
@@ -250,7 +250,7 @@ TEST(VehicleLife, HeadlightsAndALoopingHornShowOnEveryCopyAndALateJoinerSeesTheC
 }
 
 TEST(VehicleLife, PlayerActionTextsParseOrEndTheirApplicationWithAnError) {
-    uint16_t port = testPort(46);
+    uint16_t port = testPort();
     LifeWorld host("host", port);
     host.openLobby("Hana", 0);
     host.tap("StartupHost");

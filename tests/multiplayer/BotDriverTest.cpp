@@ -17,7 +17,7 @@ namespace {
 // fresh one. Held where it stands, the car picks up no ground with its wheels turning: the bot
 // judges by the ground it covers and asks for a fresh car, as a player would.
 TEST(BotDriverTest, ABotDrivesTheCarTheServerPutsBackAndAsksForAFreshOneWhenItsCarGoesNowhere) {
-    uint16_t port = testPort(14);
+    uint16_t port = testPort();
     SessionWorld host("host", port), botWorld("bot", port);
     host.openLobby("Host", 0);
     host.tap("StartupHost");

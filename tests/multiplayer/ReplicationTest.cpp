@@ -33,7 +33,7 @@ protected:
     // Runs exactly one physics step in one world.
     void step(SessionWorld& w) { w.engine.frame(Time::kFixedStep, false); }
 
-    uint16_t port = testPort(11);
+    uint16_t port = testPort();
     SessionWorld host{"host", port};
     SessionWorld client{"client", port};
 };
@@ -198,7 +198,7 @@ TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops
     bad.loss = 0.1;
     bad.latency = 0.1;
     bad.seed = 7;
-    uint16_t port = testPort(12);
+    uint16_t port = testPort();
     SessionWorld host("host", port, bad), client("client", port, bad);
     ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 2));
     std::vector<SessionWorld*> both{&host, &client};
@@ -230,7 +230,7 @@ TEST(ReplicationOverABadLink, WithEveryUnreliablePacketLostTheClientStillLearnsW
     LinkConditions lossy;
     lossy.loss = 1.0;
     lossy.seed = 5;
-    uint16_t port = testPort(15);
+    uint16_t port = testPort();
     SessionWorld host("host", port, lossy), client("client", port, lossy);
     ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 1));
     std::vector<SessionWorld*> both{&host, &client};
@@ -261,7 +261,7 @@ TEST(ReplicationAtJoin, ANewCarsServerCopyStaysAtItsStartUntilTheOwnersFirstRepo
     LinkConditions slow;
     slow.latency = 0.1;
     slow.seed = 3;
-    uint16_t port = testPort(13);
+    uint16_t port = testPort();
     SessionWorld host("host", port, slow), client("client", port, slow);
     ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 1));
     std::vector<SessionWorld*> both{&host, &client};

@@ -13,7 +13,7 @@ namespace {
 const char* playerTemplate(int i) { return multiplayerVehicles()[static_cast<size_t>(i)].playerTemplate; }
 
 TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStartInEveryWorld) {
-    uint16_t port = testPort(1);
+    uint16_t port = testPort();
     SessionWorld host("host", port), a("client_a", port), b("client_b", port);
     host.openLobby("Host", 1);
     a.openLobby("Ann", 3);
@@ -79,7 +79,7 @@ TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStart
 }
 
 TEST(SessionTest, WithNothingStoredTheSpawnedVehicleIsNumberZero) {
-    uint16_t port = testPort(2);
+    uint16_t port = testPort();
     SessionWorld host("host", port), c("client", port);
     host.openLobby("Host", 0);
     c.openLobby("Cleo", -1);
@@ -93,7 +93,7 @@ TEST(SessionTest, WithNothingStoredTheSpawnedVehicleIsNumberZero) {
 }
 
 TEST(SessionTest, AVehicleTheServerDoesNotHaveMakesNothingAndThePlayerIsBackInTheLobbyWithTheReason) {
-    uint16_t port = testPort(3);
+    uint16_t port = testPort();
     SessionWorld host("host", port), c("client", port);
     host.openLobby("Host", 0);
     c.openLobby("Cleo", 9);  // a vehicle from a newer build, say
@@ -119,7 +119,7 @@ TEST(SessionTest, AVehicleTheServerDoesNotHaveMakesNothingAndThePlayerIsBackInTh
 }
 
 TEST(SessionTest, AJoinWhereNobodyHostsShowsConnectingThenTheFailureAndTheLobbyStillWorks) {
-    SessionWorld c("client", testPort(4));
+    SessionWorld c("client", testPort());
     c.openLobby("Cleo", 1);
     c.manager().connectTimeout = 1.0;
     c.type("IpAdressInputField", "127.0.0.1");
@@ -135,7 +135,7 @@ TEST(SessionTest, AJoinWhereNobodyHostsShowsConnectingThenTheFailureAndTheLobbyS
 }
 
 TEST(SessionTest, HostingWhileAClientRunsStopsThatClientFirst) {
-    SessionWorld w("host", testPort(5));
+    SessionWorld w("host", testPort());
     w.openLobby("Hana", 2);
     w.type("IpAdressInputField", "127.0.0.1");
     w.tap("JoinGame");
@@ -149,7 +149,7 @@ TEST(SessionTest, HostingWhileAClientRunsStopsThatClientFirst) {
 }
 
 TEST(SessionTest, WhenTheHostEndsTheGameTheClientIsBackInTheLobbySayingSo) {
-    uint16_t port = testPort(7);
+    uint16_t port = testPort();
     SessionWorld host("host", port), c("client", port);
     host.openLobby("Host", 0);
     c.openLobby("Cleo", 1);
@@ -168,7 +168,7 @@ TEST(SessionTest, WhenTheHostEndsTheGameTheClientIsBackInTheLobbySayingSo) {
 }
 
 TEST(SessionTest, AServerSceneWithoutStartPositionsMakesNoVehicleAndTheHostIsBackInTheLobbyWithTheReason) {
-    SessionWorld w("host", testPort(6));
+    SessionWorld w("host", testPort());
     w.engine.registerScene("empty_town", 4, [](Engine& e) { e.createObject("nothing_to_start_on"); });
     w.openLobby("Hana", 1);
     w.manager().onlineScene = "empty_town";

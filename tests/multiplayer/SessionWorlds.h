@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/net/Network.h"
+#include "platform/net/UdpSocket.h"
 #include "platform/physics/Physics.h"
 #include "platform/store/PrefStore.h"
 #include "platform/ui/Ui.h"
@@ -26,7 +27,14 @@
 namespace ic::test {
 
 // A port of its own for each test process, clear of the game's 7777.
-inline uint16_t testPort(int offset = 0) { return static_cast<uint16_t>(20000 + (::getpid() * 7 + offset * 131) % 30000); }
+// A UDP port nobody on this machine holds now, from the system: a port worked out from the
+// process id could be one another test, or another program's client, had just taken.
+inline uint16_t testPort() {
+    UdpSocket s;
+    std::string error;
+    if (!s.open(0, false, false, error)) throw std::runtime_error("no free UDP port: " + error);
+    return s.boundPort();
+}
 
 class SessionWorld {
 public:

@@ -29,7 +29,7 @@ Server_FallOutWatch& watchOf(SessionWorld& server) {
 }
 
 TEST(TownFallOut, ACarInAFallOutVolumeOrBelowTheStreetsIsPutBackAtAStartAndItsPlayerToldWhy) {
-    uint16_t port = testPort(73);
+    uint16_t port = testPort();
     SessionWorld host("host", port), c("client", port);
     std::vector<SessionWorld*> all{&host, &c};
     host.openLobby("Hana", 0);
@@ -94,7 +94,7 @@ TEST(TownFallOut, ACarInAFallOutVolumeOrBelowTheStreetsIsPutBackAtAStartAndItsPl
 // driven straight on from each, the car goes off into the harbour and the server gives its
 // player a fresh one before it has sunk below the harbour's fall-out volume.
 TEST(TownFallOut, DrivingEastFromEveryStartPositionEndsInTheHarbourAndAFreshCarNeverInTheVoid) {
-    SessionWorld host("host", testPort(74));
+    SessionWorld host("host", testPort());
     host.openLobby("Hana", 0);
     host.tap("StartupHost");
     auto traffic = [&] { return host.engine.findAllWithTag("TrafficVehicle"); };

@@ -38,7 +38,7 @@ void join(SessionWorld& c) {
 }
 
 TEST(TownNight, TheHostsNightReachesEveryProcessLateJoinersTooWithTheLampsAndEveryCarsHeadlightsOn) {
-    uint16_t port = testPort(41);
+    uint16_t port = testPort();
     SessionWorld host("host", port), a("client_a", port), late("late", port);
     host.openLobby("Host", 0);
     a.openLobby("Ann", 1);
@@ -71,7 +71,7 @@ TEST(TownNight, TheHostsNightReachesEveryProcessLateJoinersTooWithTheLampsAndEve
 }
 
 TEST(TownNight, ByDayTheLampsAndHeadlightsStayOff) {
-    uint16_t port = testPort(42);
+    uint16_t port = testPort();
     SessionWorld host("host", port), c("client", port);
     host.openLobby("Host", 0);
     c.openLobby("Cleo", 1);

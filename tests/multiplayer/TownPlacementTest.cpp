@@ -32,7 +32,7 @@ float nearestOtherCar(SessionWorld& server, const GameObject& car) {
 }
 
 TEST(TownPlacement, RespawnsGoToTheNextStartPositionInTurnThatNoCarStandsOn) {
-    uint16_t port = testPort(71);
+    uint16_t port = testPort();
     SessionWorld host("host", port), c("client", port);
     std::vector<SessionWorld*> all{&host, &c};
     host.openLobby("Hana", 0);
@@ -79,7 +79,7 @@ TEST(TownPlacement, RespawnsGoToTheNextStartPositionInTurnThatNoCarStandsOn) {
 }
 
 TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeTheFirstThatClears) {
-    uint16_t port = testPort(72);
+    uint16_t port = testPort();
     SessionWorld host("host", port), a("a", port), b("b", port);
     std::vector<SessionWorld*> all{&host, &a, &b};
     host.openLobby("Hana", 0);

@@ -302,6 +302,23 @@ TEST_P(NetTest, UnreliableUpdatesSurviveSimulatedLossAndDelay) {
 // The layer's own round trip, measured at both ends each second: a frame or two of answering
 // on a plain link, the simulated latency on top of that on a slow one, and nothing to measure
 // for the host's own client.
+// A client that sat busy while the server ran on answers a minute's pings at once: none of it
+// counts against the client.
+TEST_P(NetTest, AnswersToPingsOfLongAgoAreNoFaultOfTheClient) {
+    if (GetParam() == Backend::Enet) GTEST_SKIP() << "a paused ENet client times out first";
+    Node& h = host();
+    Node& c = join("busy");
+    ASSERT_TRUE(stepUntil([&] { return sees(c, 2); }));
+    NetworkConnection* conn = h.manager().connection(1);
+    ASSERT_NE(conn, nullptr);
+    paused_.push_back(&c);
+    step(60 * 90);
+    paused_.clear();
+    step(60 * 3);
+    EXPECT_EQ(h.world().describe()["connections"][1]["badMessages"], 0);
+    EXPECT_EQ(h.manager().connection(1), conn);
+}
+
 TEST_P(NetTest, RoundTripsAreMeasuredAtBothEndsOfEachConnection) {
     Node& h = host();
     Node& fast = join("fast");

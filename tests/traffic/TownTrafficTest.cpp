@@ -65,7 +65,7 @@ const std::vector<Parking>& parkingPlaces() {
 }
 
 TEST(TownTraffic, TenMinutesWithPlayersParkedAtJunctionsAndInLanesLeaveNoCarStandingWithTheRoadClear) {
-    uint16_t port = testPort(61);
+    uint16_t port = testPort();
     SessionWorld host("host", port), c("client", port);
     host.openLobby("Hana", 0);
     host.tap("StartupHost");
@@ -186,7 +186,7 @@ TEST(TownTraffic, TenMinutesWithPlayersParkedAtJunctionsAndInLanesLeaveNoCarStan
 namespace {
 
 TEST(TownTraffic, ACarBrakesForAPlayersCarParkedAcrossItsLaneAndDrivesOnOnceItIsGone) {
-    uint16_t port = testPort(62);
+    uint16_t port = testPort();
     SessionWorld host("host", port);
     host.openLobby("Hana", 0);
     host.tap("StartupHost");
