@@ -136,6 +136,8 @@ void Application::installServices() {
     net.gameVersion = cl_.gameVersion.value_or(buildVersion());
     net.serverName = cl_.serverName.value_or("");
     if (cl_.discoveryPort) net.discoveryPort = *cl_.discoveryPort;
+    if (cl_.connectionsPerAddress) net.connectionsPerAddress = *cl_.connectionsPerAddress;
+    if (cl_.playerRequestDeadline) net.playerRequestDeadline = *cl_.playerRequestDeadline;
     // Tests run headless on shared machines: their lobbies stay off the machine's networks
     // unless a test says otherwise.
     net.discoverOnNetwork = cl_.discoverOnNetwork.value_or(!cl_.headless);

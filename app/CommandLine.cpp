@@ -13,6 +13,7 @@ const char* usageText() {
            "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S] [--net-timeout S]\n"
            "                   [--server-name NAME] [--discovery-port N] [--discovery network|local]\n"
            "                   [--game-version MAJOR.MINOR.PATCH] [--version]\n"
+           "                   [--connections-per-address N] [--player-request-deadline S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
            "  --data-dir   where the saved progress lives\n"
@@ -30,6 +31,8 @@ const char* usageText() {
            "  --discovery  where the lobby looks for games: every network this machine is on, or only\n"
            "               this machine (the default of headless runs)\n"
            "  --game-version  announce and require this version instead of the build's own (for tests)\n"
+           "  --connections-per-address  connections a server takes from one address (default 4)\n"
+           "  --player-request-deadline  seconds a server keeps a connection that asks for no player (default 5)\n"
            "  --version    print the game's version\n";
 }
 
@@ -128,6 +131,18 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.port = static_cast<uint16_t>(n);
+        } else if (a == "--connections-per-address") {
+            if (!value(v)) return std::nullopt;
+            int n = 0;
+            if (!parseNumber(v, n) || n < 1 || n > 256) {
+                error = "--connections-per-address needs a number from 1 to 256, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.connectionsPerAddress = n;
+        } else if (a == "--player-request-deadline") {
+            double t = 0;
+            if (!seconds(1, 3600, "1 to 3600", t)) return std::nullopt;
+            cl.playerRequestDeadline = t;
         } else if (a == "--net-timeout") {
             if (!seconds(0.5, 600, "0.5 to 600", cl.netTimeout)) return std::nullopt;
         } else if (a == "--version") {

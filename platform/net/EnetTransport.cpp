@@ -1,6 +1,7 @@
 // The UDP transport on ENet: channel 0 reliable and ordered, channel 1 unreliable sequenced.
 
 #include "platform/core/Log.h"
+#include "platform/net/EnetHandshakeGuard.h"
 #include "platform/net/Transport.h"
 #include "platform/net/Wire.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 namespace ic {
@@ -43,13 +45,15 @@ public:
         ENetAddress address{};
         address.host = ENET_HOST_ANY;
         address.port = port;
-        // One peer more than the layer takes, so a connection over the limit can be refused politely.
-        host_ = enet_host_create(&address, maxPeers + 1, kChannelCount, 0, 0);
+        // One peer more than the layer takes, so a connection over the limit can be refused
+        // politely, and room for handshakes that have not completed yet.
+        host_ = enet_host_create(&address, maxPeers + 1 + EnetHandshakeGuard::kPendingRoom, kChannelCount, 0, 0);
         if (!host_) {
             error = "the port is in use or cannot be bound";
             return false;
         }
         host_->maximumPacketSize = std::max(kMaxEnetPacket, wire::kMaxPacketFromClient);
+        guard_ = std::make_unique<EnetHandshakeGuard>(*host_, log_);
         return true;
     }
 
@@ -104,6 +108,7 @@ public:
                 silent_.pop_front();
                 return true;
             }
+            if (!serviced_ && guard_) guard_->sweep();
             int got = serviced_ ? enet_host_check_events(host_, &ev) : enet_host_service(host_, &ev, 0);
             serviced_ = true;
             if (got <= 0) {
@@ -152,6 +157,7 @@ public:
         }
         peers_.clear();
         enet_host_flush(host_);
+        guard_.reset();
         enet_host_destroy(host_);
         host_ = nullptr;
     }
@@ -214,6 +220,7 @@ private:
     bool initialised_ = false;
     bool serviced_ = false;
     ENetHost* host_ = nullptr;
+    std::unique_ptr<EnetHandshakeGuard> guard_;  // a listening host's
     std::unordered_map<PeerId, ENetPeer*> peers_;
     PeerId nextId_ = 1;
     std::deque<PeerId> silent_;

@@ -4,6 +4,8 @@
 // game overrides. One per engine; it lives on a long-lived scene object.
 
 #include "platform/core/Component.h"
+#include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/core/Math.h"
 #include "platform/net/Wire.h"
 
@@ -43,7 +45,12 @@ private:
     std::string address_;
     bool ready_ = false;
     bool local_ = false;
-    int droppedLogged_ = 0;  // bad messages written to the log, capped against floods
+    // The lines of the log this peer can cause (bad messages, refused requests), held to a
+    // budget so that a flood of them floods nothing.
+    LineBudget logBudget_;
+    double connectedAt_ = 0;        // server side, unscaled game time
+    bool askedForPlayer_ = false;   // server side: it sent an add-player request
+    uint64_t bytesQueued_ = 0;      // server side: the layer's bytes queued for this peer
     // What a remote peer may still send before the server closes it (docs/network.md, Limits):
     // token buckets refilled in unscaled game time.
     struct Allowance {
@@ -155,6 +162,12 @@ public:
     NetworkConnection* connection(int connectionId) const;
     // Sends every changed replicated variable at once instead of at its next interval.
     void flushUpdates();
+    // A log line that a peer caused (put its own text through logText), within that
+    // connection's budget of lines: a flood of them logs a few and counts the rest.
+    void logFromPeer(NetworkConnection& conn, LogLevel level, std::string line);
+    // Turns down a request of a peer that an honest client never makes: logged within its
+    // budget and counted like a bad message, so that a stream of them ends the connection.
+    void refuseRequest(NetworkConnection& conn, const std::string& why);
 
     // ---- events (a game's manager overrides these) ------------------------------------------
     // Client: connected to the server. Default: with no online scene, ready and add player slot 0.

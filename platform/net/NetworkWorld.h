@@ -5,6 +5,7 @@
 
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkManager.h"
+#include "platform/core/Log.h"
 #include "platform/net/Transport.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -106,6 +107,14 @@ public:
     void sceneUnloading(Scene& scene);
     void sceneLoaded(Scene& scene);
 
+    // A message (or request) of `from` (on a client: the server's, nullptr) that was turned
+    // down: counted against the peer's bad-message limit and logged within its budget.
+    void dropped(NetworkConnection* from, const std::string& what);
+    // A log line that `from` (on a client: the server, nullptr) caused, within its budget.
+    void peerLog(NetworkConnection* from, LogLevel level, std::string line);
+    // How long a connection may go without asking for a player.
+    double playerRequestDeadline() const;
+
     // ---- the decoders of peer bytes ----
     void receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet);
     void receiveOnClient(std::span<const uint8_t> packet);
@@ -161,7 +170,12 @@ private:
     bool onClientRpc(NetReader& r);
     bool onRefused(NetReader& r);
     bool onOwner(NetReader& r);
-    void dropped(NetworkConnection* from, const std::string& what);
+    // A refusal at the door, logged within a budget per address.
+    void doorLog(const std::string& address, std::string line);
+    LineBudget peerLogBudget() const;
+    // Closes the connections that have not asked for a player in time, and those that went past
+    // a limit outside the decoders.
+    void dropIdleConnections();
     // The peer limits: refill, and the close of a connection that went past one.
     void refill(NetworkConnection& c);
     void closeAbusive(NetworkConnection& c, std::string why);
@@ -186,6 +200,7 @@ private:
     std::unordered_map<PeerId, int> connOfPeer_;
     std::unordered_map<PeerId, Outbox> serverOut_;
     std::vector<PeerId> refusing_;
+    std::unordered_map<std::string, LineBudget> doorLog_;  // by the address's host
     int nextConnId_ = 1;
     uint32_t nextNetId_ = 1;
 

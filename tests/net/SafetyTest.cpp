@@ -56,6 +56,8 @@ protected:
 
 TEST_P(NetSafetyTest, MalformedMessagesFromAClientAreDroppedAndTheConnectionKept) {
     Node& h = host();
+    // Each case's line is looked for, so the peer's budget of log lines (see below) is lifted.
+    h.net->settings().peerLogBurst = 1000;
     RawPeer peer = rawPeer(h);
     // Become a proper player first, so owned-object cases reach the argument decoder.
     Bytes hello = message(MsgKind::Ready, {});
@@ -187,7 +189,11 @@ TEST_P(NetSafetyTest, AnAbusivePeerIsClosedAndAMistakenOneKept) {
 
 TEST_P(NetSafetyTest, MalformedMessagesFromTheServerAreDroppedByTheClient) {
     host();
-    Node& c = join("client");
+    // Each case's line is looked for, so the server's budget of log lines here is lifted.
+    Node& c = add("client");
+    c.net->settings().peerLogBurst = 1000;
+    c.manager().networkPort = port();
+    ASSERT_TRUE(c.manager().startClient());
     ASSERT_TRUE(stepUntil([&] { return c.probes().size() == 2; }));
     uint32_t id = c.localProbe()->netId();
     auto spawn = [](uint32_t netId, const std::string& tmpl, const std::string& cls, const Bytes& state) {
