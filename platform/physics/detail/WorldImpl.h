@@ -148,6 +148,7 @@ public:
     const PhysicsSettings& settings() const { return settings_; }
     PhysicsSettings& settings() { return settings_; }
     uint64_t stepCount() const { return steps_; }
+    uint64_t posesRestored() const { return posesRestored_; }
     size_t bodyCount() const { return bodies_.size(); }
     size_t colliderCount() const { return colliders_.size(); }
     ColliderRecord* colliderAt(const btCollisionObject* o, int childIndex) const;
@@ -195,6 +196,8 @@ private:
     Vec3 pointVelocity(const ObjectTag& t, const btVector3& p, bool before) const;
     void addEnter(const Pair& p, const btVector3& point, const btVector3& normal, std::vector<Event>& out);
     void addTrigger(const Pair& p, bool enter, std::vector<Event>& out);
+    void holdBodies(bool afterStep);
+    static void preTickCallback(btDynamicsWorld* world, btScalar dt);
     static void tickCallback(btDynamicsWorld* world, btScalar dt);
 
     PhysicsWorld& owner_;
@@ -213,6 +216,7 @@ private:
     bool collidersDirty_ = false, wheelsDirty_ = false, shapesDirty_ = false;
     uint64_t nextSerial_ = 1;
     uint64_t steps_ = 0;
+    uint64_t posesRestored_ = 0;  // bodies put back after a step left their pose no number
     uint32_t layerMatrix_[32];
 
     std::map<std::pair<float, float>, std::shared_ptr<const tyre::CurveTable>> curves_;
