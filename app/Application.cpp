@@ -67,15 +67,20 @@ public:
         TransportStats wire = world_.serverStats();
         const NetworkWorld::Traffic& t = world_.serverTraffic();
         double perClient = clients ? 1.0 / (span * static_cast<double>(clients)) : 0;
+        // compressed: the layer's packets after compression, before ENet's headers; codec: the
+        // wall time the compression took, per frame.
         log.info("Server load: clients={} net_objects={} scene_objects={} rss_kib={} frames={} frame_ms_median={:.3f} "
                  "frame_ms_p99={:.3f} frame_ms_max={:.3f} sent_B_per_client_s={:.0f} received_B_per_client_s={:.0f} "
-                 "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f}",
+                 "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f} compressed_B_per_client_s={:.0f} "
+                 "codec_ms_per_frame={:.3f}",
                  clients, world_.objects().size(), sceneObjects, residentKiB(), frameCosts_.size(), 1000 * quantile(0.5),
                  1000 * quantile(0.99), 1000 * frameCosts_.back(),
                  static_cast<double>(wire.bytesSent - wire_.bytesSent) * perClient,
                  static_cast<double>(wire.bytesReceived - wire_.bytesReceived) * perClient,
                  static_cast<double>(t.layerBytes - traffic_.layerBytes) * perClient,
-                 static_cast<double>(t.floorBytes - traffic_.floorBytes) * perClient);
+                 static_cast<double>(t.floorBytes - traffic_.floorBytes) * perClient,
+                 static_cast<double>(wire.payloadSentCompressed - wire_.payloadSentCompressed) * perClient,
+                 1000 * (wire.codecSeconds - wire_.codecSeconds) / static_cast<double>(frameCosts_.size()));
         restart(now);
     }
 

@@ -1,5 +1,5 @@
 // Network traffic of a multiplayer free drive, over real ENet sockets on 127.0.0.1: a
-// dedicated server, 4, 8 or 16 players and the town's 32 traffic cars (50 for headroom), each
+// dedicated server, 4, 8, 16 or 64 players and the town's 32 traffic cars (50 for headroom), each
 // streaming at the game's rates:
 //   every physics step (50 Hz) each owner sends CmdMove (4 floats), CmdProvideVelocityToServer
 //   (2 vectors), CmdProvidePositionToServer (a vector) and CmdProvideRotationToServer (a
@@ -9,7 +9,8 @@
 //   rotation) and 0.02 s (velocities).
 // Reported per client: bytes per second the server put on the wire (ENet's own headers
 // included, UDP/IP headers not), against the payload floor (each call's hash, net id and
-// arguments; each update's mask and values), and the server's CPU time per frame.
+// arguments; each update's mask and values), what the compression made of the layer's packets,
+// and the server's CPU time per frame (the compression's share beside it).
 
 #include "platform/core/Engine.h"
 #include "platform/net/Network.h"
@@ -106,7 +107,7 @@ struct Node {
         : engine(EngineConfig{.logName = name, .logToStderr = false, .seed = 1}) {
         engine.addService(std::make_unique<NetworkService>(engine, settings));
         engine.registerScene("bench_town", 0, [](Engine& e) {
-            for (int i = 0; i < 16; ++i) {
+            for (int i = 0; i < 64; ++i) {
                 auto& s = e.createObject("start" + std::to_string(i));
                 s.transform().setPosition({static_cast<float>(i) * 5, 0, 0});
                 s.addComponent<NetworkStartPosition>();
@@ -125,7 +126,7 @@ struct Node {
         auto& o = engine.createObject("NetworkManager");
         manager = &o.addComponent<NetworkManager>();
         manager->networkAddress = "127.0.0.1";
-        manager->maxConnections = 32;
+        manager->maxConnections = 64;
         manager->onlineScene = "bench_town";
         manager->playerPrefab = "BenchCar";
         manager->spawnPrefabs = {"BenchCar", "BenchTraffic"};
@@ -181,7 +182,7 @@ void BM_FreeDriveTraffic(benchmark::State& state) {
     const int players = static_cast<int>(state.range(0));
     const int traffic = static_cast<int>(state.range(1));
     Town town(players, traffic);
-    auto wire0 = town.server.world().serverStats().bytesSent;
+    const TransportStats stats0 = town.server.world().serverStats();
     auto traffic0 = town.server.world().serverTraffic();
     double serverSeconds = 0;
     long frames = 0;
@@ -192,7 +193,9 @@ void BM_FreeDriveTraffic(benchmark::State& state) {
         ++frames;
     }
     double gameSeconds = static_cast<double>(frames) / 60.0;
-    auto wire = static_cast<double>(town.server.world().serverStats().bytesSent - wire0);
+    const TransportStats stats = town.server.world().serverStats();
+    auto wire = static_cast<double>(stats.bytesSent - stats0.bytesSent);
+    auto compressed = static_cast<double>(stats.payloadSentCompressed - stats0.payloadSentCompressed);
     const auto& t = town.server.world().serverTraffic();
     double floor = static_cast<double>(t.floorBytes - traffic0.floorBytes);
     double layer = static_cast<double>(t.layerBytes - traffic0.layerBytes);
@@ -202,6 +205,8 @@ void BM_FreeDriveTraffic(benchmark::State& state) {
     state.counters["layer_B_per_client_s"] = layer * perClient;
     state.counters["wire_over_floor"] = floor > 0 ? wire / floor : 0;
     state.counters["layer_over_floor"] = floor > 0 ? layer / floor : 0;
+    state.counters["compressed_over_layer"] = layer > 0 ? compressed / layer : 0;
+    state.counters["codec_ms_per_frame"] = frames ? 1000.0 * (stats.codecSeconds - stats0.codecSeconds) / static_cast<double>(frames) : 0;
     state.counters["server_ms_per_frame"] = frames ? 1000.0 * serverSeconds / static_cast<double>(frames) : 0;
     int moves = 0;
     for (auto* id : town.clients[0]->engine.findAllWithComponent("BenchCar"))
@@ -213,6 +218,7 @@ BENCHMARK(BM_FreeDriveTraffic)
     ->Args({8, 32})
     ->Args({16, 32})
     ->Args({16, 50})
+    ->Args({64, 32})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);

@@ -165,6 +165,8 @@ public:
             Impl::Endpoint* r = hub_.endpoint(it->second.remote);
             if (!r) continue;
             e.stats.bytesSent += o.data.size();
+            e.stats.payloadSent += o.data.size();
+            e.stats.payloadSentCompressed += o.data.size();
             ++e.stats.packetsSent;
             if (hub_.silenced(*r)) continue;
             r->inbox.push_back({TransportEvent::Type::Received, it->second.remoteId, o.channel, std::move(o.data)});

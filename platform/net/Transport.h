@@ -41,6 +41,11 @@ struct TransportStats {
     uint64_t bytesReceived = 0;
     uint64_t packetsSent = 0;
     uint64_t packetsReceived = 0;
+    // The layer's packets handed to send(), and the same once compressed for the peers that
+    // compress (docs/network.md, Compression); equal where nothing is compressed.
+    uint64_t payloadSent = 0;
+    uint64_t payloadSentCompressed = 0;
+    double codecSeconds = 0;  // time spent compressing and decompressing
 };
 
 // Seeded packet loss and delay inside the layer, for tests (`--net-sim loss=0.1,latency=0.1,jitter=0.02`).

@@ -32,6 +32,8 @@ EXPECTED = {
     "bad_message_stream": "closed",
     "flood_10000_per_second": "closed",
     "byte_flood": "closed",
+    "undecodable_stream": "closed",  # the transport ends it: the stream is out of step for good
+    "compressed_bomb": "closed",
 }
 REASONS = {
     "add_player_flood": "players",
@@ -144,6 +146,7 @@ class HostileClient(unittest.TestCase):
             log = "\n".join(line["text"] for line in server.log_lines())
             self.assertIn("refused: sent by connection", log)
             self.assertIn("Closing connection", log)
+            self.assertIn("a compressed packet of", log)  # named, with its reason, before the drop
 
             # Whatever the hostile peers were given is gone; the honest players are where they were.
             self.assertTrue(run_until(games, lambda: all(set(positions(g)) == honest for g in games), seconds=10),

@@ -36,9 +36,12 @@ class Soak(unittest.TestCase):
         self.assertGreater(report["frame_ms_median"], 0)
         self.assertGreaterEqual(report["frame_ms_p99"], report["frame_ms_median"])
         self.assertGreater(report["floor_B_per_client_s"], 0)
-        # What went on the wire: the layer's messages with the transport's headers, less the
-        # unreliable updates the transport throttles when a slow server falls behind.
-        self.assertGreater(report["sent_B_per_client_s"], 0.8 * report["layer_B_per_client_s"])
+        # What went on the wire: the layer's messages compressed (docs/network.md, Compression)
+        # with the transport's headers, less the unreliable updates the transport throttles
+        # when a slow server falls behind.
+        self.assertLess(report["compressed_B_per_client_s"], 0.8 * report["layer_B_per_client_s"])
+        self.assertGreater(report["sent_B_per_client_s"], 0.8 * report["compressed_B_per_client_s"])
+        self.assertGreater(report["sent_MB_per_player_hour"], 0)
         self.assertGreaterEqual(report["layer_B_per_client_s"], report["floor_B_per_client_s"])
         for name, state in report["bot_states"].items():
             self.assertGreater(state["driven_m"], 20, name)

@@ -211,6 +211,17 @@ def byte_flood(s, seconds=4.0):
         s.service(0.01)
 
 
+def undecodable_stream(s):
+    """A packet in the compressed stream form (docs/network.md, Compression) that is not one: the
+    stream can never be read after it, so the connection ends."""
+    s.send(bytes([0xC0]) + b"\x00not a zstd frame at all")
+
+
+def compressed_bomb(s):
+    """A compressed packet on its own that says it holds 100 MiB."""
+    s.send(bytes([0xC1, 0xE0]) + struct.pack("<Q", 100 << 20) + b"\x01\x00\x00", channel=1)
+
+
 ATTACKS = {
     "other_players_objects": other_players_objects,
     "oversized": oversized,
@@ -221,6 +232,8 @@ ATTACKS = {
     "bad_message_stream": bad_message_stream,
     "flood_10000_per_second": flood,
     "byte_flood": byte_flood,
+    "undecodable_stream": undecodable_stream,
+    "compressed_bomb": compressed_bomb,
 }
 
 

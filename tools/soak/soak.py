@@ -139,11 +139,14 @@ def analyse(opts, work, server, server_text, bots, bot_texts, rss, died):
         report["frame_ms_p99"] = statistics.median(l["frame_ms_p99"] for l in steady)
         report["frame_ms_p99_worst"] = max(l["frame_ms_p99"] for l in steady)
         report["frame_ms_max"] = max(l["frame_ms_max"] for l in steady)
-        for k in ("sent_B_per_client_s", "received_B_per_client_s", "layer_B_per_client_s", "floor_B_per_client_s"):
-            report[k] = statistics.mean(l[k] for l in steady)
+        for k in ("sent_B_per_client_s", "received_B_per_client_s", "layer_B_per_client_s", "floor_B_per_client_s",
+                  "compressed_B_per_client_s", "codec_ms_per_frame"):
+            report[k] = statistics.mean(l.get(k, 0) for l in steady)
         if report["floor_B_per_client_s"] > 0:
             report["sent_over_floor"] = report["sent_B_per_client_s"] / report["floor_B_per_client_s"]
             report["layer_over_floor"] = report["layer_B_per_client_s"] / report["floor_B_per_client_s"]
+        # What one player's connection costs the server's data allowance.
+        report["sent_MB_per_player_hour"] = report["sent_B_per_client_s"] * 3600 / 1e6
         first, last = steady[0], steady[-1]
         report["net_objects"] = [int(first["net_objects"]), int(last["net_objects"])]
         report["scene_objects"] = [int(first["scene_objects"]), int(last["scene_objects"])]
