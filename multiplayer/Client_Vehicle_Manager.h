@@ -22,6 +22,7 @@ class CarController_Unet;
 class CarUserControl_Unet;
 class Client_Vehicle_Local;
 class Rigidbody;
+class ZRK_NetworkManager;
 namespace ui {
 class Label;
 }
@@ -95,6 +96,8 @@ public:
     void DoCmdSendServerMyNewHealth(int32_t NewDamageState);
     void DoCmdTellServerToRespawn(int32_t SelectVehicle);
     void DoCmdSendServerMyPlayerAction(std::string syncAction);
+    // A text RequestPlayerActionSyncing makes: "[HL]h,[Horn]n,[EA]e" with h and n 0 or 1.
+    static bool isPlayerActionText(const std::string& text);
 
     const Operations* operations() const override;
     const Fields* fields() const override;
@@ -110,7 +113,12 @@ private:
     void startHorn() { RequestPlayerActionSyncing("StartHorn"); }
     void stopHorn() { RequestPlayerActionSyncing("StopHorn"); }
 
+    ZRK_NetworkManager* sessionManager() const;
+    // Server side: turns down a command of the owner's that no client of ours sends.
+    void refuse(const std::string& why);
+
     int countdowns_ = 0;
+    bool nameRefusalTold_ = false;  // server side
 };
 
 }  // namespace ic

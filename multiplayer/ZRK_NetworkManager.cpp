@@ -173,23 +173,32 @@ void ZRK_NetworkManager::onServerDisconnect(NetworkConnection& conn) {
 void ZRK_NetworkManager::onStopServer() { waiting_.clear(); }
 
 void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSlot, NetReader* extraMessage) {
+    // One car a connection: a client asks for its car once a scene, and a wreck or a fall
+    // replaces the car it has.
+    if (!conn.playerObjects().empty() || waitingToPlace(conn)) {
+        refuseRequest(conn, fmt::format("connection {} asked for a car while it has one", conn.connectionId()));
+        return;
+    }
     ChosenVehicleMessage message;
-    if (!extraMessage || !extraMessage->read(message)) {
-        engine().log().error("ZRK_NetworkManager: connection {} asked for a player without a readable vehicle choice",
-                             conn.connectionId());
+    if (!extraMessage || !extraMessage->read(message) || !extraMessage->atEnd()) {
+        logFromPeer(conn, LogLevel::Error,
+                    fmt::format("ZRK_NetworkManager: connection {} asked for a player without a readable vehicle choice",
+                                conn.connectionId()));
         refuse(conn, -1, "The server could not read your vehicle choice.");
         return;
     }
     // The client decides what it drives, but only from the list: a number past its end makes nothing.
     if (message.ChosenVehicle < 0 || message.ChosenVehicle >= static_cast<int32_t>(PlayerPrefabs.size())) {
-        engine().log().error("ZRK_NetworkManager: connection {} chose vehicle {}, but there are only {}", conn.connectionId(),
-                             message.ChosenVehicle, PlayerPrefabs.size());
+        logFromPeer(conn, LogLevel::Error,
+                    fmt::format("ZRK_NetworkManager: connection {} chose vehicle {}, but there are only {}",
+                                conn.connectionId(), message.ChosenVehicle, PlayerPrefabs.size()));
         refuse(conn, message.ChosenVehicle,
                "Vehicle " + std::to_string(message.ChosenVehicle) + " does not exist on this server. Choose another one.");
         return;
     }
     if (startPositions().empty()) {
-        engine().log().error("ZRK_NetworkManager: the scene has no start position for connection {}", conn.connectionId());
+        logFromPeer(conn, LogLevel::Error,
+                    fmt::format("ZRK_NetworkManager: the scene has no start position for connection {}", conn.connectionId()));
         refuse(conn, message.ChosenVehicle, "The server's scene has no place to start. Try another server.");
         return;
     }
@@ -198,8 +207,9 @@ void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSl
 
 void ZRK_NetworkManager::respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle) {
     if (vehicle < 0 || static_cast<size_t>(vehicle) >= PlayerPrefabs.size() || startPositions().empty()) {
-        engine().log().error("ZRK_NetworkManager: cannot respawn vehicle {} for connection {} ({}); nothing made", vehicle,
-                             conn.connectionId(), startPositions().empty() ? "no start position" : "no such vehicle");
+        logFromPeer(conn, LogLevel::Error,
+                    fmt::format("ZRK_NetworkManager: cannot respawn vehicle {} for connection {} ({}); nothing made", vehicle,
+                                conn.connectionId(), startPositions().empty() ? "no start position" : "no such vehicle"));
         return;
     }
     place(conn, {conn.connectionId(), slot, vehicle, true, 0});
@@ -222,8 +232,9 @@ GameObject* ZRK_NetworkManager::nextClearStartPosition(const std::vector<const G
 }
 
 bool ZRK_NetworkManager::waitingToPlace(const NetworkConnection& conn, int slot) const {
-    return std::any_of(waiting_.begin(), waiting_.end(),
-                       [&](const Placement& p) { return p.connectionId == conn.connectionId() && p.slot == slot; });
+    return std::any_of(waiting_.begin(), waiting_.end(), [&](const Placement& p) {
+        return p.connectionId == conn.connectionId() && (slot < 0 || p.slot == slot);
+    });
 }
 
 void ZRK_NetworkManager::place(NetworkConnection& conn, Placement placement) {
@@ -234,8 +245,9 @@ void ZRK_NetworkManager::place(NetworkConnection& conn, Placement placement) {
             return;
         }
     if (tryPlace(placement)) return;
-    engine().log().info("ZRK_NetworkManager: no start position is clear for connection {}; it waits for one",
-                        conn.connectionId());
+    logFromPeer(conn, LogLevel::Info,
+                fmt::format("ZRK_NetworkManager: no start position is clear for connection {}; it waits for one",
+                            conn.connectionId()));
     tellPlayer(conn, kWaitingForAStart);
     placement.toldAt = engine().time().time();
     waiting_.push_back(placement);
@@ -262,8 +274,9 @@ bool ZRK_NetworkManager::tryPlace(const Placement& placement) {
         engine().destroy(*vehicle);
         return true;
     }
-    engine().log().info("ZRK_NetworkManager: {} for connection {} at {}{}", prefab, conn->connectionId(), start->name(),
-                        placement.replaces ? " (respawn)" : "");
+    logFromPeer(*conn, LogLevel::Info,
+                fmt::format("ZRK_NetworkManager: {} for connection {} at {}{}", prefab, conn->connectionId(), start->name(),
+                            placement.replaces ? " (respawn)" : ""));
     return true;
 }
 

@@ -94,7 +94,8 @@ public:
     // Players the server will place once a start position is clear, and whether one of them
     // is this connection's slot.
     size_t placementsWaiting() const { return waiting_.size(); }
-    bool waitingToPlace(const NetworkConnection& conn, int slot) const;
+    // (slot -1: any of its slots).
+    bool waitingToPlace(const NetworkConnection& conn, int slot = -1) const;
 
     void onClientConnect(NetworkConnection& conn) override;
     void onClientSceneChanged(NetworkConnection& conn) override;
