@@ -58,7 +58,7 @@ void Client_Rigidbody_Sync::TransmitVelocity() {
 void Client_Rigidbody_Sync::DoCmdProvideVelocityToServer(Vec3 vel, Vec3 avel) {
     // A remote owner's report is held to its car's envelope (Server_MotionCheck).
     if (Server_MotionCheck* check = Server_MotionCheck::forRemoteOwner(*this)) {
-        std::string held;
+        Server_MotionCheck::Held held;
         check->takeVelocity(vel, avel, held);
         check->logHeld(*this, held);
     }

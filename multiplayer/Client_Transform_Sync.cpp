@@ -103,7 +103,7 @@ void Client_Transform_Sync::LerpTransform() {
 void Client_Transform_Sync::DoCmdProvidePositionToServer(Vec3 pos) {
     ++positionsReceived_;
     if (Server_MotionCheck* check = Server_MotionCheck::forRemoteOwner(*this)) {
-        std::string held;
+        Server_MotionCheck::Held held;
         pos = check->takePosition(pos, syncPos.get(), held);
         check->logHeld(*this, held);
     }
@@ -113,7 +113,7 @@ void Client_Transform_Sync::DoCmdProvidePositionToServer(Vec3 pos) {
 void Client_Transform_Sync::DoCmdProvideRotationToServer(Quat rot) {
     ++rotationsReceived_;
     if (Server_MotionCheck* check = Server_MotionCheck::forRemoteOwner(*this)) {
-        std::string held;
+        Server_MotionCheck::Held held;
         const bool taken = check->takeRotation(rot, held);
         check->logHeld(*this, held);
         if (!taken) return;

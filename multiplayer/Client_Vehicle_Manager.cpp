@@ -220,12 +220,10 @@ void Client_Vehicle_Manager::DoCmdSendServerMyName(std::string MyName) {
     }
     NetworkConnection* owner = connectionToClient();
     const std::string standIn = "Player " + std::to_string(owner ? owner->connectionId() : 0);
-    if (ZRK_NetworkManager* manager = sessionManager(); manager && owner) {
-        manager->logFromPeer(*owner, LogLevel::Warning,
-                             fmt::format("{}: connection {} sent the name {}, which {}; it goes by {}", gameObject().name(),
-                                         owner->connectionId(), logText(MyName), problem, standIn));
-        if (!nameRefusalTold_) manager->tellPlayer(*owner, "Your name " + problem + ". You play as " + standIn + ".");
-    }
+    refuse(fmt::format("{}: connection {} sent the name {}, which {}; it goes by {}", gameObject().name(),
+                       owner ? owner->connectionId() : 0, logText(MyName), problem, standIn));
+    if (ZRK_NetworkManager* manager = sessionManager(); manager && owner && !nameRefusalTold_)
+        manager->tellPlayer(*owner, "Your name " + problem + ". You play as " + standIn + ".");
     nameRefusalTold_ = true;
     syncPlayerName = standIn;
 }

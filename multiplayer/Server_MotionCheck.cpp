@@ -20,6 +20,8 @@ namespace {
 
 // Where a car's top speed is not known.
 constexpr float kFallbackSpeedLimit = 100;
+// How far past a limit a report is no matter of lag or a crash.
+constexpr double kAbsurd = 10;
 
 // The length of `v`, in doubles: a float's square of 3e38 is no number.
 double lengthOf(Vec3 v) {
@@ -51,13 +53,16 @@ Server_MotionCheck* Server_MotionCheck::forRemoteOwner(const NetworkBehaviour& r
     return reporter.getComponent<Server_MotionCheck>();
 }
 
-void Server_MotionCheck::logHeld(const NetworkBehaviour& reporter, const std::string& held) const {
+void Server_MotionCheck::logHeld(const NetworkBehaviour& reporter, const Held& held) const {
     NetworkConnection* owner = reporter.connectionToClient();
     NetworkManager* manager = reporter.networkManager();
-    if (!owner || !manager || held.empty()) return;
-    manager->logFromPeer(*owner, LogLevel::Warning,
-                         fmt::format("Server_MotionCheck: connection {} reported {} for {}; held to what the car can do",
-                                     owner->connectionId(), held, gameObject().name()));
+    if (!owner || !manager || held.why.empty()) return;
+    const std::string line = fmt::format("Server_MotionCheck: connection {} reported {} for {}; held to what the car can do",
+                                         owner->connectionId(), held.why, gameObject().name());
+    if (held.absurd)
+        manager->refuseRequest(*owner, line);
+    else
+        manager->logFromPeer(*owner, LogLevel::Warning, line);
 }
 
 float Server_MotionCheck::speedLimit() const {
@@ -65,11 +70,12 @@ float Server_MotionCheck::speedLimit() const {
     return (top > 0 ? top : kFallbackSpeedLimit) * SpeedMargin;
 }
 
-Vec3 Server_MotionCheck::takePosition(Vec3 reported, Vec3 last, std::string& held) {
-    held.clear();
+Vec3 Server_MotionCheck::takePosition(Vec3 reported, Vec3 last, Held& held) {
+    held = {};
     const Vec3 inside{std::clamp(reported.x, TownMin.x, TownMax.x), std::clamp(reported.y, TownMin.y, TownMax.y),
                       std::clamp(reported.z, TownMin.z, TownMax.z)};
-    if (!(inside == reported)) held = fmt::format("a position outside the town ({:.0f}, {:.0f}, {:.0f})", reported.x, reported.y, reported.z);
+    if (!(inside == reported))
+        held = {fmt::format("a position outside the town ({:.3g}, {:.3g}, {:.3g})", reported.x, reported.y, reported.z), true};
 
     // Travel in hand: what the speed limit covers since the last report, up to LagSeconds of it.
     const double now = engine().time().time();
@@ -81,21 +87,21 @@ Vec3 Server_MotionCheck::takePosition(Vec3 reported, Vec3 last, std::string& hel
     const double moved = lengthOf(inside - last);
     if (moved > travel_) {
         taken = last + (inside - last) * static_cast<float>(travel_ / moved);
-        if (held.empty()) held = fmt::format("a move of {:.1f} m where {:.1f} m was possible", moved, travel_);
+        if (held.why.empty()) held = {fmt::format("a move of {:.1f} m where {:.1f} m was possible", moved, travel_), moved > kAbsurd * most};
         travel_ = 0;
     } else {
         travel_ -= static_cast<float>(moved);
     }
-    if (!held.empty()) ++reportsHeld_;
+    if (!held.why.empty()) ++reportsHeld_;
     return taken;
 }
 
-bool Server_MotionCheck::takeRotation(Quat& rotation, std::string& held) {
-    held.clear();
+bool Server_MotionCheck::takeRotation(Quat& rotation, Held& held) {
+    held = {};
     const double l2 = double(rotation.x) * rotation.x + double(rotation.y) * rotation.y + double(rotation.z) * rotation.z +
                       double(rotation.w) * rotation.w;
     if (!(l2 > 1e-12) || !std::isfinite(l2)) {
-        held = "a rotation of no length";
+        held = {"a rotation of no length", true};
         ++reportsHeld_;
         return false;
     }
@@ -105,16 +111,18 @@ bool Server_MotionCheck::takeRotation(Quat& rotation, std::string& held) {
     return true;
 }
 
-void Server_MotionCheck::takeVelocity(Vec3& velocity, Vec3& angularVelocity, std::string& held) {
-    held.clear();
+void Server_MotionCheck::takeVelocity(Vec3& velocity, Vec3& angularVelocity, Held& held) {
+    held = {};
     bool fast = false, spun = false;
     const double speed = lengthOf(velocity), spin = lengthOf(angularVelocity);
-    velocity = heldTo(velocity, speedLimit(), fast);
+    const float speedCap = speedLimit();
+    velocity = heldTo(velocity, speedCap, fast);
     // A little over the body's own cap: the physics holds an honest car's spin to it.
-    const float cap = CarRigidbody && CarRigidbody->maxAngularVelocity >= 0 ? CarRigidbody->maxAngularVelocity * 1.05f : 7.0f;
-    angularVelocity = heldTo(angularVelocity, cap, spun);
-    if (fast) held = fmt::format("a speed of {:.3g} m/s", speed);
-    if (spun) held += fmt::format("{}a spin of {:.3g} rad/s", fast ? " and " : "", spin);
+    const float spinCap = CarRigidbody && CarRigidbody->maxAngularVelocity >= 0 ? CarRigidbody->maxAngularVelocity * 1.05f : 7.0f;
+    angularVelocity = heldTo(angularVelocity, spinCap, spun);
+    if (fast) held.why = fmt::format("a speed of {:.3g} m/s", speed);
+    if (spun) held.why += fmt::format("{}a spin of {:.3g} rad/s", fast ? " and " : "", spin);
+    held.absurd = speed > kAbsurd * speedCap || spin > kAbsurd * spinCap;
     if (fast || spun) ++reportsHeld_;
 }
 

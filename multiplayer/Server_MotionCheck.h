@@ -36,19 +36,27 @@ public:
 
     void start() override;
 
-    // What is taken of a reported position, given the one taken last; `held` says why it was
-    // held back, empty when the report was taken as it came.
-    Vec3 takePosition(Vec3 reported, Vec3 last, std::string& held);
-    // False, with `held` set, for a rotation that is none (zero length); otherwise normalises it.
-    bool takeRotation(Quat& rotation, std::string& held);
+    // Why a report was held back (empty when it was taken as it came), and whether it was past
+    // anything a slow link or a crash explains: outside the town, ten times the car's limits,
+    // a rotation of no length. Those are counted like bad messages too, so a stream of them
+    // ends the connection.
+    struct Held {
+        std::string why;
+        bool absurd = false;
+    };
+    // What is taken of a reported position, given the one taken last.
+    Vec3 takePosition(Vec3 reported, Vec3 last, Held& held);
+    // False for a rotation that is none (zero length); otherwise normalises it.
+    bool takeRotation(Quat& rotation, Held& held);
     // Holds the velocities to the car's envelope, in place.
-    void takeVelocity(Vec3& velocity, Vec3& angularVelocity, std::string& held);
+    void takeVelocity(Vec3& velocity, Vec3& angularVelocity, Held& held);
 
     // The check that a command body of `reporter` asks: its car's, when a remote client drives
     // it; nullptr otherwise (the host's own car, a car with no check).
     static Server_MotionCheck* forRemoteOwner(const NetworkBehaviour& reporter);
-    // Says in the log, within the owner's budget of lines, what of its report was held and why.
-    void logHeld(const NetworkBehaviour& reporter, const std::string& held) const;
+    // Says in the log, within the owner's budget of lines, what of its report was held and why;
+    // an absurd one also counts against the owner's bad messages.
+    void logHeld(const NetworkBehaviour& reporter, const Held& held) const;
 
     // The fastest a report may say the car goes, m/s.
     float speedLimit() const;

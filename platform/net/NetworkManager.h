@@ -36,6 +36,8 @@ public:
     // The host's own client, in the server's process.
     bool isLocal() const { return local_; }
     const std::vector<PlayerObject>& playerObjects() const { return players_; }
+    // Server side: the layer's bytes queued for this peer so far (messages with their framing).
+    uint64_t bytesQueued() const { return bytesQueued_; }
     GameObject* playerObject(int slot) const;
 
 private:
