@@ -47,9 +47,9 @@ inline constexpr double kMessagesPerSecond = 1000;
 inline constexpr double kMessageBurst = 2000;
 inline constexpr double kBytesPerSecond = 128 * 1024;
 inline constexpr double kByteBurst = 256 * 1024;
-// A client asks for its one car once a scene: two at once, then one a minute, is plenty.
+// A client asks for its one car once a scene: a few at once, then one a minute, is plenty.
 inline constexpr double kAddPlayersPerSecond = 1.0 / 60;
-inline constexpr double kAddPlayerBurst = 2;
+inline constexpr double kAddPlayerBurst = 4;
 inline constexpr int kBadMessages = 100;  // dropped or refused messages over a connection's life
 }  // namespace peerlimits
 
