@@ -282,7 +282,7 @@ void Client_Vehicle_Manager::DoCmdTellServerToRespawn(int32_t SelectVehicle) {
     }
     // The fresh car goes to the next start position in turn where no car stands (or waits for
     // one); it replaces every player object of the owner, this one included.
-    manager->respawnPlayer(*owner, playerControllerId() < 0 ? 0 : playerControllerId(), SelectVehicle);
+    manager->respawnAsked(*owner, gameObject(), playerControllerId() < 0 ? 0 : playerControllerId(), SelectVehicle);
 }
 
 // ---- tables ----------------------------------------------------------------------------------

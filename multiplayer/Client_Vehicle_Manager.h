@@ -9,6 +9,7 @@
 
 #include "platform/core/Routine.h"
 #include "platform/net/NetworkBehaviour.h"
+#include "platform/net/PeerLimits.h"
 
 #include <string>
 #include <string_view>
@@ -61,7 +62,9 @@ public:
 
     Command<std::string> CmdSendServerMyName{this, "CmdSendServerMyName", &Self::DoCmdSendServerMyName};
     Command<int32_t> CmdSendServerMyNewHealth{this, "CmdSendServerMyNewHealth", &Self::DoCmdSendServerMyNewHealth};
-    Command<int32_t> CmdTellServerToRespawn{this, "CmdTellServerToRespawn", &Self::DoCmdTellServerToRespawn};
+    // A respawn builds a car and sends it to everyone: it costs the owner's budget accordingly.
+    Command<int32_t> CmdTellServerToRespawn{this, "CmdTellServerToRespawn", &Self::DoCmdTellServerToRespawn, 0,
+                                            peerlimits::kBuildObjectCost};
     Command<std::string> CmdSendServerMyPlayerAction{this, "CmdSendServerMyPlayerAction", &Self::DoCmdSendServerMyPlayerAction};
 
     // ---- network start-up ------------------------------------------------------------------

@@ -40,6 +40,7 @@ const Fields* ZRK_NetworkManager::fields() const {
                                           })
                                 .computed("refusedRequests", [](const ZRK_NetworkManager& m) { return m.refusedRequests(); })
                                 .field("StartClearance", &ZRK_NetworkManager::StartClearance)
+                                .field("RespawnEvery", &ZRK_NetworkManager::RespawnEvery)
                                 .computed("placementsWaiting", [](const ZRK_NetworkManager& m) { return m.placementsWaiting(); });
     return &f;
 }
@@ -159,18 +160,17 @@ void ZRK_NetworkManager::onStopClient() {
 
 // ---- server events -----------------------------------------------------------------------------
 
-void ZRK_NetworkManager::onServerConnect(NetworkConnection& conn) {
-    engine().log().info("ZRK_NetworkManager: connection {} from {}", conn.connectionId(), conn.address());
-    NetworkManager::onServerConnect(conn);
-}
-
+// The layer logs each connection and its end: a stranger's connections cost no more lines here.
 void ZRK_NetworkManager::onServerDisconnect(NetworkConnection& conn) {
-    engine().log().info("ZRK_NetworkManager: connection {} from {} ended", conn.connectionId(), conn.address());
     std::erase_if(waiting_, [&](const Placement& p) { return p.connectionId == conn.connectionId(); });
+    lastCarAt_.erase(conn.connectionId());
     NetworkManager::onServerDisconnect(conn);
 }
 
-void ZRK_NetworkManager::onStopServer() { waiting_.clear(); }
+void ZRK_NetworkManager::onStopServer() {
+    waiting_.clear();
+    lastCarAt_.clear();
+}
 
 void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSlot, NetReader* extraMessage) {
     // One car a connection: a client asks for its car once a scene, and a wreck or a fall
@@ -203,6 +203,22 @@ void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSl
         return;
     }
     place(conn, {conn.connectionId(), playerSlot, message.ChosenVehicle, false, 0});
+}
+
+void ZRK_NetworkManager::respawnAsked(NetworkConnection& conn, const GameObject& car, int slot, int32_t vehicle) {
+    if (conn.playerObject(slot) != &car) {
+        refuseRequest(conn, fmt::format("connection {} asked to respawn {}, which is not its car", conn.connectionId(), car.name()));
+        return;
+    }
+    const double now = engine().time().time();
+    auto [last, first] = lastCarAt_.try_emplace(conn.connectionId(), -1e9);
+    if (now - last->second < RespawnEvery) {
+        refuseRequest(conn, fmt::format("connection {} asked for a fresh car {:.1f} s after its last one", conn.connectionId(),
+                                        now - last->second));
+        return;
+    }
+    last->second = now;
+    respawnPlayer(conn, slot, vehicle);
 }
 
 void ZRK_NetworkManager::respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle) {
@@ -274,6 +290,7 @@ bool ZRK_NetworkManager::tryPlace(const Placement& placement) {
         engine().destroy(*vehicle);
         return true;
     }
+    lastCarAt_[conn->connectionId()] = engine().time().time();
     logFromPeer(*conn, LogLevel::Info,
                 fmt::format("ZRK_NetworkManager: {} for connection {} at {}{}", prefab, conn->connectionId(), start->name(),
                             placement.replaces ? " (respawn)" : ""));

@@ -13,6 +13,7 @@
 #include "platform/net/NetworkManager.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     std::vector<std::string> PlayerPrefabs;
     // How near another car may stand to a start position that is clear: room for a car.
     float StartClearance = 6;
+    // The shortest time between a player's own respawns, s. The quickest a player gets one is
+    // the pause panel's respawn pressed the moment a car arrives: its explosion takes 3 s
+    // before the ask goes out, so an honest ask never comes sooner after the car than that.
+    float RespawnEvery = 2.5f;
     // The tags that the cars which can stand on a start position carry: players' and traffic.
     std::vector<std::string> CarTags = {"Player", "TrafficVehicle"};
 
@@ -89,6 +94,10 @@ public:
     // Server: replaces the connection's player in `slot` with a fresh vehicle number `vehicle`,
     // at the next clear start position, or as soon as one is clear.
     void respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle);
+    // Server: a player's own ask for a fresh car, for `car`. Taken only for the connection's
+    // current car, and no sooner than RespawnEvery after the car was made or the last ask was
+    // taken; anything else is a refused request.
+    void respawnAsked(NetworkConnection& conn, const GameObject& car, int slot, int32_t vehicle);
     // Server: shows `message` to that connection's player on its message line.
     void tellPlayer(NetworkConnection& conn, const std::string& message);
     // Players the server will place once a start position is clear, and whether one of them
@@ -100,7 +109,6 @@ public:
     void onClientConnect(NetworkConnection& conn) override;
     void onClientSceneChanged(NetworkConnection& conn) override;
     void onClientDisconnect(NetworkConnection& conn) override;
-    void onServerConnect(NetworkConnection& conn) override;
     void onServerAddPlayer(NetworkConnection& conn, int playerSlot, NetReader* extraMessage) override;
     void onServerDisconnect(NetworkConnection& conn) override;
     void onStopClient() override;
@@ -136,6 +144,8 @@ private:
     bool leavingOnPurpose_ = false;
     int refusedRequests_ = 0;
     std::vector<Placement> waiting_;
+    // Server: when each connection's car was last made, or its last respawn asked for.
+    std::map<int, double> lastCarAt_;
     bool placing_ = false;  // placeWhenClear runs
 };
 

@@ -56,10 +56,11 @@ private:
     // What a remote peer may still send before the server closes it (docs/network.md, Limits):
     // token buckets refilled in unscaled game time.
     struct Allowance {
-        double messages = 0, bytes = 0, addPlayers = 0;
+        double messages = 0, bytes = 0, addPlayers = 0, work = 0;
         double at = -1;  // when it was last refilled; below 0 until the first use
     };
     Allowance allowance_;
+    double packetWork_ = 0;  // the work of the packet being read
     int badMessages_ = 0;
     uint64_t messagesReceived_ = 0;
     uint64_t bytesReceived_ = 0;

@@ -535,7 +535,7 @@ void NetworkWorld::refill(NetworkConnection& c) {
     double now = engine_.time().unscaledTime();
     NetworkConnection::Allowance& a = c.allowance_;
     if (a.at < 0) {
-        a = {kMessageBurst, kByteBurst, kAddPlayerBurst, now};
+        a = {kMessageBurst, kByteBurst, kAddPlayerBurst, kWorkBurst, now};
         return;
     }
     double dt = std::max(0.0, now - a.at);
@@ -543,6 +543,21 @@ void NetworkWorld::refill(NetworkConnection& c) {
     a.messages = std::min(kMessageBurst, a.messages + dt * kMessagesPerSecond);
     a.bytes = std::min(kByteBurst, a.bytes + dt * kBytesPerSecond);
     a.addPlayers = std::min(kAddPlayerBurst, a.addPlayers + dt * kAddPlayersPerSecond);
+    a.work = std::min(kWorkBurst, a.work + dt * kWorkPerSecond);
+}
+
+bool NetworkWorld::charge(NetworkConnection& c, double units, std::string_view what) {
+    using namespace peerlimits;
+    if (c.local_ || !c.closing_.empty()) return c.closing_.empty();
+    c.allowance_.work -= units;
+    c.packetWork_ += units;
+    if (c.packetWork_ > kWorkPerPacket)
+        closeAbusive(c, fmt::format("asked for more work in one packet than the server does for a peer ({}: {:.0f} units "
+                                    "of {:.0f})", what, c.packetWork_, kWorkPerPacket));
+    else if (c.allowance_.work < 0)
+        closeAbusive(c, fmt::format("asked for more work than the server does for a peer in a second ({}; {:.0f} units a "
+                                    "second)", what, kWorkPerSecond));
+    return c.closing_.empty();
 }
 
 void NetworkWorld::closeAbusive(NetworkConnection& c, std::string why) {
@@ -608,6 +623,7 @@ void NetworkWorld::dropIdleConnections() {
 void NetworkWorld::receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet) {
     const int cid = from.id_;
     refill(from);
+    from.packetWork_ = 0;
     NetReader r(packet);
     while (!r.atEnd() && from.closing_.empty()) {
         uint8_t kind = 0;
@@ -625,6 +641,7 @@ void NetworkWorld::receiveOnServer(NetworkConnection& from, std::span<const uint
         }
         NetReader br(body);
         MsgKind k = static_cast<MsgKind>(kind);
+        if (!charge(from, 1, "messages")) break;
         if (k == MsgKind::AddPlayer && --from.allowance_.addPlayers < 0) {
             closeAbusive(from, fmt::format("asked for more than {} players in a burst",
                                            static_cast<int>(peerlimits::kAddPlayerBurst)));
@@ -712,12 +729,16 @@ bool NetworkWorld::onCommand(NetworkConnection& from, NetReader& r) {
                                    call->name(), netId, from.id_));
         return true;
     }
+    // Charged before the body runs: past the budget the work is not done.
+    if (call->workCost() && !charge(from, call->workCost(), call->name())) return true;
     if (!call->dispatch(r)) return r.fail(fmt::format("{}: {}", call->name(), r.error()));
     return true;
 }
 
 bool NetworkWorld::onReady(NetworkConnection& from) {
     if (from.ready_) return true;
+    // Every object of the scene goes to the peer with its full state.
+    if (!charge(from, peerlimits::kBuildObjectCost, "ready")) return true;
     from.ready_ = true;
     for (auto& [netId, id] : objects_)
         if (id->onServer_ && !id->gameObject().destroyed()) sendSpawn(*id, from);
@@ -735,6 +756,7 @@ bool NetworkWorld::onAddPlayer(NetworkConnection& from, NetReader& r) {
     from.askedForPlayer_ = true;
     if (from.playerObject(static_cast<int>(slot))) return r.fail(fmt::format("player slot {} is taken", slot));
     if (!manager_) return r.fail("no network manager");
+    if (!charge(from, peerlimits::kBuildObjectCost, "add-player")) return true;
     NetReader extra(data);
     manager_->onServerAddPlayer(from, static_cast<int>(slot), hasData ? &extra : nullptr);
     return true;

@@ -5,6 +5,7 @@
 
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkManager.h"
+#include "platform/net/PeerLimits.h"
 #include "platform/core/Log.h"
 #include "platform/net/Transport.h"
 
@@ -39,19 +40,6 @@ enum class MsgKind : uint8_t {
     Owner = 10,     // server → client: ownership or player slot of an existing object changed
 };
 
-// What one remote peer may send a server. An honest client sends a few hundred small messages
-// a second; a peer past any of these is told why and disconnected, so a flood costs the server
-// at most one burst of work (docs/network.md, Limits).
-namespace peerlimits {
-inline constexpr double kMessagesPerSecond = 1000;
-inline constexpr double kMessageBurst = 2000;
-inline constexpr double kBytesPerSecond = 128 * 1024;
-inline constexpr double kByteBurst = 256 * 1024;
-// A client asks for its one car once a scene: a few at once, then one a minute, is plenty.
-inline constexpr double kAddPlayersPerSecond = 1.0 / 60;
-inline constexpr double kAddPlayerBurst = 4;
-inline constexpr int kBadMessages = 100;  // dropped or refused messages over a connection's life
-}  // namespace peerlimits
 
 class NetworkWorld {
 public:
@@ -179,6 +167,8 @@ private:
     void dropIdleConnections();
     // The peer limits: refill, and the close of a connection that went past one.
     void refill(NetworkConnection& c);
+    // Charges `units` of work to a remote peer; false (and the connection closing) past its budget.
+    bool charge(NetworkConnection& c, double units, std::string_view what);
     void closeAbusive(NetworkConnection& c, std::string why);
     void finishClose(NetworkConnection& c);
 
