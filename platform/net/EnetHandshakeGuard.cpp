@@ -62,11 +62,13 @@ enet_uint32 EnetHandshakeGuard::pendingSince(size_t i, enet_uint32 now) {
 }
 
 void EnetHandshakeGuard::nameOnce(const ENetAddress& address, const char* what) {
-    if (named_.size() < kMaxNamed && named_.insert(address.host).second) {
+    if (named_.count(address.host)) return;
+    if (named_.size() < kMaxNamed && naming_.take(enet_time_get() / 1000.0)) {
+        named_.insert(address.host);
         log_.warning("Network: {} {}", hostText(address), what);
         return;
     }
-    if (!named_.count(address.host)) ++unnamed_;
+    ++unnamed_;
 }
 
 void EnetHandshakeGuard::sweep() {

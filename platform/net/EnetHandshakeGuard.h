@@ -12,10 +12,12 @@
 //
 // The host is created with room for pending handshakes beside the players' peers
 // (kPendingRoom), so that handshakes never take a player's place. Each address that is
-// dropped or held back is named once in the log.
+// dropped or held back is named once in the log, a few a minute; the rest are counted.
 
 #include <enet/enet.h>
 #include <enet/time.h>
+
+#include "platform/core/LogText.h"
 
 #include <cstdint>
 #include <string>
@@ -57,6 +59,8 @@ private:
     };
     std::vector<Seen> seen_;  // one per peer of the host
     std::unordered_set<enet_uint32> named_;
+    // A sender that forges its address is a new one each time: a few are named a minute.
+    LineBudget naming_{8, 8.0 / 60};
     uint64_t unnamed_ = 0;
     enet_uint32 lastSummary_ = 0;
     uint64_t dropped_ = 0;

@@ -50,7 +50,7 @@ struct NetworkSettings {
     // loaded the scene the server ordered.
     double playerRequestDeadline = 5;
     // The lines of the log one peer can cause: this many at once, then this many a second.
-    double peerLogBurst = 5;
+    double peerLogBurst = 3;
     double peerLogPerSecond = 0.1;
 };
 

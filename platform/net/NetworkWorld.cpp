@@ -421,7 +421,8 @@ void NetworkWorld::refuseAtDoor(PeerId peer, const std::string& reason) {
 
 void NetworkWorld::doorLog(const std::string& address, std::string line) {
     if (doorLog_.size() >= kDoorLogAddresses && !doorLog_.count(hostOf(address))) doorLog_.clear();
-    LineBudget& budget = doorLog_[hostOf(address)];
+    auto [entry, fresh] = doorLog_.try_emplace(hostOf(address), peerLogBudget());
+    LineBudget& budget = entry->second;
     if (budget.take(engine_.time().unscaledTime())) log().warning("{}", withLeftOut(std::move(line), budget.takeLeftOut()));
 }
 
