@@ -68,6 +68,15 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             out = t;
             return true;
         };
+        // A whole number within a range.
+        auto whole = [&](int lo, int hi, int& out) {
+            if (!value(v)) return false;
+            if (!parseNumber(v, out) || out < lo || out > hi) {
+                error = a + " needs a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + v + "'";
+                return false;
+            }
+            return true;
+        };
         if (a == "--headless") {
             cl.headless = true;
         } else if (a == "--drive") {
@@ -132,12 +141,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             }
             cl.port = static_cast<uint16_t>(n);
         } else if (a == "--connections-per-address") {
-            if (!value(v)) return std::nullopt;
             int n = 0;
-            if (!parseNumber(v, n) || n < 1 || n > 256) {
-                error = "--connections-per-address needs a number from 1 to 256, not '" + v + "'";
-                return std::nullopt;
-            }
+            if (!whole(1, 256, n)) return std::nullopt;
             cl.connectionsPerAddress = n;
         } else if (a == "--player-request-deadline") {
             double t = 0;

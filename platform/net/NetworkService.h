@@ -46,8 +46,8 @@ struct NetworkSettings {
     // enough for a household behind one router, too few to fill a town.
     int connectionsPerAddress = 4;
     // How long a connection may stay without asking for a player before the server drops it
-    // (--player-request-deadline), in unscaled game time: a client asks as soon as it has
-    // loaded the scene the server ordered.
+    // (--player-request-deadline), in real time like the peer timeout: a client asks as soon as
+    // it has loaded the scene the server ordered.
     double playerRequestDeadline = 5;
     // The lines of the log one peer can cause: this many at once, then this many a second.
     double peerLogBurst = 3;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 namespace ic {
 
@@ -18,6 +19,12 @@ constexpr int kMaxPlayerSlots = 32;
 constexpr uint32_t kMaxBehavioursPerObject = 64;
 // Addresses whose refusals at the door are counted for the log; past that the count starts again.
 constexpr size_t kDoorLogAddresses = 1024;
+
+// Seconds of real time: a stranger holds a connection for real seconds, however fast or slow the
+// game's clock runs (a test may step a server far faster than real time).
+double realSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // "1.2.3.4" of "1.2.3.4:5678": what one machine (or one household behind a router) connects from.
 std::string hostOf(const std::string& address) {
@@ -456,7 +463,7 @@ void NetworkWorld::serverConnected(PeerId peer, uint32_t handshake) {
     conn->id_ = nextConnId_++;
     conn->peer_ = peer;
     conn->address_ = address;
-    conn->connectedAt_ = engine_.time().unscaledTime();
+    conn->connectedAt_ = realSeconds();
     conn->logBudget_ = peerLogBudget();
     NetworkConnection& c = *conn;
     conns_[c.id_] = std::move(conn);
@@ -609,7 +616,7 @@ double NetworkWorld::playerRequestDeadline() const {
 }
 
 void NetworkWorld::dropIdleConnections() {
-    const double now = engine_.time().unscaledTime(), deadline = playerRequestDeadline();
+    const double now = realSeconds(), deadline = playerRequestDeadline();
     std::vector<int> closing;
     for (auto& [cid, c] : conns_) {
         if (c->local_) continue;

@@ -12,6 +12,7 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -242,3 +243,22 @@ class Attack:
         # Nothing else grew: the rest is the honest players' own and the joiner's.
         others = [line for line in self.log if line not in lines and "Server load:" not in line]
         test.assertLessEqual(len(others), 40, (self.name, others[:40]))
+
+
+class TownTest(unittest.TestCase):
+    """One town for a class of attacks, started once."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.town = Town()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.town.stop()
+
+    def common(self, a):
+        """What every attack must keep: the players, the server, a join meanwhile."""
+        a.report()
+        a.check_honest_players(self)
+        a.check_server_kept_up(self)
+        a.check_joined(self)

@@ -13,23 +13,12 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from strangers import Town  # noqa: E402
+from strangers import TownTest  # noqa: E402
 
 
-class StrangersAtTheDoor(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.town = Town()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.town.stop()
-
+class StrangersAtTheDoor(TownTest):
     def common(self, a):
-        a.report()
-        a.check_honest_players(self)
-        a.check_server_kept_up(self)
-        a.check_joined(self)
+        super().common(a)
         a.check_bytes(self)
 
     def test_half_open_connects_from_one_address_are_dropped_and_it_is_named_once(self):

@@ -13,26 +13,12 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from strangers import LINES_PER_ATTACKER, Town  # noqa: E402
+from strangers import LINES_PER_ATTACKER, TownTest  # noqa: E402
 
 MP_CAR = re.compile(r"ZRK_NetworkManager: MP_\w+ for connection (\d+) at")
 
 
-class StrangersAtWork(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.town = Town()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.town.stop()
-
-    def common(self, a):
-        a.report()
-        a.check_honest_players(self)
-        a.check_server_kept_up(self)
-        a.check_joined(self)
-
+class StrangersAtWork(TownTest):
     def test_a_respawn_storm_in_one_packet_ends_its_connection_before_the_work(self):
         a = self.town.attack("respawn_storm", "127.0.0.10", extra=("--for", "20"))
         self.common(a)
