@@ -11,7 +11,7 @@ const char* usageText() {
     return "usage: interceptor [--headless] [--drive] [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                   [--frames N] [--size WIDTHxHEIGHT] [--port N] [--server]\n"
            "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S] [--net-timeout S]\n"
-           "                   [--server-name NAME] [--discovery-port N] [--discovery network|local]\n"
+           "                   [--server-name NAME] [--night] [--discovery-port N] [--discovery network|local]\n"
            "                   [--game-version MAJOR.MINOR.PATCH] [--version]\n"
            "                   [--connections-per-address N] [--player-request-deadline S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
@@ -27,6 +27,7 @@ const char* usageText() {
            "  --bot        a computer player: joins ADDRESS from the lobby and drives the town, headless\n"
            "  --stats-every  seconds between the load lines of a server (frame cost, bytes) or a bot in the log\n"
            "  --server-name  the dedicated server's name in the lobby's list of games on the local network\n"
+           "  --night      the dedicated server's town by night (a host chooses day or night in the lobby)\n"
            "  --discovery-port  UDP port of that list (default 7778)\n"
            "  --discovery  where the lobby looks for games: every network this machine is on, or only\n"
            "               this machine (the default of headless runs)\n"
@@ -148,6 +149,16 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             double t = 0;
             if (!seconds(1, 3600, "1 to 3600", t)) return std::nullopt;
             cl.playerRequestDeadline = t;
+        } else if (a == "--stage-slow-load") {
+            // Test staging, left out of the usage: a player has no use for a slower load.
+            if (!value(v)) return std::nullopt;
+            auto eq = v.find('=');
+            double t = 0;
+            if (eq == std::string::npos || eq == 0 || !parseNumber(v.substr(eq + 1), t) || !(t >= 0 && t <= 600)) {
+                error = "--stage-slow-load needs SCENE=SECONDS (0 to 600), not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.slowLoad = std::make_pair(v.substr(0, eq), t);
         } else if (a == "--net-timeout") {
             if (!seconds(0.5, 600, "0.5 to 600", cl.netTimeout)) return std::nullopt;
         } else if (a == "--version") {
@@ -159,6 +170,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.serverName = v;
+        } else if (a == "--night") {
+            cl.night = true;
         } else if (a == "--discovery-port") {
             if (!value(v)) return std::nullopt;
             unsigned n = 0;
@@ -194,6 +207,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             error = "unknown argument '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (cl.night && !cl.server) {
+        error = "--night is for a dedicated server (--server); a host chooses day or night in the lobby";
+        return std::nullopt;
     }
     if (cl.bot && cl.server) {
         error = "--bot and --server cannot both be given: a process is a server or a player";

@@ -63,9 +63,11 @@ inline constexpr const char* Control = "Control";              // next on-screen
 inline constexpr const char* ChosenVehicle = "ChosenVehicle";  // multiplayer vehicle index
 inline constexpr const char* PlayerName = "PlayerName";        // multiplayer name, "" for none
 inline constexpr const char* RecentServers = "RecentServers";  // the lobby's recent servers (JSON)
+inline constexpr const char* LastAddress = "LastAddress";      // the lobby's address field at the last join
+inline constexpr const char* TownNight = "TownNight";          // 1: the lobby hosts the town by night
 // Every key above: those a salvage of a damaged store looks for one by one.
 inline constexpr const char* all[] = {coins, cars, carss, levels, levelss, levelsss, RemoveAds, Control, ChosenVehicle,
-                                      PlayerName, RecentServers};
+                                      PlayerName, RecentServers, LastAddress, TownNight};
 }  // namespace keys
 
 // Scene names shared by the menu and the gameplay scene.

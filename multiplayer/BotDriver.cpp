@@ -2,6 +2,7 @@
 
 #include "game/Session.h"
 #include "multiplayer/CarCensus.h"
+#include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
 #include "multiplayer/ZRK_MenuManager.h"
 #include "multiplayer/ZRK_NetworkManager.h"
@@ -166,6 +167,8 @@ void BotDriver::fixedUpdate() {
     if (engine().activeScene().name() != kTownScene) return;
     Client_Vehicle_Manager* car = carId_ ? localCar() : nullptr;
     if (!car) return;
+    // A wreck is past driving, honking and asking for yet another car: a player's keys are dead too.
+    if (car->Client_Local && !car->Client_Local->isAlive) return;
     float dt = static_cast<float>(engine().time().fixedDeltaTime());
     drive(*car, dt);
     actions(*car, dt);

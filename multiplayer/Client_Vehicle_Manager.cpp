@@ -1,6 +1,8 @@
 #include "multiplayer/Client_Vehicle_Manager.h"
 
 #include "game/Session.h"
+#include "multiplayer/Client_Rigidbody_Sync.h"
+#include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/PlayerName.h"
 #include "multiplayer/ZRK_NetworkManager.h"
@@ -94,6 +96,14 @@ Routine Client_Vehicle_Manager::ExplodeVehicle() {
     co_await WaitSeconds{3};
     PrefStore* store = engine().prefs();
     CmdTellServerToRespawn(store ? store->getInt(keys::ChosenVehicle) : 0);
+    StopReporting();
+}
+
+void Client_Vehicle_Manager::StopReporting() {
+    // The server destroys this car on the respawn request: a report sent after it would only
+    // reach an object that is gone. Until then the wreck's motion goes on being shared.
+    if (auto* sync = getComponent<Client_Transform_Sync>()) sync->setEnabled(false);
+    if (auto* sync = getComponent<Client_Rigidbody_Sync>()) sync->setEnabled(false);
 }
 
 void Client_Vehicle_Manager::RespawnVehicle() {
@@ -213,17 +223,17 @@ int32_t Client_Vehicle_Manager::DataToEmpty(const std::string& data) const { ret
 // Every player sees the name: it keeps the lobby's rule, or the car goes by one the server gives
 // it, and its player is told why (once a car: a stream of names costs no stream of notices).
 void Client_Vehicle_Manager::DoCmdSendServerMyName(std::string MyName) {
-    std::string problem;
-    if (auto name = playerNameByTheRule(MyName, &problem)) {
-        syncPlayerName = *name;
+    const PlayerNameCheck check = checkPlayerName(MyName);
+    if (check.problem.empty()) {
+        syncPlayerName = check.name;
         return;
     }
     NetworkConnection* owner = connectionToClient();
     const std::string standIn = "Player " + std::to_string(owner ? owner->connectionId() : 0);
-    refuse(fmt::format("{}: connection {} sent the name {}, which {}; it goes by {}", gameObject().name(),
-                       owner ? owner->connectionId() : 0, logText(MyName), problem, standIn));
+    refuse(fmt::format("{}: connection {} sent the name {} ({}); it goes by {}", gameObject().name(),
+                       owner ? owner->connectionId() : 0, logText(MyName), check.problem, standIn));
     if (ZRK_NetworkManager* manager = sessionManager(); manager && owner && !nameRefusalTold_)
-        manager->tellPlayer(*owner, "Your name " + problem + ". You play as " + standIn + ".");
+        manager->tellPlayer(*owner, "The server refused your name. " + check.problem + " You play as " + standIn + ".");
     nameRefusalTold_ = true;
     syncPlayerName = standIn;
 }
@@ -239,6 +249,7 @@ void Client_Vehicle_Manager::DoCmdSendServerMyNewHealth(int32_t NewDamageState) 
 
 // Every copy parses the text the server keeps: it takes only the texts a client's requests make.
 void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncAction) {
+    ++actionsReceived_;
     if (!isPlayerActionText(syncAction)) {
         refuse(fmt::format("player action text {} for {} is none a client sends", logText(syncAction), gameObject().name()));
         return;
@@ -319,7 +330,8 @@ const Fields* Client_Vehicle_Manager::fields() const {
                                 .computed("wrecked", [](const Self& s) {
                                     return s.DestroyedCarChassis && s.DestroyedCarChassis->activeSelf();
                                 })
-                                .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); });
+                                .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); })
+                                .computed("playerActionsReceived", [](const Self& s) { return s.playerActionsReceived(); });
     return &f;
 }
 

@@ -1,35 +1,42 @@
 #include "multiplayer/PlayerName.h"
 
+#include "platform/ui/Font.h"
+
 namespace ic {
 
 namespace {
 
-bool whiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// C0, DEL and C1: tabs, line breaks, escapes, none of which a name plate or a list can show.
+bool isControl(uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
 }  // namespace
 
-std::optional<std::string> playerNameByTheRule(std::string_view name, std::string* problem) {
-    auto refuse = [&](const char* why) -> std::optional<std::string> {
-        if (problem) *problem = why;
-        return std::nullopt;
-    };
-    while (!name.empty() && whiteSpace(name.front())) name.remove_prefix(1);
-    while (!name.empty() && whiteSpace(name.back())) name.remove_suffix(1);
-    if (name.empty()) return refuse("is empty");
-    size_t chars = 0;
-    for (size_t i = 0; i < name.size(); ++chars) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        const size_t n = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
-        if (n == 0 || i + n > name.size()) return refuse("is not readable text");
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(name[i + k]) & 0xc0) != 0x80) return refuse("is not readable text");
-        // C0 controls and DEL, and the C1 controls (U+0080 to U+009F, written C2 80 to C2 9F).
-        if (c < 0x20 || c == 0x7f || (c == 0xc2 && static_cast<unsigned char>(name[i + 1]) < 0xa0))
-            return refuse("holds a control character");
-        i += n;
+PlayerNameCheck checkPlayerName(std::string_view typed) {
+    const size_t first = typed.find_first_not_of(' ');
+    PlayerNameCheck check;
+    if (first == std::string_view::npos) {
+        check.problem = "Type a name of 1 to " + std::to_string(kPlayerNameMaxCharacters) + " characters.";
+        return check;
     }
-    if (chars > kMaxPlayerNameChars) return refuse("is longer than 16 characters");
-    return std::string(name);
+    check.name = std::string(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
+    size_t characters = 0;
+    for (size_t i = 0; i < check.name.size(); ++characters) {
+        const size_t at = i;
+        const uint32_t cp = ui::nextCodepoint(check.name, i);
+        // The decoder reads a broken byte as '?': a '?' that was not typed as one.
+        if (cp == '?' && check.name[at] != '?') {
+            check.problem = "A name must be readable text.";
+            return check;
+        }
+        if (isControl(cp)) {
+            check.problem = "A name cannot hold control characters such as tabs or line breaks.";
+            return check;
+        }
+    }
+    if (characters > kPlayerNameMaxCharacters)
+        check.problem = "A name has at most " + std::to_string(kPlayerNameMaxCharacters) + " characters; this one has " +
+                        std::to_string(characters) + ".";
+    return check;
 }
 
 }  // namespace ic

@@ -1,18 +1,24 @@
 #pragma once
-// The rule a player's name keeps wherever it is taken: trimmed of white space at either end,
-// then 1 to 16 characters, none of them a control character. One function, so the lobby that
-// stores a name and the server that shows it to everyone hold the same rule.
+// The rule for a player's name, wherever one is typed or arrives: the spaces around it do not
+// count, and what is left is 1 to 16 characters, readable text with no control characters.
+// A name that breaks it is turned down with the reason, in words a player can act on.
+//
+//   const PlayerNameCheck c = checkPlayerName(field.text());
+//   if (!c.problem.empty()) showWhy(c.problem); else use(c.name);
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace ic {
 
-inline constexpr size_t kMaxPlayerNameChars = 16;
+inline constexpr size_t kPlayerNameMaxCharacters = 16;
 
-// The name as it is kept (trimmed), or nothing when it breaks the rule; then `problem` says
-// how, in words a player reads ("is empty", "is longer than 16 characters", ...).
-std::optional<std::string> playerNameByTheRule(std::string_view name, std::string* problem = nullptr);
+struct PlayerNameCheck {
+    std::string name;     // without the spaces around it
+    std::string problem;  // why it cannot be a name; empty when it can
+};
+
+PlayerNameCheck checkPlayerName(std::string_view typed);
 
 }  // namespace ic

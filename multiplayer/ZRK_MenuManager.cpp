@@ -3,6 +3,8 @@
 #include "game/Session.h"
 #include "multiplayer/LobbyRecentServers.h"
 #include "multiplayer/LobbyServerList.h"
+#include "multiplayer/PlayerName.h"
+#include "multiplayer/ServerAddress.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
@@ -25,6 +27,9 @@ const Operations* ZRK_MenuManager::operations() const {
         {"QuitGame", &ZRK_MenuManager::QuitGame},
         {"backtomenu", &ZRK_MenuManager::backtomenu},
         {"Reconnect", &ZRK_MenuManager::Reconnect},
+        {"CancelJoin", &ZRK_MenuManager::CancelJoin},
+        {"TimeOfDayDay", &ZRK_MenuManager::TimeOfDayDay},
+        {"TimeOfDayNight", &ZRK_MenuManager::TimeOfDayNight},
     });
     return &ops;
 }
@@ -38,7 +43,9 @@ const Fields* ZRK_MenuManager::fields() const {
                                               return m.Current_PreviewPrefab->name();
                                           })
                                 .computed("PreviewIndex", [](const ZRK_MenuManager& m) { return m.previewIndex(); })
-                                .field("Preview_Prefabs", &ZRK_MenuManager::Preview_Prefabs);
+                                .computed("TownNight", [](const ZRK_MenuManager& m) { return m.storedNight(); })
+                                .field("Preview_Prefabs", &ZRK_MenuManager::Preview_Prefabs)
+                                .field("Vehicle_Figures", &ZRK_MenuManager::Vehicle_Figures);
     return &f;
 }
 
@@ -52,6 +59,11 @@ int ZRK_MenuManager::storedVehicle() const {
     return store ? store->getInt(keys::ChosenVehicle) : 0;
 }
 
+bool ZRK_MenuManager::storedNight() const {
+    PrefStore* store = engine().prefs();
+    return store && store->getInt(keys::TownNight) == 1;
+}
+
 // ---- menu start ---------------------------------------------------------------------------
 
 void ZRK_MenuManager::onEnable() {
@@ -60,9 +72,11 @@ void ZRK_MenuManager::onEnable() {
 }
 
 void ZRK_MenuManager::ReferenceChecks() {
+    // The field stays empty, so that its hint shows and nothing but a typed name is a name.
+    PlayerNameInputField->placeholder = kNoNameField;
     if (storedName() == "") {
         PlayerNameText->text = kNoNameLabel;
-        PlayerNameInputField->setText(kNoNameField);
+        PlayerNameInputField->setText("");
     }
 }
 
@@ -72,6 +86,9 @@ void ZRK_MenuManager::OnMenuLoaded() {
     if (!NetworkManager) engine().log().error("ZRK_MenuManager: no {} in the scene", ZRK_NetworkManager::kObjectName);
     InstatiatePreviewPrefab(storedVehicle());
     AssignplayerName();
+    PrefStore* store = engine().prefs();
+    if (store && store->hasKey(keys::LastAddress)) IpAdressInputField->setText(store->getString(keys::LastAddress));
+    showTimeOfDay(storedNight());
 }
 
 void ZRK_MenuManager::AssignplayerName() {
@@ -85,8 +102,21 @@ void ZRK_MenuManager::AssignplayerName() {
 // ---- name and vehicle ------------------------------------------------------------------------
 
 void ZRK_MenuManager::OnNameEntered(ui::InputField& Input) {
-    if (PrefStore* store = engine().prefs()) store->setString(keys::PlayerName, Input.text());
-    PlayerNameText->text = storedName();
+    const PlayerNameCheck check = checkPlayerName(Input.text());
+    if (!check.problem.empty() && !check.name.empty()) {
+        // The stored name stays; the field keeps what was typed, for the player to mend.
+        engine().log().warning("ZRK_MenuManager: the name typed is not taken: {}", check.problem);
+        refuse(check.problem);
+        return;
+    }
+    // A cleared field (or one of spaces) stores the empty name: no name, until one is typed.
+    if (PrefStore* store = engine().prefs()) store->setString(keys::PlayerName, check.name);
+    Input.setText(check.name);
+    PlayerNameText->text = check.name.empty() ? kNoNameLabel : check.name;
+    if (check.name.empty())
+        refuse(check.problem);
+    else
+        mendRefusal();
 }
 
 void ZRK_MenuManager::SelectVehicle(int Selected) {
@@ -110,34 +140,111 @@ void ZRK_MenuManager::InstatiatePreviewPrefab(int SelectedPreview) {
     const Transform& spot = Preview_SpawnPoint->transform();
     Current_PreviewPrefab = engine().instantiate(Preview_Prefabs[static_cast<size_t>(SelectedPreview)], spot.position(), spot.rotation());
     if (Current_PreviewPrefab) previewIndex_ = SelectedPreview;
+    showChosenVehicle(previewIndex_);
+}
+
+namespace {
+
+void markChosen(GameObject* button, bool chosen) {
+    if (!button) return;
+    if (GameObject* mark = button->findChild("Chosen"); mark && mark->activeSelf() != chosen) mark->setActive(chosen);
+}
+
+}  // namespace
+
+void ZRK_MenuManager::showChosenVehicle(int index) {
+    for (size_t i = 0; i < VehicleButtons.size(); ++i) markChosen(VehicleButtons[i], static_cast<int>(i) == index);
+    if (!VehicleFiguresText) return;
+    const bool known = index >= 0 && index < static_cast<int>(Vehicle_Figures.size());
+    VehicleFiguresText->text = known ? Vehicle_Figures[static_cast<size_t>(index)] : "";
+}
+
+// ---- the town's time of day ------------------------------------------------------------------
+
+void ZRK_MenuManager::TimeOfDayDay() { chooseTimeOfDay(false); }
+
+void ZRK_MenuManager::TimeOfDayNight() { chooseTimeOfDay(true); }
+
+void ZRK_MenuManager::chooseTimeOfDay(bool night) {
+    if (PrefStore* store = engine().prefs()) store->setInt(keys::TownNight, night ? 1 : 0);
+    showTimeOfDay(night);
+}
+
+void ZRK_MenuManager::showTimeOfDay(bool night) {
+    markChosen(TimeOfDayDayButton, !night);
+    markChosen(TimeOfDayNightButton, night);
 }
 
 // ---- host, join, quit ------------------------------------------------------------------------
 
 void ZRK_MenuManager::StartupHost() {
-    if (storedName() == "") {
-        engine().log().error(kNoNameHostError);
-        return;
-    }
+    if (refuseWithoutName(kNoNameHostError)) return;
     SetPort();
     if (NetworkManager->isClientActive()) NetworkManager->stopClient();
+    // What the town's players and the LAN server list will see.
+    NetworkManager->night = storedNight();
+    mendRefusal();
     NetworkManager->startHostFromLobby();
 }
 
-bool ZRK_MenuManager::refuseWithoutName() {
-    if (storedName() != "") return false;
-    engine().log().error(kNoNameJoinError);
+bool ZRK_MenuManager::refuseWithoutName(const char* noNameError) {
+    const PlayerNameCheck check = checkPlayerName(PlayerNameInputField->text());
+    if (check.problem.empty()) {
+        // What the field shows is the name the game goes by, ended edit or not.
+        if (check.name != storedName()) OnNameEntered(*PlayerNameInputField);
+        return false;
+    }
+    if (check.name.empty()) {
+        engine().log().error("{}", noNameError);
+        refuse(noNameError);
+    } else {
+        engine().log().error("ZRK_MenuManager: the name '{}' is not taken: {}", check.name, check.problem);
+        refuse(check.problem);
+    }
     return true;
 }
 
+void ZRK_MenuManager::refuse(const std::string& why) { refusal_ = why; }
+
+void ZRK_MenuManager::mendRefusal() { refusal_.clear(); }
+
 void ZRK_MenuManager::JoinGame() {
-    if (refuseWithoutName()) return;
+    if (refuseWithoutName(kNoNameJoinError)) return;
+    std::string why;
+    const std::optional<ServerAddress> typed = parseServerAddress(IpAdressInputField->text(), why);
+    if (!typed) {
+        engine().log().warning("ZRK_MenuManager: no join to '{}': {}", IpAdressInputField->text(), why);
+        refuse(why);
+        return;
+    }
+    rememberAddress(formatServerAddress(typed->host, typed->port.value_or(kGamePort), kGamePort));
     SetIPAddress();
     SetPort();
+    if (typed->port) NetworkManager->setNetworkPort(*typed->port);
+    mendRefusal();
     NetworkManager->startClientFromLobby();
 }
 
-void ZRK_MenuManager::SetIPAddress() { NetworkManager->setNetworkAddress(IpAdressInputField->text()); }
+void ZRK_MenuManager::SetIPAddress() {
+    std::string why;
+    if (const std::optional<ServerAddress> typed = parseServerAddress(IpAdressInputField->text(), why))
+        NetworkManager->setNetworkAddress(typed->host);
+    else
+        engine().log().warning("ZRK_MenuManager: the address field holds no address: {}", why);
+}
+
+void ZRK_MenuManager::rememberAddress(const std::string& address) {
+    IpAdressInputField->setText(address);
+    if (PrefStore* store = engine().prefs()) store->setString(keys::LastAddress, address);
+}
+
+void ZRK_MenuManager::CancelJoin() {
+    if (!NetworkManager || !NetworkManager->isClientActive() || NetworkManager->serverActive()) {
+        engine().log().warning("ZRK_MenuManager: there is no join under way to cancel");
+        return;
+    }
+    NetworkManager->cancelJoin();
+}
 
 void ZRK_MenuManager::SetPort() { NetworkManager->setNetworkPort(kGamePort); }
 
@@ -158,21 +265,23 @@ void ZRK_MenuManager::backtomenu() {
 
 void ZRK_MenuManager::JoinListedServer(int row) {
     const LanServer* s = ServerList ? ServerList->server(row) : nullptr;
-    if (!s || !NetworkManager || refuseWithoutName()) return;
+    if (!s || !NetworkManager || refuseWithoutName(kNoNameJoinError)) return;
+    mendRefusal();
     if (!ServerList->compatible(*s)) {
         engine().log().warning("ZRK_MenuManager: {} at {} runs version {}, not ours", s->info.name, s->address,
                                s->info.version);
         NetworkManager->showLobbyMessage(NetworkManager->versionMessage(s->info.version));
         return;
     }
-    IpAdressInputField->setText(s->address);
+    rememberAddress(formatServerAddress(s->address, s->info.gamePort, kGamePort));
     NetworkManager->joinFromLobby(s->address, s->info.gamePort, s->info.name);
 }
 
 void ZRK_MenuManager::JoinRecentServer(int row) {
     const RecentServer* s = RecentServerList ? RecentServerList->server(row) : nullptr;
-    if (!s || !NetworkManager || refuseWithoutName()) return;
-    IpAdressInputField->setText(s->address);
+    if (!s || !NetworkManager || refuseWithoutName(kNoNameJoinError)) return;
+    rememberAddress(formatServerAddress(s->address, s->port, kGamePort));
+    mendRefusal();
     NetworkManager->joinFromLobby(s->address, s->port, s->name);
 }
 
@@ -189,7 +298,8 @@ void ZRK_MenuManager::Reconnect() {
     }
     AssignplayerName();
     InstatiatePreviewPrefab(game.vehicle);
-    IpAdressInputField->setText(game.address);
+    rememberAddress(formatServerAddress(game.address, game.port, kGamePort));
+    mendRefusal();
     NetworkManager->joinFromLobby(game.address, game.port, game.serverName);
 }
 
@@ -197,13 +307,18 @@ void ZRK_MenuManager::Reconnect() {
 
 void ZRK_MenuManager::update() {
     showLobbyMessage();
-    if (ReconnectButton && NetworkManager && ReconnectButton->activeSelf() != NetworkManager->reconnectOffered())
-        ReconnectButton->setActive(NetworkManager->reconnectOffered());
+    if (!NetworkManager) return;
+    auto show = [](GameObject* o, bool on) {
+        if (o && o->activeSelf() != on) o->setActive(on);
+    };
+    show(ReconnectButton, NetworkManager->reconnectOffered());
+    show(CancelJoinButton, NetworkManager->isClientActive() && !NetworkManager->serverActive());
 }
 
 void ZRK_MenuManager::showLobbyMessage() {
-    if (!LobbyMessageText || !NetworkManager) return;
-    std::string message = NetworkManager->lobbyMessage();
+    if (!LobbyMessageText) return;
+    // What this lobby turned down goes with it; the network's word outlives the scene.
+    const std::string message = !refusal_.empty() ? refusal_ : NetworkManager ? NetworkManager->lobbyMessage() : "";
     if (LobbyMessageText->text != message) LobbyMessageText->text = message;
     LobbyMessageText->gameObject().setActive(!message.empty());
 }

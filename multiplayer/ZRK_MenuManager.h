@@ -1,9 +1,13 @@
 #pragma once
 // The lobby's menu: the player's name, the vehicle choice with its preview on the display spot,
 // and the host, join and quit buttons; beyond those, joins from the LAN server list and the
-// recent servers, and the way back into a game whose connection was lost. Everything it
-// remembers lives in the store; the network manager is found again by name every time the
-// menu starts.
+// recent servers, the way back into a game whose connection was lost, a join stopped while it
+// connects, and the town's time of day for a game this player hosts. Everything it remembers
+// lives in the store (name, car, the last address joined, day or night); the network manager
+// is found again by name every time the menu starts.
+//
+// A name follows checkPlayerName (multiplayer/PlayerName.h) and an address parseServerAddress
+// (multiplayer/ServerAddress.h); what they turn down is said on the lobby's message line.
 
 #include "platform/core/Component.h"
 
@@ -25,7 +29,9 @@ class ZRK_MenuManager : public Component {
 public:
     static constexpr int kGamePort = 7777;
     static constexpr const char* kNoNameLabel = "Name not set!";
+    // The name field's hint while it is empty: drawn, never taken for a name.
     static constexpr const char* kNoNameField = "Set a name!";
+    static constexpr const char* kDefaultAddress = "localhost";
     static constexpr const char* kNoNameHostError = "Cant host a game when no name is chosen!";
     static constexpr const char* kNoNameJoinError = "Cant join a game when no name is chosen!";
 
@@ -45,6 +51,16 @@ public:
     LobbyServerList* ServerList = nullptr;
     LobbyRecentServers* RecentServerList = nullptr;
     GameObject* ReconnectButton = nullptr;
+    // Shown while a join is under way, to stop it.
+    GameObject* CancelJoinButton = nullptr;
+    // The vehicle buttons in vehicle order, and the day and night buttons: the chosen one shows
+    // its child "Chosen".
+    std::vector<GameObject*> VehicleButtons;
+    GameObject* TimeOfDayDayButton = nullptr;
+    GameObject* TimeOfDayNightButton = nullptr;
+    // Each vehicle's drive, top speed and 0-100 km/h, shown beside the choice.
+    std::vector<std::string> Vehicle_Figures;
+    ui::Label* VehicleFiguresText = nullptr;
 
     void onEnable() override;
     void update() override;
@@ -69,16 +85,34 @@ public:
     void JoinRecentServer(int row);
     // The last game again, as the player was in it: the same server, name and car.
     void Reconnect();
+    // Stops a join that has not reached its game; the lobby stays.
+    void CancelJoin();
+    // The town a game hosted from here has: by day or by night.
+    void TimeOfDayDay();
+    void TimeOfDayNight();
 
     int previewIndex() const { return previewIndex_; }
 
 private:
     std::string storedName() const;
     int storedVehicle() const;
+    bool storedNight() const;
     void showLobbyMessage();
-    bool refuseWithoutName();
+    // Host and join go only with a valid name in the field (then also the stored one); else the
+    // log gets `noNameError` (or the reason) and the screen the reason.
+    bool refuseWithoutName(const char* noNameError);
+    // Says why on the message line, over the network's word, until the cause is mended or a
+    // join starts (mendRefusal).
+    void refuse(const std::string& why);
+    void mendRefusal();
+    // Shows the address and keeps it for the next time the lobby opens.
+    void rememberAddress(const std::string& address);
+    void showChosenVehicle(int index);
+    void showTimeOfDay(bool night);
+    void chooseTimeOfDay(bool night);
 
     int previewIndex_ = -1;
+    std::string refusal_;  // what this menu turned down, shown on the message line
 };
 
 }  // namespace ic

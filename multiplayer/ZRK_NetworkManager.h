@@ -62,6 +62,8 @@ public:
     // Joins a server at `port` (one from the LAN list or the recent servers); `serverName` is
     // what the recent servers will call it (empty: its address).
     bool joinFromLobby(const std::string& address, int port, const std::string& serverName);
+    // The player stopped the join before its game: no failure to report, nothing to go back to.
+    void cancelJoin();
 
     // The game this client was last let into (the server ordered its scene).
     struct JoinedGame {
@@ -126,6 +128,7 @@ private:
         double toldAt = 0;
     };
     void refuse(NetworkConnection& conn, int32_t vehicle, const std::string& reason);
+    std::string endMessage(const NetworkConnection& conn) const;
     // Places it now if a start position is clear, else keeps it until one is.
     void place(NetworkConnection& conn, Placement placement);
     // False while no start position is clear; true once it is done (or can never be).

@@ -1,8 +1,9 @@
 #include "platform/core/Engine.h"
 
-#include <utility>
-
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 namespace ic {
 
@@ -77,6 +78,8 @@ void Engine::applyPendingLoad() {
     activeScene_ = std::make_unique<Scene>(name, index);
     beginBuild();
     builder(*this);
+    if (auto delay = buildDelays_.find(name); delay != buildDelays_.end())
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay->second));
     endBuild();
     for (auto& s : serviceList_) s->sceneLoaded(*activeScene_);
     log_.info("Scene '{}' loaded ({} objects)", name, activeScene_->objectCount());

@@ -77,6 +77,9 @@ public:
     Scene& activeScene() { return *activeScene_; }
     Scene& persistentScene() { return *persistentScene_; }
     bool sceneLoadPending() const { return pendingLoad_.has_value(); }
+    // Test staging: building the named scene takes this many seconds of wall time longer, as it
+    // would on a slow device.
+    void delaySceneBuild(std::string scene, double seconds) { buildDelays_[std::move(scene)] = seconds; }
 
     // ---- objects -----------------------------------------------------------------------
     // Creates an object under `parent`, or at the root of the active scene.
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<Scene> activeScene_;
     std::unique_ptr<Scene> persistentScene_;
     std::optional<std::string> pendingLoad_;
+    std::map<std::string, double, std::less<>> buildDelays_;
 
     uint64_t nextObjectId_ = 1;
     std::unordered_map<uint64_t, GameObject*> objectsById_;

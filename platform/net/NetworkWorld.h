@@ -8,6 +8,7 @@
 #include "platform/net/PeerLimits.h"
 #include "platform/core/Log.h"
 #include "platform/net/Transport.h"
+#include "platform/net/TransportKeepAlive.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -40,6 +41,15 @@ enum class MsgKind : uint8_t {
     Owner = 10,     // server → client: ownership or player slot of an existing object changed
 };
 
+// Why a server closes a connection, as its client tells its player apart: the reasons a
+// Refused message gives (any other text reads as a removal with that reason), and the code a
+// server that stops disconnects its peers with (it closes its transport at once, so no message
+// of its last frame is sure to be read).
+namespace refusal {
+inline constexpr std::string_view kServerFull = "server is full";
+inline constexpr std::string_view kRemovedPrefix = "disconnected by the server: ";
+inline constexpr uint32_t kGameEndedCode = 1;
+}  // namespace refusal
 
 class NetworkWorld {
 public:
@@ -67,6 +77,7 @@ public:
     uint32_t spawn(NetworkIdentity& id, NetworkConnection* owner);
     bool addPlayer(NetworkConnection& conn, GameObject& player, int slot, bool replace);
     void destroyPlayers(NetworkConnection& conn);
+    bool removeConnection(NetworkConnection& conn, const std::string& reason);
     NetworkConnection* connection(int id) const;
     std::vector<NetworkConnection*> connections() const;
     void sendUpdates(bool force);
@@ -122,6 +133,8 @@ public:
         uint64_t messages = 0;
     };
     const Traffic& serverTraffic() const { return traffic_; }
+    // How often the links were answered during the last stretch of a scene load (tests).
+    int loadAnswers() const { return keepAlive_.answers(); }
 
 private:
     struct Outbox {
@@ -143,7 +156,7 @@ private:
     // Tells a peer at the door why it is not let in, and lets it go after this frame's flush.
     void refuseAtDoor(PeerId peer, const std::string& reason);
     void serverDisconnected(PeerId peer);
-    void clientLost(const std::string& why, bool error);
+    void clientLost(const std::string& why, bool error, NetworkConnection::End end);
     void finishClientStop();
 
     // One message each; false (with the reason in `r`) drops it.
@@ -165,6 +178,11 @@ private:
     // Closes the connections that have not asked for a player in time, and those that went past
     // a limit outside the decoders.
     void dropIdleConnections();
+    // Objects destroyed a moment ago, for the messages still on their way to them.
+    void rememberGone(NetworkConnection& c, uint32_t netId);
+    bool goneLately(NetworkConnection& c, uint32_t netId);
+    // A message for an object of `c` destroyed a moment ago: dropped with a debug line, uncounted.
+    bool lateFor(NetworkConnection& c, uint32_t netId, std::string_view what);
     // The peer limits: refill, and the close of a connection that went past one.
     void refill(NetworkConnection& c);
     // Charges `units` of work to a remote peer; false (and the connection closing) past its budget.
@@ -213,6 +231,13 @@ private:
     std::map<uint32_t, NetworkIdentity*> objects_;
     std::vector<GameObject*> startPositions_;
     Traffic traffic_;
+
+    // While a scene loads, and through the frames right after it (the first starts and the first
+    // draw of everything it made), the links are answered from a helper thread: a load slower
+    // than the peer timeout must not drop the peers. Stopped before the layer itself uses a transport.
+    void answerWhileBusy();
+    TransportKeepAlive keepAlive_;
+    int answeredFramesLeft_ = 0;
 };
 
 }  // namespace ic

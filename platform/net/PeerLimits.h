@@ -3,6 +3,7 @@
 // a second and asks for one car a scene; a peer past any of these is told why and disconnected,
 // so a flood costs the server at most one burst of work (docs/network.md, Limits).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ic::peerlimits {
@@ -15,6 +16,10 @@ inline constexpr double kByteBurst = 256 * 1024;
 inline constexpr double kAddPlayersPerSecond = 1.0 / 60;
 inline constexpr double kAddPlayerBurst = 4;
 inline constexpr int kBadMessages = 100;  // dropped or refused messages over a connection's life
+// How long after a destroy a message for the object is taken as late, not bad (unscaled
+// seconds): far beyond a round trip, a resend and a slow frame on either side.
+inline constexpr double kLateMessageWindow = 10;
+inline constexpr size_t kGoneRemembered = 256;  // per connection; the oldest is forgotten first
 
 // Work, by what it costs the server rather than by count: every message is a unit to decode;
 // what builds an object and sends it to every client (a car, every object of the scene to a

@@ -1,6 +1,7 @@
 // The lobby: a lit display spot in a night yard for the chosen vehicle's copy, and the menu
-// over it (name, vehicles, address, host, join, reconnect, back, quit, and the network's
-// message), with the games found on the local network and the recent servers on the right.
+// over it (name, vehicles with the chosen one's figures, address, host with the town's time of
+// day, join, cancel, reconnect, back, quit, and the network's message), with the games found
+// on the local network and the recent servers on the right.
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
@@ -34,6 +35,7 @@ constexpr UiColor kMuted = UiColor::hex(0x9FB0CC);
 constexpr UiColor kGold = UiColor::hex(0xF2C94C);
 constexpr UiColor kOrange = UiColor::hex(0xE07A1F);
 constexpr UiColor kRow = UiColor::hex(0x1B2A47, 0.95f);
+constexpr UiColor kFigures = UiColor::hex(0xDCE6F5);
 
 // The right-hand cards: the games on the local network, then the recent servers.
 constexpr int kServerRows = 5;
@@ -115,6 +117,23 @@ ui::Button& button(GameObject& parent, std::string name, std::string text, Place
     return b;
 }
 
+// The face of a button that is the one chosen of its group, lying over the button's own: lit,
+// framed in gold, the same caption. The menu shows it on one button of a group.
+void addChosenMark(ui::Button& button) {
+    auto& mark = ui::addImage(button.gameObject(), "Chosen", kBlue, Place::fillParent());
+    mark.cornerRadius = button.cornerRadius;
+    mark.outlineWidth = 3;
+    mark.outlineColor = kGold;
+    mark.raycastTarget = false;
+    if (const auto* caption = button.getComponentInChildren<ui::Label>()) {
+        auto& text = ui::addLabel(mark.gameObject(), "Label", caption->text, caption->fontSize, Place::fillParent());
+        text.font = caption->font;
+        text.color = UiColor::white();
+        text.raycastTarget = false;
+    }
+    mark.gameObject().setActive(false);
+}
+
 // A card of row buttons under a title; each row runs `onRow` with its index.
 template <class OnRow>
 std::vector<ui::Button*> buildRows(GameObject& canvas, const std::string& cardName, const std::string& panelName,
@@ -166,13 +185,14 @@ void buildLobbyScene(Engine& e) {
     card.cornerRadius = 18;
     card.shadowSize = 16;
     GameObject& c = card.gameObject();
-    auto& title = caption(c, "title", "MULTIPLAYER", 44, Place::at(Anchor::TopLeft, {28, 18}, {460, 60}), UiColor::white());
+    auto& title = caption(c, "title", "MULTIPLAYER", 44, Place::at(Anchor::TopLeft, {28, 14}, {460, 58}), UiColor::white());
     title.font = ui::FontStyle::Bold;
 
-    caption(c, "name_caption", "YOUR NAME", 18, Place::at(Anchor::TopLeft, {28, 88}, {200, 26}));
-    menu.PlayerNameText = &caption(c, "PlayerNameText", "", 24, Place::at(Anchor::TopLeft, {200, 86}, {292, 30}), kGold);
+    caption(c, "name_caption", "YOUR NAME", 18, Place::at(Anchor::TopLeft, {28, 82}, {160, 26}));
+    menu.PlayerNameText = &caption(c, "PlayerNameText", "", 24, Place::at(Anchor::TopLeft, {200, 80}, {292, 30}), kGold);
     menu.PlayerNameText->shrinkToFit = true;
-    auto& nameField = ui::addInputField(c, "PlayerNameInputField", "Type your name", Place::at(Anchor::TopLeft, {28, 120}, {464, 60}));
+    auto& nameField = ui::addInputField(c, "PlayerNameInputField", ZRK_MenuManager::kNoNameField,
+                                        Place::at(Anchor::TopLeft, {28, 110}, {464, 56}));
     menu.PlayerNameInputField = &nameField;
     uint64_t menuId = menuObject.id();
     Engine* engine = &e;
@@ -181,32 +201,53 @@ void buildLobbyScene(Engine& e) {
             if (auto* m = o->getComponent<ZRK_MenuManager>()) m->OnNameEntered(nameField);
     };
 
-    caption(c, "vehicle_caption", "VEHICLE", 18, Place::at(Anchor::TopLeft, {28, 196}, {200, 26}));
+    caption(c, "vehicle_caption", "VEHICLE", 18, Place::at(Anchor::TopLeft, {28, 178}, {100, 26}));
+    // The chosen car's figures, on the caption's line as the name is on its own.
+    menu.VehicleFiguresText = &caption(c, "VehicleFiguresText", "", 20, Place::at(Anchor::TopLeft, {132, 176}, {360, 30}), kFigures);
+    menu.VehicleFiguresText->shrinkToFit = true;
     const auto& vehicles = multiplayerVehicles();
     for (size_t i = 0; i < vehicles.size(); ++i) {
         int index = static_cast<int>(i);
         auto& b = button(c, "SelectVehicle" + std::to_string(i), vehicles[i].caption,
-                         Place::at(Anchor::TopLeft, {28.0f + 118.0f * static_cast<float>(i), 226}, {110, 64}), UiColor::hex(0x1B2A47, 0.95f),
-                         22);
+                         Place::at(Anchor::TopLeft, {28.0f + 118.0f * static_cast<float>(i), 208}, {110, 62}), kRow, 22);
         b.outlineWidth = 2;
         b.outlineColor = kBlue;
         b.onClick = [engine, menuId, index] {
             if (GameObject* o = engine->findById(menuId))
                 if (auto* m = o->getComponent<ZRK_MenuManager>()) m->SelectVehicle(index);
         };
+        addChosenMark(b);
+        menu.VehicleButtons.push_back(&b.gameObject());
+        menu.Vehicle_Figures.push_back(vehicleFiguresText(i));
     }
 
-    caption(c, "address_caption", "HOST ADDRESS", 18, Place::at(Anchor::TopLeft, {28, 310}, {300, 26}));
-    auto& address = ui::addInputField(c, "IpAdressInputField", "localhost", Place::at(Anchor::TopLeft, {28, 340}, {464, 60}));
-    address.setText("localhost");
+    caption(c, "address_caption", "HOST ADDRESS", 18, Place::at(Anchor::TopLeft, {28, 284}, {300, 26}));
+    auto& address = ui::addInputField(c, "IpAdressInputField", "IP address, or address:port", Place::at(Anchor::TopLeft, {28, 312}, {464, 56}));
+    address.setText(ZRK_MenuManager::kDefaultAddress);
     menu.IpAdressInputField = &address;
 
-    button(c, "StartupHost", "HOST", Place::at(Anchor::TopLeft, {28, 424}, {226, 80}), kGreen, 34)
+    button(c, "StartupHost", "HOST", Place::at(Anchor::TopLeft, {28, 386}, {226, 76}), kGreen, 34)
         .bind(menuObject, "ZRK_MenuManager", "StartupHost");
-    button(c, "JoinGame", "JOIN", Place::at(Anchor::TopLeft, {266, 424}, {226, 80}), kBlue, 34)
+    button(c, "JoinGame", "JOIN", Place::at(Anchor::TopLeft, {266, 386}, {226, 76}), kBlue, 34)
         .bind(menuObject, "ZRK_MenuManager", "JoinGame");
-    // Offered only after a game's connection was lost.
-    auto& reconnect = button(c, "Reconnect", "RECONNECT", Place::at(Anchor::TopLeft, {28, 512}, {464, 44}), kOrange, 24);
+    // Under HOST, the town that a hosted game has.
+    auto timeOfDay = [&](const char* name, const char* text, float x) -> GameObject& {
+        auto& b = button(c, name, text, Place::at(Anchor::TopLeft, {x, 472}, {109, 46}), kRow, 20);
+        b.outlineWidth = 2;
+        b.outlineColor = kBlue;
+        b.bind(menuObject, "ZRK_MenuManager", name);
+        addChosenMark(b);
+        return b.gameObject();
+    };
+    menu.TimeOfDayDayButton = &timeOfDay("TimeOfDayDay", "DAY", 28);
+    menu.TimeOfDayNightButton = &timeOfDay("TimeOfDayNight", "NIGHT", 145);
+    // Under JOIN, never both at once: CANCEL while a join is under way, RECONNECT after a
+    // game's connection was lost.
+    auto& cancel = button(c, "CancelJoin", "CANCEL", Place::at(Anchor::TopLeft, {266, 472}, {226, 46}), kGrey, 24);
+    cancel.bind(menuObject, "ZRK_MenuManager", "CancelJoin");
+    cancel.gameObject().setActive(false);
+    menu.CancelJoinButton = &cancel.gameObject();
+    auto& reconnect = button(c, "Reconnect", "RECONNECT", Place::at(Anchor::TopLeft, {266, 472}, {226, 46}), kOrange, 24);
     reconnect.bind(menuObject, "ZRK_MenuManager", "Reconnect");
     reconnect.gameObject().setActive(false);
     menu.ReconnectButton = &reconnect.gameObject();

@@ -2,8 +2,8 @@
 // The multiplayer mode's scenes and what they share:
 //   "lobby"  the network manager's offline scene: name, vehicle choice with its preview, host,
 //            join, quit and the way back to "mainmanu";
-//   "town"   the online scene: the game's city by day, the start positions on its roads, the
-//            scene camera and the in-game UI root.
+//   "town"   the online scene: the game's city by day or by night, the start positions on its
+//            roads, the scene camera and the in-game UI root.
 // Both make sure the one long-lived "ZRK_NetworkManager" exists, so a dedicated server that
 // starts straight in the town has it too.
 
@@ -27,6 +27,8 @@ struct MultiplayerVehicle {
     const char* previewTemplate;
 };
 const std::array<MultiplayerVehicle, 4>& multiplayerVehicles();
+// The line the lobby shows for vehicle `index`: its drive, top speed and 0-100 km/h time.
+std::string vehicleFiguresText(size_t index);
 
 // Registers the vehicles' templates (player and preview) once per engine.
 void registerMultiplayerTemplates(Engine& engine);

@@ -8,6 +8,7 @@
 #include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_VehicleRefusal.h"
 #include "multiplayer/Server_MotionCheck.h"
+#include "multiplayer/TownTimeOfDay.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/net/Network.h"
@@ -18,6 +19,7 @@
 #include "scenes/traffic/TrafficCars.h"
 #include "vehicle/CarController_Unet.h"
 
+#include <cstdio>
 #include <string>
 
 namespace ic {
@@ -65,6 +67,15 @@ const std::array<MultiplayerVehicle, 4>& multiplayerVehicles() {
     return list;
 }
 
+std::string vehicleFiguresText(size_t index) {
+    const VehicleFigures f = vehicleFigures(index);
+    const char* drive = f.drive == CarDriveType::FourWheelDrive ? "4WD" : f.drive == CarDriveType::FrontWheelDrive ? "FWD" : "RWD";
+    char text[96];
+    std::snprintf(text, sizeof text, "%s  \u00b7  %.0f km/h  \u00b7  0\u2013100 in %.1f s", drive, static_cast<double>(f.topSpeedKmh),
+                  static_cast<double>(f.zeroTo100Seconds));
+    return text;
+}
+
 void registerMultiplayerTemplates(Engine& engine) {
     const auto& list = multiplayerVehicles();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -80,6 +91,11 @@ void registerMultiplayerTemplates(Engine& engine) {
         engine.registerTemplate(ZRK_NetworkManager::kRefusalTemplate, [](GameObject& root) {
             root.addComponent<NetworkIdentity>();
             root.addComponent<Client_VehicleRefusal>();
+        });
+    if (!engine.hasTemplate(TownTimeOfDay::kTemplate))
+        engine.registerTemplate(TownTimeOfDay::kTemplate, [](GameObject& root) {
+            root.addComponent<NetworkIdentity>();
+            root.addComponent<TownTimeOfDay>();
         });
     if (!engine.hasTemplate(ZRK_NetworkManager::kNoticeTemplate))
         engine.registerTemplate(ZRK_NetworkManager::kNoticeTemplate, [](GameObject& root) {
@@ -101,6 +117,7 @@ ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
     }
     manager.spawnPrefabs.push_back(ZRK_NetworkManager::kRefusalTemplate);
     manager.spawnPrefabs.push_back(ZRK_NetworkManager::kNoticeTemplate);
+    manager.spawnPrefabs.push_back(TownTimeOfDay::kTemplate);
     for (const std::string& t : traffic::trafficCarTemplates()) manager.spawnPrefabs.push_back(t);
     // Every client, the host's own included, loads the town when the server orders it: that
     // load is what sends the add-player request.

@@ -1,16 +1,20 @@
-// The town: the game's city by day, with the players' start positions nose to tail in the
-// boulevard's eastbound lanes, the traffic, the server's watch for cars that fall out of the
-// town, the one camera the local player's stances move, and the root of the in-game UI.
+// The town: the game's city, by day or by night as its server chose, with the players' start
+// positions nose to tail in the boulevard's eastbound lanes, the traffic, the server's watch
+// for cars that fall out of the town, the one camera the local player's stances move, and the
+// root of the in-game UI.
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
 #include "multiplayer/Server_FallOutWatch.h"
+#include "multiplayer/Server_TimeOfDay.h"
+#include "multiplayer/TownTimeOfDay.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/City.h"
+#include "scenes/gameplay/StreetLightSwitch.h"
 #include "scenes/multiplayer/TownUi.h"
 #include "scenes/traffic/TrafficCars.h"
 #include "scenes/traffic/TrafficGraph.h"
@@ -41,6 +45,12 @@ void buildTownScene(Engine& e) {
     const city::CityLayout layout = city::defaultCityLayout();
     GameObject& cityRoot = city::buildCity(e, layout);
     city::setStreetLights(cityRoot, false);
+    // The night's lamps, as in the single-player night levels: on while the object is active,
+    // which the networked time of day sees to on every process.
+    GameObject& nightLights = e.createObject(TownTimeOfDay::kNightLights);
+    nightLights.addComponent<StreetLightSwitch>().city = &cityRoot;
+    nightLights.setActive(false);
+    e.createObject("Server_TimeOfDay").addComponent<Server_TimeOfDay>();
 
     const city::RoadLine* boulevard = layout.road("central_boulevard");
     GameObject& starts = e.createObject("start_positions");

@@ -103,6 +103,16 @@ const std::vector<VehicleTemplate>& vehicleTemplates() {
     return list;
 }
 
+VehicleFigures vehicleFigures(size_t index) {
+    // Full throttle from rest on the test track, one car alone: MpDriving.FiguresOfEachCar in
+    // tests/mpvehicle measures them, prints them, and fails when one of these is more than
+    // 0.05 s off. After retuning a car, copy its printed time here.
+    static constexpr std::array<float, 4> kMeasuredZeroTo100 = {8.60f, 8.06f, 6.50f, 6.24f};
+    const VehicleTemplate& v = vehicleTemplates().at(index);
+    constexpr float kKmhPerMph = 1.609344f;
+    return {v.drive, v.speedType == SpeedType::KPH ? v.topspeed : v.topspeed * kKmhPerMph, kMeasuredZeroTo100.at(index)};
+}
+
 std::vector<std::string> vehicleTemplateNames() {
     std::vector<std::string> out;
     for (auto& v : vehicleTemplates()) out.push_back(v.name);

@@ -49,6 +49,15 @@ struct VehicleTemplate {
 
 // The four vehicles in lobby order: the three police cars of the kit, then the muscle car.
 const std::vector<VehicleTemplate>& vehicleTemplates();
+
+// What the lobby tells a player about a car: its drive and governed top speed, from the
+// tuning, and its time from a standstill to 100 km/h on level asphalt, as measured.
+struct VehicleFigures {
+    CarDriveType drive;
+    float topSpeedKmh;
+    float zeroTo100Seconds;
+};
+VehicleFigures vehicleFigures(size_t index);
 std::vector<std::string> vehicleTemplateNames();
 // The display copies for a vehicle choice, in the same order: the model alone, no physics and
 // no network ("MP_PoliceSedan_Preview", ...).

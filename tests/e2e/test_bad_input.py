@@ -103,6 +103,7 @@ class Arguments(unittest.TestCase):
                                 (["--data-dir", d, "--net-timeout", "nan"], "--net-timeout needs seconds"),
                                 (["--data-dir", d, "--server-name", ""], "--server-name needs a name of 1 to 64"),
                                 (["--data-dir", d, "--server-name", "x" * 65], "--server-name needs a name of 1 to 64"),
+                                (["--data-dir", d, "--night"], "--night is for a dedicated server"),
                                 (["--data-dir", d, "--discovery-port", "0"], "--discovery-port needs a port"),
                                 (["--data-dir", d, "--connections-per-address", "0"],
                                  "--connections-per-address needs a number from 1 to 256"),

@@ -88,7 +88,7 @@ class LanServerList(unittest.TestCase):
             return Game(BINARY, extra_args=["--server", "--port", str(port), "--server-name", name] + list(extra),
                         discovery_port=discovery)
 
-        with dedicated(ports[0], "Ann's town") as ann, dedicated(ports[1], "Night shift") as night, \
+        with dedicated(ports[0], "Ann's town") as ann, dedicated(ports[1], "Night shift", "--night") as night, \
                 dedicated(ports[2], "Old build", "--game-version", OLD) as old, \
                 Game(BINARY, discovery_port=discovery) as lobby, \
                 Game(BINARY, extra_args=["--port", str(ports[2])], discovery_port=discovery) as typist:
@@ -105,13 +105,15 @@ class LanServerList(unittest.TestCase):
             self.assertEqual(set(by_name), {"Ann's town", "Night shift", "Old build"})
             for name, s in by_name.items():
                 self.assertEqual(s["address"], "127.0.0.1")
-                self.assertEqual((s["players"], s["maxPlayers"], s["night"]), (0, 20, False))
+                self.assertEqual((s["players"], s["maxPlayers"], s["night"]), (0, 20, name == "Night shift"))
                 self.assertTrue(row_text(lobby, row_of(lobby, name)).startswith(name))
             self.assertEqual(by_name["Ann's town"]["port"], ports[0])
             self.assertEqual(by_name["Ann's town"]["version"], VERSION)
             self.assertEqual(by_name["Old build"]["version"], OLD)
             self.assertFalse(by_name["Old build"]["compatible"])
             self.assertIn("0/20", row_text(lobby, row_of(lobby, "Night shift")))
+            self.assertIn("NIGHT", row_text(lobby, row_of(lobby, "Night shift")))
+            self.assertIn("DAY", row_text(lobby, row_of(lobby, "Ann's town")))
             self.assertIn("other version", row_text(lobby, row_of(lobby, "Old build")))
 
             # A stranger's request of nine bytes: one answer from each server, none above 27 bytes.
@@ -131,7 +133,12 @@ class LanServerList(unittest.TestCase):
             for g in servers:
                 self.assertGreater(net(g)["discovery"]["limited"], 0)
 
-            # A tap on another version's row: a message and no connection.
+            # A tap on another version's row: a message and no connection (and the lobby's own word
+            # on an empty address, up before it, gives way to it).
+            lobby.ok("type", name="IpAdressInputField", text="")
+            tap(lobby, "JoinGame")
+            lobby.step()
+            self.assertEqual(lobby_message(lobby), "Type the host's address to join a game.")
             tap(lobby, row_of(lobby, "Old build"))
             lobby.step(frames=2)
             refusal = "This server runs version %s; this game is version %s." % (OLD, VERSION)

@@ -1,7 +1,9 @@
 """The multiplayer screens as a touch player meets them after the menu has shown its banners:
 in the lobby and the town, at a small, a square, a desktop and a wide phone screen, every tap
-on a control reaches that control, and no banner lies on a control or a label. The banners stay
-off in the lobby and while driving, and the top two come up with the town's pause panel."""
+on a control reaches that control, and no banner lies on a control or a label. The lobby's card
+holds its controls and labels side by side, none on another (the chosen car's figures, the day
+and night buttons and CANCEL among them). The banners stay off in the lobby and while driving,
+and the top two come up with the town's pause panel."""
 
 import os
 import sys
@@ -60,6 +62,22 @@ class MultiplayerScreens(unittest.TestCase):
         self.assertTrue(x >= 0 and y >= 0 and x + w <= width + 0.5 and y + h <= height + 0.5, f"{size}: {x, y, w, h}")
         self.assertFalse(overlap([x, y, w, h], g.obj("lobby_card")["screenRect"]), size)
 
+    def check_card(self, g, where):
+        """Every control and label shown on the lobby's card lies inside it and on no other, but
+        for the parts of one control (a button's caption, its chosen face)."""
+        card = g.obj("lobby_card")["screenRect"]
+        parts = [(p, r) for p, r in shown(g, CONTROLS + ("Label",)) if "lobby_card/" in p]
+        self.assertGreater(len(parts), 15, where)
+        for p, r in parts:
+            inside = (r[0] >= card[0] - 0.5 and r[1] >= card[1] - 0.5 and r[0] + r[2] <= card[0] + card[2] + 0.5
+                      and r[1] + r[3] <= card[1] + card[3] + 0.5)
+            self.assertTrue(inside, f"{where}: {p} {r} outside the card {card}")
+        def piece(path):  # the card's own child that the part belongs to
+            return path.split("lobby_card/", 1)[1].split("/")[0]
+        clashes = [(a, b) for i, (a, ra) in enumerate(parts) for b, rb in parts[i + 1:]
+                   if piece(a) != piece(b) and overlap(ra, rb)]
+        self.assertEqual(clashes, [], where)
+
     def check_top_row(self, g, where):
         """The stance's name and the top message, moved down with the top row, stay clear of each
         other and of every control."""
@@ -93,11 +111,19 @@ class MultiplayerScreens(unittest.TestCase):
                 g.step(frames=2)
                 self.assertEqual(g.state()["scene"], "lobby")
                 self.check_screen(g, f"{size} lobby", [])
+                self.check_card(g, f"{size} lobby")
                 g.ok("type", name="PlayerNameInputField", text="Hana")  # so that the join goes out
                 self.tap_every_control(g, f"{size} lobby", skip=("StartupHost", "backtomenu", "QuitGame"))
                 self.assertTrue(wait_for(g, lambda: g.obj("LobbyMessageText")["active"]), "the join's message")
                 self.check_screen(g, f"{size} lobby with its message", [])
                 self.check_message_room(g, size)
+                # The join to nobody still connects: CANCEL is up, in its place, and stops it.
+                self.assertTrue(g.obj("CancelJoin")["active"], size)
+                self.check_card(g, f"{size} lobby while joining")
+                self.tap_reaches(g, "CancelJoin", size)
+                g.step()
+                self.assertFalse(g.obj("CancelJoin")["activeSelf"], size)
+                self.check_card(g, f"{size} lobby, the chosen car and night marked")
                 self.tap_reaches(g, "backtomenu", size)
                 g.ok("step", seconds=MENU_SECONDS, draw=False)
                 self.assertEqual(g.state()["scene"], "mainmanu")

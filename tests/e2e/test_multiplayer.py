@@ -1,7 +1,8 @@
 """The multiplayer mode between real processes: from fresh stores through the main menu's
 multiplayer button into the lobby, names typed, vehicles chosen, host and join by the
 buttons; each player's chosen car at its own start position in every process; a client's
-car followed by the host; a dedicated server; a join where nobody hosts."""
+car followed by the host; a dedicated server that builds its town once and opens no window;
+a join where nobody hosts."""
 
 import json
 import os
@@ -36,9 +37,9 @@ def net(g):
 
 
 def vehicles(g):
-    """The players' cars: every networked object but the server's notices and the traffic."""
-    return [o for o in net(g)["objects"] if o["template"] not in ("VehicleRefusal", "PlayerNotice")
-            and not o["template"].startswith("Traffic")]
+    """The players' cars: the networked objects made from the player vehicles' templates (not
+    the server's notices, the town's time of day or the traffic)."""
+    return [o for o in net(g)["objects"] if o["template"].startswith("MP_")]
 
 
 def local_vehicle(g):
@@ -249,7 +250,11 @@ class DedicatedServer(unittest.TestCase):
         log.seek(0)
         text = log.read().decode(errors="replace")
         self.assertIn("connection", text)
-        self.assertIn("town", text)
+        # The town built once, its traffic spawned once, and no window opened for nobody to see.
+        self.assertEqual(text.count("Scene 'town' loaded"), 1, text)
+        self.assertEqual(text.count("traffic: "), 1, text)
+        self.assertNotIn("Window ", text)
+        self.assertNotIn("OpenGL", text)
 
 
 if __name__ == "__main__":

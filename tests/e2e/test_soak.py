@@ -17,6 +17,8 @@ import soak  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 TOWN_TRAFFIC = 32
+# Beside the cars, the town keeps one networked object of its own: its time of day.
+TOWN_OBJECTS = TOWN_TRAFFIC + 1
 # A sanitizer build keeps freed memory in quarantine, so its resident size climbs for a while
 # whatever the game does; there the memory check is left to the long run of a normal build.
 MAX_GROWTH = 1000 if "ASAN_OPTIONS" in os.environ else 10
@@ -30,9 +32,9 @@ class Soak(unittest.TestCase):
         self.assertTrue(report["passed"], report)
         self.assertEqual(report["clients"], 3)
         self.assertEqual(report["bots_driving"], 3)
-        # The three cars and the town's traffic, no more and no fewer at the start and the end.
-        self.assertEqual(report["net_objects"][0], 3 + TOWN_TRAFFIC, report)
-        self.assertIn(report["net_objects"][1], (3 + TOWN_TRAFFIC, 4 + TOWN_TRAFFIC), report)
+        # The three cars and the town's own, no more and no fewer at the start and the end.
+        self.assertEqual(report["net_objects"][0], 3 + TOWN_OBJECTS, report)
+        self.assertIn(report["net_objects"][1], (3 + TOWN_OBJECTS, 4 + TOWN_OBJECTS), report)
         self.assertGreater(report["frame_ms_median"], 0)
         self.assertGreaterEqual(report["frame_ms_p99"], report["frame_ms_median"])
         self.assertGreater(report["floor_B_per_client_s"], 0)

@@ -282,6 +282,11 @@ TEST(MpDriving, FiguresOfEachCar) {
         EXPECT_LT(f.zeroTo100, 12);
         double capKmh = v.speedType == SpeedType::KPH ? v.topspeed : v.topspeed * 1.609344;
         EXPECT_NEAR(f.topSpeedKmh, capKmh, capKmh * 0.01);
+        // What the lobby shows beside the car is what it does.
+        const VehicleFigures shown = vehicleFigures(static_cast<size_t>(i));
+        EXPECT_NEAR(shown.zeroTo100Seconds, f.zeroTo100, 0.05);
+        EXPECT_NEAR(shown.topSpeedKmh, f.topSpeedKmh, capKmh * 0.01);
+        EXPECT_EQ(shown.drive, v.drive);
         EXPECT_GT(f.skidPadG, 0.5);
         EXPECT_LT(f.skidPadG, 2.0);  // the steer help turns the velocity beyond what the tyres alone hold
     }

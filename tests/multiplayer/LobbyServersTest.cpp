@@ -45,9 +45,11 @@ TEST_F(LobbyTest, TheRecentServersShowNewestFirstAndATapFillsTheAddress) {
     EXPECT_FALSE(shown(object("RecentServersPanel/Recent2")));
     EXPECT_FALSE(shown(object("RecentServersPanel/EmptyText")));
 
-    // A tap joins it: the address shows in the field, and the client goes to that port.
+    // A tap joins it: the address shows in the field with the port that is not the game's, as
+    // JOIN would take it again, and the client goes to that port.
     EXPECT_EQ(tap("RecentServersPanel/Recent1"), object("RecentServersPanel/Recent1").path());
-    EXPECT_EQ(field("IpAdressInputField"), "198.18.0.11");
+    EXPECT_EQ(field("IpAdressInputField"), "198.18.0.11:7790");
+    EXPECT_EQ(store->getString(keys::LastAddress), "198.18.0.11:7790");
     EXPECT_TRUE(manager().isClientActive());
     EXPECT_EQ(manager().getNetworkAddress(), "198.18.0.11");
     EXPECT_EQ(manager().getNetworkPort(), 7790);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Retakes the screenshots in docs/screenshots through the automation interface: every mode's
 HUD, a crash, the win panels, the photo finish, the pause screen with its banners, a locked
-level's tap, the city's edge and the fifteen car parks. Run it by hand after changing the look:
+level's tap, the city's edge and the fifteen car parks; the multiplayer lobby (as it opens, a
+name turned down, a night game's join under way with CANCEL) and the town by night, each at
+1280x720 and 2400x1080 whatever --size says. Run it by hand after changing the look:
 
     tools/screenshots/take_screenshots.py build/release/interceptor [--out docs/screenshots] [--size 1280x720]
 """
@@ -9,6 +11,7 @@ level's tap, the city's edge and the fifteen car parks. Run it by hand after cha
 import argparse
 import math
 import os
+import socket
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -17,6 +20,19 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from driver import Game  # noqa: E402
 
 INTRO_SECONDS = 6.2
+MULTIPLAYER_SIZES = ("1280x720", "2400x1080")
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def into_lobby(g):
+    g.step(seconds=1)
+    g.ok("click", name="multiplayer")
+    g.step(frames=2)
 
 
 def start(g, **session):
@@ -206,6 +222,36 @@ class Shooter:
             g.ok("ads", close=True)
             self.shot(g, "game_parking_complete_panel")
 
+    # ---- multiplayer ----
+    def lobby(self):
+        for size in MULTIPLAYER_SIZES:
+            with Game(self.binary, extra_args=["--size", size, "--port", str(free_port())]) as g:
+                into_lobby(g)
+                self.shot(g, f"lobby_{size}")
+                g.ok("type", name="PlayerNameInputField", text="Officer Montgomery-Smith")
+                self.shot(g, f"lobby_name_refused_{size}")
+                g.ok("type", name="PlayerNameInputField", text="Hana")
+                g.ok("click", name="SelectVehicle2")
+                g.ok("click", name="TimeOfDayNight")
+                g.ok("type", name="IpAdressInputField", text="127.0.0.1:%d" % free_port())  # nobody answers there
+                g.ok("click", name="JoinGame")
+                g.step(seconds=0.5)
+                self.shot(g, f"lobby_night_joining_{size}")
+
+    def town_night(self):
+        for size in MULTIPLAYER_SIZES:
+            with Game(self.binary, extra_args=["--size", size, "--port", str(free_port())]) as g:
+                into_lobby(g)
+                g.ok("type", name="PlayerNameInputField", text="Hana")
+                g.ok("click", name="TimeOfDayNight")
+                g.ok("click", name="StartupHost")
+                for _ in range(100):
+                    g.ok("step", frames=6, draw=False)
+                    if any(o["localPlayer"] for o in g.ok("net")["objects"]):
+                        break
+                g.ok("step", seconds=2, draw=False)  # the lamps on, the camera settled behind the car
+                self.shot(g, f"town_night_{size}")
+
     # ---- the city's edge ----
     def edge(self):
         with self.game() as g:
@@ -225,13 +271,15 @@ def main():
     ap.add_argument("binary")
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "docs", "screenshots"))
     ap.add_argument("--size", default="1280x720")
-    ap.add_argument("--only", action="append", help="menu, menu_purchase, sizes, pursuit, crash, checkpoint, parking, edge")
+    ap.add_argument("--only", action="append",
+                    help="menu, menu_purchase, sizes, pursuit, crash, checkpoint, parking, edge, lobby, town_night")
     args = ap.parse_args()
     os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     os.makedirs(args.out, exist_ok=True)
     s = Shooter(args.binary, args.out, args.size)
-    for part in args.only or ["menu", "menu_purchase", "sizes", "pursuit", "crash", "checkpoint", "parking", "edge"]:
+    for part in args.only or ["menu", "menu_purchase", "sizes", "pursuit", "crash", "checkpoint", "parking", "edge",
+                              "lobby", "town_night"]:
         getattr(s, part)()
 
 
