@@ -129,7 +129,14 @@ json Automation::handle(const json& request) {
 
 int Automation::serve(std::istream& in, std::ostream& out) {
     std::string line;
-    while (!quit_ && !engine_.quitRequested() && std::getline(in, line)) {
+    // Between requests nobody steps the game, but its peers still expect answers: a test that
+    // steps several games in turn must not lose one to the others' slow frames.
+    for (;;) {
+        if (quit_ || engine_.quitRequested()) break;
+        engine_.waitBegins();
+        bool more = static_cast<bool>(std::getline(in, line));
+        engine_.waitEnds();
+        if (!more) break;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         json answer = handleLine(line);
         // Invalid UTF-8 from a request must not stop the answer from being written.

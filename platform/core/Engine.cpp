@@ -559,4 +559,12 @@ void Engine::frame(double unscaledDt, bool draw) {
     inFrame_ = false;
 }
 
+void Engine::waitBegins() {
+    for (auto& s : serviceList_) s->waiting(true);
+}
+
+void Engine::waitEnds() {
+    for (auto& s : serviceList_) s->waiting(false);
+}
+
 }  // namespace ic

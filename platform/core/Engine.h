@@ -66,6 +66,11 @@ public:
     float globalVolume() const { return globalVolume_; }
     void setGlobalVolume(float v) { globalVolume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+    // A driven run waits for its next request: services that talk to the outside world keep it
+    // answered meanwhile (see Service::waiting).
+    void waitBegins();
+    void waitEnds();
+
     // ---- scenes ------------------------------------------------------------------------
     void registerScene(std::string name, int buildIndex, SceneBuilder builder);
     bool hasScene(std::string_view name) const;

@@ -310,6 +310,13 @@ void NetworkWorld::answerWhileBusy() {
     });
 }
 
+void NetworkWorld::waiting(bool begins) {
+    if (begins)
+        answerWhileBusy();
+    else
+        keepAlive_.stop();
+}
+
 void NetworkWorld::frameEnd() {
     keepAlive_.stop();
     if (server_) {

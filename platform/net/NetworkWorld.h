@@ -106,6 +106,9 @@ public:
     void frameEnd();
     void sceneUnloading(Scene& scene);
     void sceneLoaded(Scene& scene);
+    // The process waits between frames (a driven run between requests): its links stay answered
+    // as during a long load, and what arrives is read by the next frame.
+    void waiting(bool begins);
 
     // A message (or request) of `from` (on a client: the server's, nullptr) that was turned
     // down: counted against the peer's bad-message limit and logged within its budget.

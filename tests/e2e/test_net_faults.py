@@ -267,6 +267,25 @@ class SlowLoad(unittest.TestCase):
             self.assertNotIn("Lost the connection", c.log_text())
 
 
+class WaitingForItsDriver(unittest.TestCase):
+    def test_a_game_nobody_steps_for_three_peer_timeouts_keeps_its_link(self):
+        """A driven game waits for its next request without stepping (a test busy with another
+        game, a machine too loaded to get back to it soon): its peers must not take it for gone."""
+        port = free_port()
+        args = ["--port", str(port)]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as c:
+            games = [host, c]
+            host_and_join(host, c)
+            self.assertTrue(free_run(games, lambda: len(vehicles(host)) == 2), host.log_text()[-3000:])
+            # Only the host runs, for three times the 2 s peer timeout.
+            free_run([host], lambda: False, seconds=6)
+            self.assertEqual(len(remote_connections(host)), 1, host.log_text()[-3000:])
+            free_run(games, lambda: False, seconds=1)
+            self.assertEqual(c.state()["scene"], "town", c.log_text()[-3000:])
+            self.assertTrue(net(c)["connected"])
+            self.assertNotIn(LOST, c.log_text())
+
+
 class WaysOut(unittest.TestCase):
     def test_a_full_server_a_removal_and_a_stopped_server_each_say_what_happened(self):
         port = free_port()
