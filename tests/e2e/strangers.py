@@ -157,8 +157,10 @@ class Attack:
     def report(self):
         frames = [l["frame_ms_max"] for l in self.whole]
         p99 = [l["frame_ms_p99"] for l in self.whole]
-        print("%s: server frame p99 up to %.1f ms, longest %.1f ms; honest bytes/s %s -> %s; %d log lines; rows %s"
-              % (self.name, max(p99), max(frames), self.per_player(self.quiet), self.per_player(self.during),
+        print("%s: server frame p99 up to %.1f ms, longest %.1f ms; memory %d -> %d KiB; honest bytes/s %s -> %s; "
+              "%d log lines; rows %s"
+              % (self.name, max(p99), max(frames), max(l["rss_kib"] for l in self.quiet),
+                 max(l["rss_kib"] for l in self.whole), self.per_player(self.quiet), self.per_player(self.during),
                  len(self.attacker_lines()), self.rows), file=sys.stderr)
 
     def per_player(self, lines):

@@ -202,9 +202,11 @@ TEST_F(ReplicationTest, TheServerTakesOnlyMotionTheClientsCarCouldHave) {
         const char* what;
         Vec3 moveBy;
         Vec3 velocity, spin;
+        float boxTopAbove = 0;  // the town's box ends this far above the car (0: the box as it is)
     } reports[] = {
         {"a jump of 5 km", {5000, 0, 0}, {}, {}},
         {"a place high above the town", {0, 5e30f, 0}, {}, {}},
+        {"a climb out of the town's box within the car's travel", {0, 40, 0}, {}, {}, 10},
         {"a spin at the top of a float's range", {}, {}, {3.4e38f, 3.4e38f, 3.4e38f}},
         {"a speed at the top of a float's range", {}, {3e38f, 0, 0}, {}},
     };
@@ -212,6 +214,8 @@ TEST_F(ReplicationTest, TheServerTakesOnlyMotionTheClientsCarCouldHave) {
         SCOPED_TRACE(r.what);
         const int heldBefore = check.reportsHeld();
         const Vec3 before = on<Client_Transform_Sync>(serverCopy()).syncPos.get();
+        const Vec3 town = check.TownMax;
+        if (r.boxTopAbove > 0) check.TownMax.y = before.y + r.boxTopAbove;
         const double t0 = host.engine.time().time();
         Transform& mine = owned()->transform();
         mine.setPosition(mine.position() + r.moveBy);
@@ -226,6 +230,7 @@ TEST_F(ReplicationTest, TheServerTakesOnlyMotionTheClientsCarCouldHave) {
         const float seconds = static_cast<float>(host.engine.time().time() - t0);
         EXPECT_LE(distance(taken, before), limit * (seconds + check.LagSeconds) + 0.1f);
         EXPECT_LE(taken.y, check.TownMax.y);
+        check.TownMax = town;
         EXPECT_LE(on<Client_Rigidbody_Sync>(serverCopy()).syncVelocity->length(), limit * 1.001f);
         EXPECT_LE(on<Client_Rigidbody_Sync>(serverCopy()).syncAngularVelocity->length(),
                   on<Rigidbody>(serverCopy()).maxAngularVelocity * 1.06f);

@@ -190,6 +190,16 @@ TEST(TownPlacement, APlayerRespawnsOnlyItsOwnCarAndNoSoonerThanThePanelCan) {
     runFrames(all, 60);
     EXPECT_EQ(host.localVehicle()->netId(), hostCar);
     EXPECT_TRUE(host.engine.log().contains("which does not own it"));
+    // Nor does the manager make a car for an ask about any car but the asker's current one,
+    // whatever path the ask took to it.
+    const uint32_t clientCar = c.localVehicle()->netId();
+    NetworkConnection* client = host.vehicleWithNetId(clientCar)->connectionToClient();
+    ASSERT_NE(client, nullptr);
+    host.manager().respawnAsked(*client, host.localVehicle()->gameObject(), 0, 1);
+    runFrames(all, 60);
+    EXPECT_EQ(c.localVehicle()->netId(), clientCar);
+    EXPECT_EQ(host.localVehicle()->netId(), hostCar);
+    EXPECT_TRUE(host.engine.log().contains("which is not its car"));
 }
 
 }  // namespace

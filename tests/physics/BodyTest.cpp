@@ -222,6 +222,7 @@ TEST_F(BodyTest, AnAbsurdlyDrivenBodyPassesNothingAbsurdToItsNeighbour) {
         {"a spin at the top of a float's range", {}, {huge, huge, huge}},
         {"a speed at the top of a float's range", {huge, 0, -huge}, {}},
         {"both", {huge, huge, huge}, {-huge, huge, huge}},
+        {"a spin far past any car's that is still a number", {}, {0, 1e5f, 0}},
     };
     float z = 0;
     for (const Drive& d : drives) {
@@ -238,7 +239,10 @@ TEST_F(BodyTest, AnAbsurdlyDrivenBodyPassesNothingAbsurdToItsNeighbour) {
         for (int i = 0; i < 200; ++i) {
             if (d.velocity.lengthSquared() > 0 || !std::isfinite(d.velocity.lengthSquared())) w->setVelocity(d.velocity);
             w->setAngularVelocity(d.spin);
+            const Vec3 parkedWas = parked.transform().position();
             step();
+            // Within a step too: a contact with the wild body moves the parked one no faster than any body goes.
+            ASSERT_LE(distance(parked.transform().position(), parkedWas), 500.0f * Time::kFixedStep + 0.01f) << "step " << i;
             for (GameObject* o : {&wild, &parked}) {
                 const Vec3 at = o->transform().position();
                 const Quat q = o->transform().rotation();
