@@ -1,7 +1,7 @@
 """Slots, motion and texts a stranger tries, each attack from an address of its own against a
 dedicated server with two bots driving the town beside it (tests/e2e/strangers.py): bare connect
-datagrams, 21 a second from one address, and 60 a second from a new one each time (faster than the
-room for pending handshakes empties); 19 connections that only
+datagrams, 21 a second and one a second from one address, and 60 a second from a new one each time
+(faster than the room for pending handshakes empties); 19 connections that only
 answer pings; a car reported beside an honest one spinning at 3.4e38 rad/s; names and player
 actions that forge log lines, drive the terminal or span the screen. The attacker is closed (or,
 for a half-open connect, dropped) with its reason and named once; the log grows by a few lines an
@@ -22,12 +22,17 @@ class StrangersAtTheDoor(TownTest):
         a.check_bytes(self)
 
     def test_half_open_connects_from_one_address_are_dropped_and_it_is_named_once(self):
-        a = self.town.attack("half_open", "127.0.0.30", extra=("--for", "20"))
-        self.common(a)
-        named = a.attacker_lines()
-        self.assertEqual(len(named), 1, named)
-        self.assertIn("Network: 127.0.0.30 ", named[0])
-        self.assertFalse(a.attacker_connections(), "no half-open connect became a connection")
+        for attack, source, why in [
+            ("half_open", "127.0.0.30", "has too many handshakes pending"),
+            ("half_open_slow", "127.0.0.31", "left a connection half-open; dropped after 2 s"),
+        ]:
+            with self.subTest(attack):
+                a = self.town.attack(attack, source, extra=("--for", "20"))
+                self.common(a)
+                named = a.attacker_lines()
+                self.assertEqual(len(named), 1, named)
+                self.assertIn("Network: %s %s" % (source, why), named[0])
+                self.assertFalse(a.attacker_connections(), "no half-open connect became a connection")
 
     def test_half_open_connects_from_forged_addresses_name_a_few_and_count_the_rest(self):
         a = self.town.attack("half_open_forged", "127.0.0.40", extra=("--for", "20"))

@@ -216,6 +216,8 @@ ATTACKS = {
     "trailing_bytes": trailing_bytes,
     "amplify": amplify,
     "half_open": half_open,
+    # Fewer than an address may have pending at once: each is dropped at its own deadline.
+    "half_open_slow": lambda port: half_open(port, per_second=1),
     # Faster than the host's room for pending handshakes empties: the oldest give way.
     "half_open_forged": lambda port: half_open(port, per_second=60, forged=True),
     "squat": squat,
