@@ -33,7 +33,7 @@ const char* usageText() {
            "               this machine (the default of headless runs)\n"
            "  --game-version  announce and require this version instead of the build's own (for tests)\n"
            "  --connections-per-address  connections a server takes from one address (default 4)\n"
-           "  --player-request-deadline  seconds a server keeps a connection that asks for no player (default 5)\n"
+           "  --player-request-deadline  seconds a server keeps a connection that asks for no player (default 15)\n"
            "  --version    print the game's version\n";
 }
 
