@@ -39,8 +39,12 @@ enum class MsgKind : uint8_t {
     AddPlayer = 8,  // client → server: a player object for a slot, with a message attached
     Refused = 9,    // server → client: why the connection is closed
     Owner = 10,     // server → client: ownership or player slot of an existing object changed
+    Ping = 11,      // either way: the sender's clock, to be echoed
+    Pong = 12,      // either way: the clock of a ping, echoed at once
 };
 
+// How often each end of a connection measures its round trip, in unscaled seconds.
+inline constexpr double kPingInterval = 1.0;
 // Why a server closes a connection, as its client tells its player apart: the reasons a
 // Refused message gives (any other text reads as a removal with that reason), and the code a
 // server that stops disconnects its peers with (it closes its transport at once, so no message
@@ -181,6 +185,10 @@ private:
     // Closes the connections that have not asked for a player in time, and those that went past
     // a limit outside the decoders.
     void dropIdleConnections();
+    // The round trip: a ping is answered at once; a pong's echoed clock gives one sample.
+    void sendPings();
+    void answerPing(NetworkConnection* from, NetReader& r, bool& ok);
+    bool onPong(NetworkConnection& conn, NetReader& r);
     // Objects destroyed a moment ago, for the messages still on their way to them.
     void rememberGone(NetworkConnection& c, uint32_t netId);
     bool goneLately(NetworkConnection& c, uint32_t netId);
@@ -234,6 +242,7 @@ private:
     std::map<uint32_t, NetworkIdentity*> objects_;
     std::vector<GameObject*> startPositions_;
     Traffic traffic_;
+    double nextPingAt_ = 0;
 
     // While a scene loads, and through the frames right after it (the first starts and the first
     // draw of everything it made), the links are answered from a helper thread: a load slower

@@ -430,10 +430,12 @@ void buildCarPark(Engine& e, GameObject& root, const CityLayout& L) {
     addStrip(solid, {bb.centre().x, 0, bb.centre().z}, bb.size().x, bb.size().z, L.groundCell);
 }
 
+Vec2 harbourWaterSize(const CityLayout& L) { return {L.harbourWidth, L.landNorth - L.landSouth}; }
+
 void buildHarbour(Engine& e, GameObject& root, const CityLayout& L) {
     GameObject& harbour = e.createObject("harbour", &root);
     float landZ = L.landNorth - L.landSouth, midZ = (L.landNorth + L.landSouth) * 0.5f;
-    kit::spawnWater(e, {L.harbourWidth, landZ}, {L.quayEdgeX + L.harbourWidth * 0.5f, L.waterLevel, midZ}, &harbour);
+    kit::spawnWater(e, harbourWaterSize(L), {L.quayEdgeX + L.harbourWidth * 0.5f, L.waterLevel, midZ}, &harbour);
     // The quay wall: the face a falling car drops past, from the ground down into the water.
     MeshBuilder b("quay_wall");
     b.color(kit::palette::concrete);
@@ -441,6 +443,18 @@ void buildHarbour(Engine& e, GameObject& root, const CityLayout& L) {
     GameObject& wall = e.createObject("quay_wall", &harbour);
     wall.transform().setPosition({L.quayEdgeX - 0.5f, 0, midZ});
     kit::addMesh(wall, b.build(), false);
+}
+
+// Cars pass through the trees, but a chase camera must not end up inside one: the trunk and
+// the crown stand in the world on the layer only lines of sight meet.
+void addSightVolumes(GameObject& tree, int kind) {
+    for (const kit::TreePart& part : kit::treeParts(kind)) {
+        auto& capsule = tree.addComponent<CapsuleCollider>();
+        capsule.layer = layers::kSightOnly;
+        capsule.radius = part.radius;
+        capsule.height = std::max(part.top - part.bottom, 2 * part.radius);
+        capsule.center = {0, 0.5f * (part.bottom + part.top), 0};
+    }
 }
 
 // The walls round the land: concrete with a darker cap, solid where they are drawn.
@@ -479,6 +493,11 @@ void buildEdgeWalls(Engine& e, GameObject& root, const CityLayout& L) {
 
 }  // namespace
 
+void prepareCity(Engine& e, const CityLayout& L) {
+    for (const PlacedBuilding& b : L.buildings) kit::prepareBuilding(e, b.plan);
+    kit::prepareWater(e, harbourWaterSize(L));
+}
+
 GameObject& buildCity(Engine& e, const CityLayout& L) {
     if (!e.service<PhysicsWorld>()) e.log().error("city: the engine has no physics service; nothing in the city will be solid");
     if (L.roads.empty()) e.log().error("city: the layout has no roads");
@@ -494,7 +513,7 @@ GameObject& buildCity(Engine& e, const CityLayout& L) {
     GameObject& lights = e.createObject("street_lights", &root);
     for (const PlacedProp& p : L.streetLights) kit::spawnStreetLight(e, p.position, p.yaw, false, &lights);
     GameObject& trees = e.createObject("trees", &root);
-    for (const PlacedProp& p : L.trees) kit::spawnTree(e, p.kind, p.position, p.yaw, &trees);
+    for (const PlacedProp& p : L.trees) addSightVolumes(kit::spawnTree(e, p.kind, p.position, p.yaw, &trees), p.kind);
 
     for (const FallZone& z : L.fallZones) {
         GameObject& o = e.createObject(z.name, &root);

@@ -6,6 +6,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/TyreModel.h"
 #include "platform/physics/detail/Convert.h"
+#include "platform/physics/detail/WheelSets.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -136,7 +137,7 @@ public:
     Quat objectRotation(const BodyRecord& b) const;
 
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                      TriggerHits triggers);
+                                      TriggerHits triggers, const Rigidbody* ignore = nullptr);
 
     // ---- filters -----------------------------------------------------------------------
     bool layersCollide(int a, int b) const { return (layerMatrix_[a & 31] >> (b & 31)) & 1u; }
@@ -209,6 +210,7 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    WheelSets wheelSets_;  // the one action that steps every body's wheels
 
     std::vector<std::unique_ptr<BodyRecord>> bodies_;
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;

@@ -12,6 +12,7 @@
 #include "platform/render/Render.h"
 #include "platform/render/kit/Palette.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,6 +91,8 @@ GameObject& spawnCriminalCar(Engine& engine, int variant, GameObject* parent = n
 // Everyday cars in soft paints (variants wrap around).
 GameObject& spawnTrafficCar(Engine& engine, int variant, GameObject* parent = nullptr);
 
+// Gives a car that has none the police cars' light bar on its roof (an unmarked car's).
+void addRoofLightBar(GameObject& car, CarModel model);
 // Switches the light bar's halves on or off (their glow and their lights). No-op without a bar.
 void setLightBar(GameObject& car, bool red, bool blue);
 void setHeadlights(GameObject& car, bool on);
@@ -157,6 +160,9 @@ struct BuildingPlan {
 std::shared_ptr<Mesh> buildingMesh(const BuildingPlan& plan, bool distant = false);
 GameObject& spawnBuilding(Engine& engine, const BuildingPlan& plan, Vec3 position, float yawDeg = 0,
                           GameObject* parent = nullptr);
+// Starts making the building's meshes on the renderer's worker (Resources::prepareMesh), so
+// that spawning it later finds them made.
+void prepareBuilding(Engine& engine, const BuildingPlan& plan);
 
 // ---- props and nature ------------------------------------------------------------------
 
@@ -176,6 +182,13 @@ std::shared_ptr<Mesh> terrainMesh(float size, int cells, float height, uint32_t 
 std::shared_ptr<Mesh> sidewalkMesh(Vec2 size, float grassInset = -1);
 
 GameObject& spawnTree(Engine& engine, int kind, Vec3 position, float yawDeg = 0, GameObject* parent = nullptr);
+// The room a tree of this kind takes up, for what must see it (a camera's line of sight): the
+// trunk and then the crown, each an upright capsule, in metres above the tree's foot.
+struct TreePart {
+    float radius;
+    float bottom, top;
+};
+std::array<TreePart, 2> treeParts(int kind);
 // A street lamp; `lit` adds its light (for night scenes).
 GameObject& spawnStreetLight(Engine& engine, Vec3 position, float yawDeg = 0, bool lit = false,
                              GameObject* parent = nullptr);
@@ -184,6 +197,8 @@ GameObject& spawnBarrier(Engine& engine, Vec3 position, float yawDeg = 0, GameOb
 GameObject& spawnJerseyBarrier(Engine& engine, Vec3 position, float yawDeg = 0, GameObject* parent = nullptr);
 GameObject& spawnRamp(Engine& engine, Vec3 size, Vec3 position, float yawDeg = 0, GameObject* parent = nullptr);
 GameObject& spawnWater(Engine& engine, Vec2 size, Vec3 position, GameObject* parent = nullptr);
+// Starts making the water's mesh ahead of spawnWater, as prepareBuilding does.
+void prepareWater(Engine& engine, Vec2 size);
 GameObject& spawnGround(Engine& engine, Vec2 size, Vec3 position, GameObject* parent = nullptr);
 
 // Attaches a mesh renderer with a shared plain material (vertex colours only).

@@ -243,6 +243,15 @@ std::shared_ptr<Mesh> sidewalkMesh(Vec2 size, float grassInset) {
     return b.build();
 }
 
+// Round the trunks and crowns that treeMesh draws, a little generous.
+std::array<TreePart, 2> treeParts(int kind) {
+    switch (((kind % 3) + 3) % 3) {
+        case 0: return {{{0.25f, 0, 2.6f}, {1.75f, 1.85f, 5.0f}}};
+        case 1: return {{{0.22f, 0, 3.4f}, {1.35f, 2.4f, 7.0f}}};
+        default: return {{{0.22f, 0, 1.2f}, {1.6f, 1.0f, 5.5f}}};
+    }
+}
+
 // ---- spawning -------------------------------------------------------------------------
 
 GameObject& spawnTree(Engine& engine, int kind, Vec3 position, float yawDeg, GameObject* parent) {
@@ -298,15 +307,24 @@ GameObject& spawnRamp(Engine& engine, Vec3 size, Vec3 position, float yawDeg, Ga
     return o;
 }
 
+namespace {
+
+std::string waterKey(Vec2 size) { return fmt::format("kit/water/{}/{}", size.x, size.y); }
+
+}  // namespace
+
 GameObject& spawnWater(Engine& engine, Vec2 size, Vec3 position, GameObject* parent) {
     GameObject& o = detail::place(engine, "water", position, 0, parent);
     auto mat = Material::make("water", palette::water.withAlpha(0.82f));
     mat->transparent = true;
     mat->specular = 0.9f;
     mat->shininess = 80;
-    std::string key = fmt::format("kit/water/{}/{}", size.x, size.y);
-    addMeshInPieces(o, detail::cachedMesh(engine, key, [size] { return waterMesh(size); }), mat, 60);
+    addMeshInPieces(o, detail::cachedMesh(engine, waterKey(size), [size] { return waterMesh(size); }), mat, 60);
     return o;
+}
+
+void prepareWater(Engine& engine, Vec2 size) {
+    detail::prepareMesh(engine, waterKey(size), [size] { return waterMesh(size); });
 }
 
 GameObject& spawnGround(Engine& engine, Vec2 size, Vec3 position, GameObject* parent) {
