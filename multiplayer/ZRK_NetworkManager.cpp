@@ -184,12 +184,14 @@ void ZRK_NetworkManager::onStopClient() {
 void ZRK_NetworkManager::onServerDisconnect(NetworkConnection& conn) {
     std::erase_if(waiting_, [&](const Placement& p) { return p.connectionId == conn.connectionId(); });
     lastCarAt_.erase(conn.connectionId());
+    respawnsDue_.erase(conn.connectionId());
     NetworkManager::onServerDisconnect(conn);
 }
 
 void ZRK_NetworkManager::onStopServer() {
     waiting_.clear();
     lastCarAt_.clear();
+    respawnsDue_.clear();
 }
 
 void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSlot, NetReader* extraMessage) {
@@ -233,12 +235,26 @@ void ZRK_NetworkManager::respawnAsked(NetworkConnection& conn, const GameObject&
     const double now = engine().time().time();
     auto [last, first] = lastCarAt_.try_emplace(conn.connectionId(), -1e9);
     if (now - last->second < RespawnEvery) {
-        refuseRequest(conn, fmt::format("connection {} asked for a fresh car {:.1f} s after its last one", conn.connectionId(),
-                                        now - last->second));
+        if (!respawnsDue_.insert(conn.connectionId()).second) {
+            refuseRequest(conn, fmt::format("connection {} asked for a fresh car {:.1f} s after its last one, with one waiting",
+                                            conn.connectionId(), now - last->second));
+            return;
+        }
+        startRoutine(respawnWhenDue(conn.connectionId(), car.id(), slot, vehicle, RespawnEvery - (now - last->second)));
         return;
     }
     last->second = now;
     respawnPlayer(conn, slot, vehicle);
+}
+
+Routine ZRK_NetworkManager::respawnWhenDue(int connectionId, uint64_t carId, int slot, int32_t vehicle, double wait) {
+    co_await WaitSeconds{wait};
+    if (!respawnsDue_.erase(connectionId)) co_return;  // the connection went meanwhile
+    NetworkConnection* conn = connection(connectionId);
+    GameObject* car = conn ? conn->playerObject(slot) : nullptr;
+    if (!car || car->id() != carId) co_return;  // replaced meanwhile (a fall out of the town)
+    lastCarAt_[connectionId] = engine().time().time();
+    respawnPlayer(*conn, slot, vehicle);
 }
 
 void ZRK_NetworkManager::respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle) {

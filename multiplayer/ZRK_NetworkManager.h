@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,9 @@ public:
     void respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle);
     // Server: a player's own ask for a fresh car, for `car`. Taken only for the connection's
     // current car, and no sooner than RespawnEvery after the car was made or the last ask was
-    // taken; anything else is a refused request.
+    // taken: an ask that comes sooner waits for its time (the player's clock and the server's
+    // need not agree, and an honest ask must not be lost), a second one meanwhile is refused,
+    // as is an ask for any other car.
     void respawnAsked(NetworkConnection& conn, const GameObject& car, int slot, int32_t vehicle);
     // Server: shows `message` to that connection's player on its message line.
     void tellPlayer(NetworkConnection& conn, const std::string& message);
@@ -134,6 +137,9 @@ private:
     // False while no start position is clear; true once it is done (or can never be).
     bool tryPlace(const Placement& placement);
     Routine placeWhenClear();
+    // An early ask for a fresh car, taken once the pace allows if the car is still the
+    // connection's own then.
+    Routine respawnWhenDue(int connectionId, uint64_t carId, int slot, int32_t vehicle, double wait);
 
     void clearForJoin();
     void enteredGame();
@@ -149,6 +155,7 @@ private:
     std::vector<Placement> waiting_;
     // Server: when each connection's car was last made, or its last respawn asked for.
     std::map<int, double> lastCarAt_;
+    std::set<int> respawnsDue_;  // connections whose early ask waits for its time
     bool placing_ = false;  // placeWhenClear runs
 };
 

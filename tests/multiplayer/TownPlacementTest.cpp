@@ -162,23 +162,32 @@ TEST(TownPlacement, APlayerRespawnsOnlyItsOwnCarAndNoSoonerThanThePanelCan) {
     EXPECT_GE(every, 1.0f);
     EXPECT_LT(every, 3.0f) << "sooner than the pause panel's respawn can ask";
 
+    // An ask sooner than the pace allows is not lost: its car comes once the pace allows (the
+    // player's clock and the server's need not agree). A second early ask meanwhile is refused.
     struct Ask {
         const char* what;
         float waitSeconds;  // after the last car was made
-        bool taken;
+        int asks;
+        bool refused;
     } asks[] = {
-        {"at once after joining", 0.2f, false},
-        {"once the pace allows", every + 0.2f, true},
-        {"at once after the fresh car", 0.2f, false},
-        {"again once the pace allows", every + 0.2f, true},
+        {"at once after joining", 0.2f, 1, false},
+        {"twice at once after the fresh car", 0.2f, 2, true},
+        {"once the pace allows", every + 0.2f, 1, false},
     };
     for (const Ask& a : asks) {
         SCOPED_TRACE(a.what);
         runFrames(all, static_cast<int>(a.waitSeconds * 60));
         host.engine.log().clear();
-        ask();
-        EXPECT_EQ(newCarWithin(60), a.taken);
-        EXPECT_EQ(host.engine.log().contains("s after its last one"), !a.taken);
+        const uint32_t before = c.localVehicle()->netId();
+        for (int i = 0; i < a.asks; ++i) ask();
+        const float early = std::max(0.0f, every - a.waitSeconds);
+        if (early > 0.5f) {
+            runFrames(all, static_cast<int>((early - 0.4f) * 60));
+            EXPECT_EQ(c.localVehicle()->netId(), before) << "no sooner than the pace allows";
+        }
+        EXPECT_TRUE(newCarWithin(90)) << "the ask is taken";
+        EXPECT_EQ(host.engine.log().contains("with one waiting"), a.refused);
+        EXPECT_EQ(host.vehicles().size(), 2u) << "one fresh car, however many asks";
     }
     // The host's car is not the client's to respawn: the layer refuses the command.
     runFrames(all, static_cast<int>((every + 0.2f) * 60));
