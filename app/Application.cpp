@@ -14,6 +14,7 @@
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
 #include "multiplayer/BotDriver.h"
+#include "multiplayer/CarCensus.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Scene.h"
 #include "platform/net/NetworkWorld.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 #include <thread>
@@ -63,6 +65,15 @@ public:
             return frameCosts_[std::min(frameCosts_.size() - 1, static_cast<size_t>(q * static_cast<double>(frameCosts_.size())))];
         };
         size_t clients = world_.connections().size();
+        const CarCensus seen = takeCarCensus(world_.engine());
+        // What each connection was sent (the layer's bytes, before compression), to tell one
+        // player's share from another's.
+        std::string perConnection;
+        for (NetworkConnection* c : world_.connections()) {
+            auto before = queued_.find(c->connectionId());
+            perConnection += fmt::format("{}{}:{:.0f}", perConnection.empty() ? "" : ",", c->connectionId(),
+                                         static_cast<double>(c->bytesQueued() - (before == queued_.end() ? 0 : before->second)) / span);
+        }
         TransportStats wire = world_.serverStats();
         const NetworkWorld::Traffic& t = world_.serverTraffic();
         double perClient = clients ? 1.0 / (span * static_cast<double>(clients)) : 0;
@@ -71,7 +82,7 @@ public:
         log.info("Server load: clients={} net_objects={} scene_objects={} rss_kib={} frames={} frame_ms_median={:.3f} "
                  "frame_ms_p99={:.3f} frame_ms_max={:.3f} sent_B_per_client_s={:.0f} received_B_per_client_s={:.0f} "
                  "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f} compressed_B_per_client_s={:.0f} "
-                 "codec_ms_per_frame={:.3f}",
+                 "codec_ms_per_frame={:.3f} cars={} cars_impossible={} connection_layer_B_s={}",
                  clients, world_.objects().size(), sceneObjects, residentKiB(), frameCosts_.size(), 1000 * quantile(0.5),
                  1000 * quantile(0.99), 1000 * frameCosts_.back(),
                  static_cast<double>(wire.bytesSent - wire_.bytesSent) * perClient,
@@ -79,7 +90,8 @@ public:
                  static_cast<double>(t.layerBytes - traffic_.layerBytes) * perClient,
                  static_cast<double>(t.floorBytes - traffic_.floorBytes) * perClient,
                  static_cast<double>(wire.payloadSentCompressed - wire_.payloadSentCompressed) * perClient,
-                 1000 * (wire.codecSeconds - wire_.codecSeconds) / static_cast<double>(frameCosts_.size()));
+                 1000 * (wire.codecSeconds - wire_.codecSeconds) / static_cast<double>(frameCosts_.size()), seen.cars,
+                 seen.impossible(), perConnection.empty() ? "-" : perConnection);
         restart(now);
     }
 
@@ -89,12 +101,15 @@ private:
         frameCosts_.clear();
         wire_ = world_.serverStats();
         traffic_ = world_.serverTraffic();
+        queued_.clear();
+        for (NetworkConnection* c : world_.connections()) queued_[c->connectionId()] = c->bytesQueued();
     }
     NetworkWorld& world_;
     double since_ = 0;
     std::vector<double> frameCosts_;
     TransportStats wire_;
     NetworkWorld::Traffic traffic_;
+    std::map<int, uint64_t> queued_;  // each connection's bytes at the start of the stretch
 };
 }  // namespace
 
@@ -143,6 +158,8 @@ void Application::installServices() {
     net.gameVersion = cl_.gameVersion.value_or(buildVersion());
     net.serverName = cl_.serverName.value_or("");
     if (cl_.discoveryPort) net.discoveryPort = *cl_.discoveryPort;
+    if (cl_.connectionsPerAddress) net.connectionsPerAddress = *cl_.connectionsPerAddress;
+    if (cl_.playerRequestDeadline) net.playerRequestDeadline = *cl_.playerRequestDeadline;
     // Tests run headless on shared machines: their lobbies stay off the machine's networks
     // unless a test says otherwise.
     net.discoverOnNetwork = cl_.discoverOnNetwork.value_or(!cl_.headless);

@@ -13,7 +13,7 @@ const char* usageText() {
            "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S] [--net-timeout S]\n"
            "                   [--server-name NAME] [--night] [--discovery-port N] [--discovery network|local]\n"
            "                   [--game-version MAJOR.MINOR.PATCH] [--version]\n"
-           "                   [--render-scale auto|S]\n"
+           "                   [--render-scale auto|S] [--connections-per-address N] [--player-request-deadline S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
            "  --drive      answer JSON requests on standard input, one per line\n"
            "  --data-dir   where the saved progress lives\n"
@@ -34,6 +34,8 @@ const char* usageText() {
            "  --discovery  where the lobby looks for games: every network this machine is on, or only\n"
            "               this machine (the default of headless runs)\n"
            "  --game-version  announce and require this version instead of the build's own (for tests)\n"
+           "  --connections-per-address  connections a server takes from one address (default 4)\n"
+           "  --player-request-deadline  seconds a server keeps a connection that asks for no player (default 15)\n"
            "  --version    print the game's version\n";
 }
 
@@ -69,6 +71,15 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return false;
             }
             out = t;
+            return true;
+        };
+        // A whole number within a range.
+        auto whole = [&](int lo, int hi, int& out) {
+            if (!value(v)) return false;
+            if (!parseNumber(v, out) || out < lo || out > hi) {
+                error = a + " needs a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + v + "'";
+                return false;
+            }
             return true;
         };
         if (a == "--headless") {
@@ -144,6 +155,14 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.renderScale = scale;
+        } else if (a == "--connections-per-address") {
+            int n = 0;
+            if (!whole(1, 256, n)) return std::nullopt;
+            cl.connectionsPerAddress = n;
+        } else if (a == "--player-request-deadline") {
+            double t = 0;
+            if (!seconds(1, 3600, "1 to 3600", t)) return std::nullopt;
+            cl.playerRequestDeadline = t;
         } else if (a == "--stage-slow-load") {
             // Test staging, left out of the usage: a player has no use for a slower load.
             if (!value(v)) return std::nullopt;

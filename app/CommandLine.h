@@ -50,6 +50,10 @@ struct CommandLine {
     // ("network") or only this machine ("local"); unset, headless runs look only here.
     std::optional<uint16_t> discoveryPort;
     std::optional<bool> discoverOnNetwork;
+    // A server's guards: connections taken from one address, and seconds a connection may go
+    // without asking for a player (unset: the layer's defaults).
+    std::optional<int> connectionsPerAddress;
+    std::optional<double> playerRequestDeadline;
     // Announce another version than this build's, to try what a peer of another one meets.
     std::optional<std::string> gameVersion;
 };

@@ -97,8 +97,9 @@ public:
 struct Node {
     Engine engine;
     NetworkManager* manager = nullptr;
-    explicit Node(const char* name) : engine(EngineConfig{.logName = name, .logToStderr = false, .seed = 1}) {
-        engine.addService(std::make_unique<NetworkService>(engine));
+    explicit Node(const char* name, NetworkSettings settings = {})
+        : engine(EngineConfig{.logName = name, .logToStderr = false, .seed = 1}) {
+        engine.addService(std::make_unique<NetworkService>(engine, settings));
         engine.registerScene("bench_town", 0, [](Engine& e) {
             for (int i = 0; i < 64; ++i) {
                 auto& s = e.createObject("start" + std::to_string(i));
@@ -127,8 +128,15 @@ struct Node {
     NetworkWorld& world() { return engine.service<NetworkService>()->world(); }
 };
 
+// Every player of the benchmark connects from this machine.
+inline NetworkSettings simulatedServerSettings() {
+    NetworkSettings s;
+    s.connectionsPerAddress = 64;
+    return s;
+}
+
 struct SimulatedTown {
-    Node server{"server"};
+    Node server{"server", simulatedServerSettings()};
     std::vector<std::unique_ptr<Node>> clients;
     int players;
 

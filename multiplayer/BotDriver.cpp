@@ -1,6 +1,7 @@
 #include "multiplayer/BotDriver.h"
 
 #include "game/Session.h"
+#include "multiplayer/CarCensus.h"
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
 #include "multiplayer/ZRK_MenuManager.h"
@@ -65,9 +66,11 @@ void BotDriver::update() {
     }
     if ((reportIn_ -= dt) <= 0) {
         reportIn_ = ReportEvery;
-        engine().log().info("Bot {}: phase={} joins={} cars={} driven_m={:.0f} speed_kmh={:.0f} honks={} lights={} crashes={} respawns={}",
+        const CarCensus seen = takeCarCensus(engine());
+        engine().log().info("Bot {}: phase={} joins={} cars={} driven_m={:.0f} speed_kmh={:.0f} honks={} lights={} crashes={} "
+                            "respawns={} cars_seen={} cars_impossible={}",
                             BotName, Phase, Joins, CarsDriven, DrivenMetres, SpeedKmh, Honks, LightToggles, Crashes,
-                            Respawns);
+                            Respawns, seen.cars, seen.impossible());
     }
     const std::string& scene = engine().activeScene().name();
     if (scene == kMenuScene) {

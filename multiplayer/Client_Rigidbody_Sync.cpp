@@ -1,5 +1,7 @@
 #include "multiplayer/Client_Rigidbody_Sync.h"
 
+#include "multiplayer/Server_MotionCheck.h"
+
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/net/NetworkManager.h"
@@ -54,6 +56,12 @@ void Client_Rigidbody_Sync::TransmitVelocity() {
 }
 
 void Client_Rigidbody_Sync::DoCmdProvideVelocityToServer(Vec3 vel, Vec3 avel) {
+    // A remote owner's report is held to its car's envelope (Server_MotionCheck).
+    if (Server_MotionCheck* check = Server_MotionCheck::forRemoteOwner(*this)) {
+        Server_MotionCheck::Held held;
+        check->takeVelocity(vel, avel, held);
+        check->logHeld(*this, held);
+    }
     syncVelocity = vel;
     syncAngularVelocity = avel;
     ++velocitiesReceived_;

@@ -1,5 +1,7 @@
 #include "multiplayer/Client_Transform_Sync.h"
 
+#include "multiplayer/Server_MotionCheck.h"
+
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/net/NetworkManager.h"
@@ -97,14 +99,26 @@ void Client_Transform_Sync::LerpTransform() {
     t.setPosition(current + (syncPos.get() - current) * g);
 }
 
+// A remote owner's report is taken only as far as its car could have moved (Server_MotionCheck).
 void Client_Transform_Sync::DoCmdProvidePositionToServer(Vec3 pos) {
-    syncPos = pos;
     ++positionsReceived_;
+    if (Server_MotionCheck* check = Server_MotionCheck::forRemoteOwner(*this)) {
+        Server_MotionCheck::Held held;
+        pos = check->takePosition(pos, syncPos.get(), held);
+        check->logHeld(*this, held);
+    }
+    syncPos = pos;
 }
 
 void Client_Transform_Sync::DoCmdProvideRotationToServer(Quat rot) {
-    syncRot = rot;
     ++rotationsReceived_;
+    if (Server_MotionCheck* check = Server_MotionCheck::forRemoteOwner(*this)) {
+        Server_MotionCheck::Held held;
+        const bool taken = check->takeRotation(rot, held);
+        check->logHeld(*this, held);
+        if (!taken) return;
+    }
+    syncRot = rot;
 }
 
 }  // namespace ic

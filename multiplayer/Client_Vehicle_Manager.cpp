@@ -4,11 +4,13 @@
 #include "multiplayer/Client_Rigidbody_Sync.h"
 #include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_Vehicle_Local.h"
+#include "multiplayer/PlayerName.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/LogText.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/kit/Kit.h"
@@ -18,6 +20,9 @@
 #include "vehicle/CarController_Unet.h"
 #include "vehicle/CarUserControl_Unet.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -72,8 +77,10 @@ void Client_Vehicle_Manager::OnSirenChange(bool on) {
 void Client_Vehicle_Manager::onCollisionEnter(const Collision& collision) {
     if (!hasAuthority()) return;
     // Half-way speeds round to the even number, as the damage table was tuned.
-    double hit = std::nearbyint(static_cast<double>(collision.relativeVelocity.length()));
-    PlayerHealth = static_cast<int32_t>(static_cast<double>(PlayerHealth) - hit);
+    const double hit = std::nearbyint(static_cast<double>(collision.relativeVelocity.length()));
+    if (!std::isfinite(hit)) return;  // no contact of two bodies that are numbers
+    // Down to the bottom of the range and no further: health never wraps round to full.
+    PlayerHealth = static_cast<int32_t>(std::max(static_cast<double>(PlayerHealth) - hit, static_cast<double>(INT32_MIN)));
     if (PlayerHealth > 40) return;
     if (syncPlayerDmgState.get() >= 3) CmdSendServerMyNewHealth(2);
     // On the host the state above is already 2 here; on a client it still reads 3.
@@ -188,7 +195,8 @@ void Client_Vehicle_Manager::ApplyPlayerActions(std::string Action) {
             }
         }
     } catch (const std::exception&) {
-        engine().log().error("{}: player action text '{}' does not parse; the rest of it is not applied", gameObject().name(), Action);
+        engine().log().error("{}: player action text {} does not parse; the rest of it is not applied", gameObject().name(),
+                             logText(Action));
     }
 }
 
@@ -244,17 +252,73 @@ int32_t Client_Vehicle_Manager::DataToEmpty(const std::string& data) const { ret
 
 // ---- command bodies --------------------------------------------------------------------------
 
-void Client_Vehicle_Manager::DoCmdSendServerMyName(std::string MyName) { syncPlayerName = MyName; }
-void Client_Vehicle_Manager::DoCmdSendServerMyNewHealth(int32_t NewDamageState) { syncPlayerDmgState = NewDamageState; }
+// Every player sees the name: it keeps the lobby's rule, or the car goes by one the server gives
+// it, and its player is told why (once a car: a stream of names costs no stream of notices).
+void Client_Vehicle_Manager::DoCmdSendServerMyName(std::string MyName) {
+    const PlayerNameCheck check = checkPlayerName(MyName);
+    if (check.problem.empty()) {
+        syncPlayerName = check.name;
+        return;
+    }
+    NetworkConnection* owner = connectionToClient();
+    const std::string standIn = "Player " + std::to_string(owner ? owner->connectionId() : 0);
+    refuse(fmt::format("{}: connection {} sent the name {} ({}); it goes by {}", gameObject().name(),
+                       owner ? owner->connectionId() : 0, logText(MyName), check.problem, standIn));
+    if (ZRK_NetworkManager* manager = sessionManager(); manager && owner && !nameRefusalTold_)
+        manager->tellPlayer(*owner, "The server refused your name. " + check.problem + " You play as " + standIn + ".");
+    nameRefusalTold_ = true;
+    syncPlayerName = standIn;
+}
+
+// The owner sends only the states 2, 1 and 0, and the template starts at 3.
+void Client_Vehicle_Manager::DoCmdSendServerMyNewHealth(int32_t NewDamageState) {
+    if (NewDamageState < 0 || NewDamageState > 3) {
+        refuse(fmt::format("damage state {} for {} is none a car has", NewDamageState, gameObject().name()));
+        return;
+    }
+    syncPlayerDmgState = NewDamageState;
+}
+
+// Every copy parses the text the server keeps: it takes only the texts a client's requests make.
 void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncAction) {
-    syncPlayerAction = syncAction;
     ++actionsReceived_;
+    if (!isPlayerActionText(syncAction)) {
+        refuse(fmt::format("player action text {} for {} is none a client sends", logText(syncAction), gameObject().name()));
+        return;
+    }
+    syncPlayerAction = syncAction;
+}
+
+bool Client_Vehicle_Manager::isPlayerActionText(const std::string& text) {
+    auto value = [&](std::string_view piece, std::string_view symbol, int32_t& out) {
+        if (piece.substr(0, symbol.size()) != symbol) return false;
+        piece.remove_prefix(symbol.size());
+        auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), out);
+        return ec == std::errc() && end == piece.data() + piece.size();
+    };
+    const size_t a = text.find(','), b = a == std::string::npos ? a : text.find(',', a + 1);
+    if (b == std::string::npos) return false;
+    const std::string_view t(text);
+    int32_t h = 0, n = 0, e = 0;
+    return value(t.substr(0, a), HEADLIGHT_SYMBOL, h) && value(t.substr(a + 1, b - a - 1), HORN_SYMBOL, n) &&
+           value(t.substr(b + 1), EmptyAction_SYMBOL, e) && (h == 0 || h == 1) && (n == 0 || n == 1) &&
+           text == ValuesToData(h, n, e);
+}
+
+ZRK_NetworkManager* Client_Vehicle_Manager::sessionManager() const {
+    GameObject* holder = engine().find(ZRK_NetworkManager::kObjectName);
+    return holder ? holder->getComponent<ZRK_NetworkManager>() : nullptr;
+}
+
+void Client_Vehicle_Manager::refuse(const std::string& why) {
+    NetworkConnection* owner = connectionToClient();
+    ZRK_NetworkManager* manager = sessionManager();
+    if (owner && manager) manager->refuseRequest(*owner, why);
 }
 void Client_Vehicle_Manager::DoCmdSendServerMySiren(bool on) { sirenOn = on; }
 
 void Client_Vehicle_Manager::DoCmdTellServerToRespawn(int32_t SelectVehicle) {
-    GameObject* holder = engine().find(ZRK_NetworkManager::kObjectName);
-    auto* manager = holder ? holder->getComponent<ZRK_NetworkManager>() : nullptr;
+    ZRK_NetworkManager* manager = sessionManager();
     NetworkConnection* owner = connectionToClient();
     if (!manager || !owner) {
         engine().log().error("{}: respawn without a network manager or an owner; nothing made", gameObject().name());
@@ -262,7 +326,7 @@ void Client_Vehicle_Manager::DoCmdTellServerToRespawn(int32_t SelectVehicle) {
     }
     // The fresh car goes to the next start position in turn where no car stands (or waits for
     // one); it replaces every player object of the owner, this one included.
-    manager->respawnPlayer(*owner, playerControllerId() < 0 ? 0 : playerControllerId(), SelectVehicle);
+    manager->respawnAsked(*owner, gameObject(), playerControllerId() < 0 ? 0 : playerControllerId(), SelectVehicle);
 }
 
 // ---- tables ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "platform/core/Routine.h"
 #include "platform/net/NetworkBehaviour.h"
+#include "platform/net/PeerLimits.h"
 
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ class CarController_Unet;
 class CarUserControl_Unet;
 class Client_Vehicle_Local;
 class Rigidbody;
+class ZRK_NetworkManager;
 namespace kit {
 class LightBarFlasher;
 }
@@ -70,7 +72,9 @@ public:
 
     Command<std::string> CmdSendServerMyName{this, "CmdSendServerMyName", &Self::DoCmdSendServerMyName};
     Command<int32_t> CmdSendServerMyNewHealth{this, "CmdSendServerMyNewHealth", &Self::DoCmdSendServerMyNewHealth};
-    Command<int32_t> CmdTellServerToRespawn{this, "CmdTellServerToRespawn", &Self::DoCmdTellServerToRespawn};
+    // A respawn builds a car and sends it to everyone: it costs the owner's budget accordingly.
+    Command<int32_t> CmdTellServerToRespawn{this, "CmdTellServerToRespawn", &Self::DoCmdTellServerToRespawn, 0,
+                                            peerlimits::kBuildObjectCost};
     Command<std::string> CmdSendServerMyPlayerAction{this, "CmdSendServerMyPlayerAction", &Self::DoCmdSendServerMyPlayerAction};
     Command<bool> CmdSendServerMySiren{this, "CmdSendServerMySiren", &Self::DoCmdSendServerMySiren};
 
@@ -113,6 +117,8 @@ public:
     void DoCmdSendServerMyNewHealth(int32_t NewDamageState);
     void DoCmdTellServerToRespawn(int32_t SelectVehicle);
     void DoCmdSendServerMyPlayerAction(std::string syncAction);
+    // A text RequestPlayerActionSyncing makes: "[HL]h,[Horn]n,[EA]e" with h and n 0 or 1.
+    static bool isPlayerActionText(const std::string& text);
     void DoCmdSendServerMySiren(bool on);
 
     const Operations* operations() const override;
@@ -136,7 +142,12 @@ private:
     void startHorn() { RequestPlayerActionSyncing("StartHorn"); }
     void stopHorn() { RequestPlayerActionSyncing("StopHorn"); }
 
+    ZRK_NetworkManager* sessionManager() const;
+    // Server side: turns down a command of the owner's that no client of ours sends.
+    void refuse(const std::string& why);
+
     int countdowns_ = 0;
+    bool nameRefusalTold_ = false;  // server side
     int32_t startHealth_ = 100;
     double explosionAt_ = -1;
     int actionsReceived_ = 0;

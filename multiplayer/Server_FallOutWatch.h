@@ -23,6 +23,10 @@ public:
     std::vector<GameObject*> FallOutVolumes;
     // A car lower than this, anywhere, has fallen through or off the town.
     float StreetLevel = -1;
+    // The box a car can be in at all, the fall-out volumes included: what a client reports of
+    // its car beyond it is no motion of a car (Server_MotionCheck).
+    Vec3 TownMin{-1e4f, -1e4f, -1e4f};
+    Vec3 TownMax{1e4f, 1e4f, 1e4f};
 
     void fixedUpdate() override;
     bool hasFallen(Vec3 position) const;

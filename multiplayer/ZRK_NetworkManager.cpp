@@ -40,6 +40,7 @@ const Fields* ZRK_NetworkManager::fields() const {
                                           })
                                 .computed("refusedRequests", [](const ZRK_NetworkManager& m) { return m.refusedRequests(); })
                                 .field("StartClearance", &ZRK_NetworkManager::StartClearance)
+                                .field("RespawnEvery", &ZRK_NetworkManager::RespawnEvery)
                                 .computed("placementsWaiting", [](const ZRK_NetworkManager& m) { return m.placementsWaiting(); });
     return &f;
 }
@@ -179,47 +180,88 @@ void ZRK_NetworkManager::onStopClient() {
 
 // ---- server events -----------------------------------------------------------------------------
 
-void ZRK_NetworkManager::onServerConnect(NetworkConnection& conn) {
-    engine().log().info("ZRK_NetworkManager: connection {} from {}", conn.connectionId(), conn.address());
-    NetworkManager::onServerConnect(conn);
-}
-
+// The layer logs each connection and its end: a stranger's connections cost no more lines here.
 void ZRK_NetworkManager::onServerDisconnect(NetworkConnection& conn) {
-    engine().log().info("ZRK_NetworkManager: connection {} from {} ended", conn.connectionId(), conn.address());
     std::erase_if(waiting_, [&](const Placement& p) { return p.connectionId == conn.connectionId(); });
+    lastCarAt_.erase(conn.connectionId());
+    respawnsDue_.erase(conn.connectionId());
     NetworkManager::onServerDisconnect(conn);
 }
 
-void ZRK_NetworkManager::onStopServer() { waiting_.clear(); }
+void ZRK_NetworkManager::onStopServer() {
+    waiting_.clear();
+    lastCarAt_.clear();
+    respawnsDue_.clear();
+}
 
 void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSlot, NetReader* extraMessage) {
+    // One car a connection: a client asks for its car once a scene, and a wreck or a fall
+    // replaces the car it has.
+    if (!conn.playerObjects().empty() || waitingToPlace(conn)) {
+        refuseRequest(conn, fmt::format("connection {} asked for a car while it has one", conn.connectionId()));
+        return;
+    }
     ChosenVehicleMessage message;
-    if (!extraMessage || !extraMessage->read(message)) {
-        engine().log().error("ZRK_NetworkManager: connection {} asked for a player without a readable vehicle choice",
-                             conn.connectionId());
+    if (!extraMessage || !extraMessage->read(message) || !extraMessage->atEnd()) {
+        logFromPeer(conn, LogLevel::Error,
+                    fmt::format("ZRK_NetworkManager: connection {} asked for a player without a readable vehicle choice",
+                                conn.connectionId()));
         refuse(conn, -1, "The server could not read your vehicle choice.");
         return;
     }
     // The client decides what it drives, but only from the list: a number past its end makes nothing.
     if (message.ChosenVehicle < 0 || message.ChosenVehicle >= static_cast<int32_t>(PlayerPrefabs.size())) {
-        engine().log().error("ZRK_NetworkManager: connection {} chose vehicle {}, but there are only {}", conn.connectionId(),
-                             message.ChosenVehicle, PlayerPrefabs.size());
+        logFromPeer(conn, LogLevel::Error,
+                    fmt::format("ZRK_NetworkManager: connection {} chose vehicle {}, but there are only {}",
+                                conn.connectionId(), message.ChosenVehicle, PlayerPrefabs.size()));
         refuse(conn, message.ChosenVehicle,
                "Vehicle " + std::to_string(message.ChosenVehicle) + " does not exist on this server. Choose another one.");
         return;
     }
     if (startPositions().empty()) {
-        engine().log().error("ZRK_NetworkManager: the scene has no start position for connection {}", conn.connectionId());
+        logFromPeer(conn, LogLevel::Error,
+                    fmt::format("ZRK_NetworkManager: the scene has no start position for connection {}", conn.connectionId()));
         refuse(conn, message.ChosenVehicle, "The server's scene has no place to start. Try another server.");
         return;
     }
     place(conn, {conn.connectionId(), playerSlot, message.ChosenVehicle, false, 0});
 }
 
+void ZRK_NetworkManager::respawnAsked(NetworkConnection& conn, const GameObject& car, int slot, int32_t vehicle) {
+    if (conn.playerObject(slot) != &car) {
+        refuseRequest(conn, fmt::format("connection {} asked to respawn {}, which is not its car", conn.connectionId(), car.name()));
+        return;
+    }
+    const double now = engine().time().time();
+    auto [last, first] = lastCarAt_.try_emplace(conn.connectionId(), -1e9);
+    if (now - last->second < RespawnEvery) {
+        if (!respawnsDue_.insert(conn.connectionId()).second) {
+            refuseRequest(conn, fmt::format("connection {} asked for a fresh car {:.1f} s after its last one, with one waiting",
+                                            conn.connectionId(), now - last->second));
+            return;
+        }
+        startRoutine(respawnWhenDue(conn.connectionId(), car.id(), slot, vehicle, RespawnEvery - (now - last->second)));
+        return;
+    }
+    last->second = now;
+    respawnPlayer(conn, slot, vehicle);
+}
+
+Routine ZRK_NetworkManager::respawnWhenDue(int connectionId, uint64_t carId, int slot, int32_t vehicle, double wait) {
+    co_await WaitSeconds{wait};
+    if (!respawnsDue_.erase(connectionId)) co_return;  // the connection went meanwhile
+    NetworkConnection* conn = connection(connectionId);
+    GameObject* car = conn ? conn->playerObject(slot) : nullptr;
+    if (!car || car->id() != carId) co_return;  // replaced meanwhile (a fall out of the town)
+    lastCarAt_[connectionId] = engine().time().time();
+    respawnPlayer(*conn, slot, vehicle);
+}
+
 void ZRK_NetworkManager::respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle) {
     if (vehicle < 0 || static_cast<size_t>(vehicle) >= PlayerPrefabs.size() || startPositions().empty()) {
-        engine().log().error("ZRK_NetworkManager: cannot respawn vehicle {} for connection {} ({}); nothing made", vehicle,
-                             conn.connectionId(), startPositions().empty() ? "no start position" : "no such vehicle");
+        logFromPeer(conn, LogLevel::Error,
+                    fmt::format("ZRK_NetworkManager: cannot respawn vehicle {} for connection {} ({}); nothing made", vehicle,
+                                conn.connectionId(), startPositions().empty() ? "no start position" : "no such vehicle"));
         return;
     }
     place(conn, {conn.connectionId(), slot, vehicle, true, 0});
@@ -242,8 +284,9 @@ GameObject* ZRK_NetworkManager::nextClearStartPosition(const std::vector<const G
 }
 
 bool ZRK_NetworkManager::waitingToPlace(const NetworkConnection& conn, int slot) const {
-    return std::any_of(waiting_.begin(), waiting_.end(),
-                       [&](const Placement& p) { return p.connectionId == conn.connectionId() && p.slot == slot; });
+    return std::any_of(waiting_.begin(), waiting_.end(), [&](const Placement& p) {
+        return p.connectionId == conn.connectionId() && (slot < 0 || p.slot == slot);
+    });
 }
 
 void ZRK_NetworkManager::place(NetworkConnection& conn, Placement placement) {
@@ -254,8 +297,9 @@ void ZRK_NetworkManager::place(NetworkConnection& conn, Placement placement) {
             return;
         }
     if (tryPlace(placement)) return;
-    engine().log().info("ZRK_NetworkManager: no start position is clear for connection {}; it waits for one",
-                        conn.connectionId());
+    logFromPeer(conn, LogLevel::Info,
+                fmt::format("ZRK_NetworkManager: no start position is clear for connection {}; it waits for one",
+                            conn.connectionId()));
     tellPlayer(conn, kWaitingForAStart);
     placement.toldAt = engine().time().time();
     waiting_.push_back(placement);
@@ -282,8 +326,10 @@ bool ZRK_NetworkManager::tryPlace(const Placement& placement) {
         engine().destroy(*vehicle);
         return true;
     }
-    engine().log().info("ZRK_NetworkManager: {} for connection {} at {}{}", prefab, conn->connectionId(), start->name(),
-                        placement.replaces ? " (respawn)" : "");
+    lastCarAt_[conn->connectionId()] = engine().time().time();
+    logFromPeer(*conn, LogLevel::Info,
+                fmt::format("ZRK_NetworkManager: {} for connection {} at {}{}", prefab, conn->connectionId(), start->name(),
+                            placement.replaces ? " (respawn)" : ""));
     return true;
 }
 

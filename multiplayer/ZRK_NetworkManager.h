@@ -13,6 +13,8 @@
 #include "platform/net/NetworkManager.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ public:
     std::vector<std::string> PlayerPrefabs;
     // How near another car may stand to a start position that is clear: room for a car.
     float StartClearance = 6;
+    // The shortest time between a player's own respawns, s. The quickest a player gets one is
+    // the pause panel's respawn pressed the moment a car arrives: its explosion takes 3 s
+    // before the ask goes out, so an honest ask never comes sooner after the car than that.
+    float RespawnEvery = 2.5f;
     // The tags that the cars which can stand on a start position carry: players' and traffic.
     std::vector<std::string> CarTags = {"Player", "TrafficVehicle"};
 
@@ -91,17 +97,23 @@ public:
     // Server: replaces the connection's player in `slot` with a fresh vehicle number `vehicle`,
     // at the next clear start position, or as soon as one is clear.
     void respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle);
+    // Server: a player's own ask for a fresh car, for `car`. Taken only for the connection's
+    // current car, and no sooner than RespawnEvery after the car was made or the last ask was
+    // taken: an ask that comes sooner waits for its time (the player's clock and the server's
+    // need not agree, and an honest ask must not be lost), a second one meanwhile is refused,
+    // as is an ask for any other car.
+    void respawnAsked(NetworkConnection& conn, const GameObject& car, int slot, int32_t vehicle);
     // Server: shows `message` to that connection's player on its message line.
     void tellPlayer(NetworkConnection& conn, const std::string& message);
     // Players the server will place once a start position is clear, and whether one of them
     // is this connection's slot.
     size_t placementsWaiting() const { return waiting_.size(); }
-    bool waitingToPlace(const NetworkConnection& conn, int slot) const;
+    // (slot -1: any of its slots).
+    bool waitingToPlace(const NetworkConnection& conn, int slot = -1) const;
 
     void onClientConnect(NetworkConnection& conn) override;
     void onClientSceneChanged(NetworkConnection& conn) override;
     void onClientDisconnect(NetworkConnection& conn) override;
-    void onServerConnect(NetworkConnection& conn) override;
     void onServerAddPlayer(NetworkConnection& conn, int playerSlot, NetReader* extraMessage) override;
     void onServerDisconnect(NetworkConnection& conn) override;
     void onStopClient() override;
@@ -125,6 +137,9 @@ private:
     // False while no start position is clear; true once it is done (or can never be).
     bool tryPlace(const Placement& placement);
     Routine placeWhenClear();
+    // An early ask for a fresh car, taken once the pace allows if the car is still the
+    // connection's own then.
+    Routine respawnWhenDue(int connectionId, uint64_t carId, int slot, int32_t vehicle, double wait);
 
     void clearForJoin();
     void enteredGame();
@@ -138,6 +153,9 @@ private:
     bool leavingOnPurpose_ = false;
     int refusedRequests_ = 0;
     std::vector<Placement> waiting_;
+    // Server: when each connection's car was last made, or its last respawn asked for.
+    std::map<int, double> lastCarAt_;
+    std::set<int> respawnsDue_;  // connections whose early ask waits for its time
     bool placing_ = false;  // placeWhenClear runs
 };
 

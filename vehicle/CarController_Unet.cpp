@@ -127,8 +127,26 @@ void CarController_Unet::ReleaseHeldBrakes() {
 }
 
 void CarController_Unet::DoCmdMove(float steering, float accel, float footbrake, float handbrake) {
-    RpcMove(steering, accel, footbrake, handbrake);
+    // At most one relay per physics step, the newest: an owner that sends its inputs faster than
+    // it drives costs the other players nothing more. An honest owner sends one per step, which
+    // goes on at once; a second within the same step waits for the next one, and a third
+    // replaces it there.
+    heldMove_ = {steering, accel, footbrake, handbrake};
+    moveHeld_ = true;
+    RelayHeldMove();
 }
+
+void CarController_Unet::RelayHeldMove() {
+    const uint64_t step = engine().time().fixedTicks();
+    if (!moveHeld_ || (moveRelayed_ && step == relayedAtStep_)) return;
+    moveHeld_ = false;
+    moveRelayed_ = true;
+    relayedAtStep_ = step;
+    ++movesRelayed_;
+    RpcMove(heldMove_[0], heldMove_[1], heldMove_[2], heldMove_[3]);
+}
+
+void CarController_Unet::fixedUpdate() { RelayHeldMove(); }
 
 void CarController_Unet::DoRpcMove(float steering, float accel, float footbrake, float handbrake) {
     // The owner's copy already drove with these inputs.
@@ -204,6 +222,11 @@ float CarController_Unet::TopspeedUnitPerMetrePerSecond() const {
         case SpeedType::KPH: return kKphPerMetrePerSecond;
     }
     return 0;
+}
+
+float CarController_Unet::TopSpeedMetresPerSecond() const {
+    const float factor = TopspeedUnitPerMetrePerSecond();
+    return factor > 0 ? m_Topspeed / factor : 0.0f;
 }
 
 void CarController_Unet::CapSpeed() {
@@ -286,6 +309,7 @@ const Fields* CarController_Unet::fields() const {
     using C = CarController_Unet;
     static const Fields f = Fields::of<C>()
                                 .field("Revs", &C::Revs)
+                                .computed("movesRelayed", [](const C& c) { return c.movesRelayed(); })
                                 .field("m_GearNum", &C::m_GearNum)
                                 .field("m_GearFactor", &C::m_GearFactor)
                                 .field("AccelInput", &C::AccelInput)

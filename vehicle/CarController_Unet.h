@@ -92,7 +92,12 @@ public:
     Rigidbody* rigidbody() const { return m_Rigidbody; }
 
     void start() override;
+    void fixedUpdate() override;
     void onDisable() override;
+    // Server side: the owner's inputs passed on to the clients, at most one per physics step.
+    int movesRelayed() const { return movesRelayed_; }
+    // The top speed in metres a second (0 for a unit the car does not know).
+    float TopSpeedMetresPerSecond() const;
     const Fields* fields() const override;
 
     // The steps of Move, public so that tests can check each rule on its own.
@@ -117,8 +122,15 @@ private:
     // m/s to the unit of m_Topspeed; 0 for a unit the car does not know.
     float TopspeedUnitPerMetrePerSecond() const;
 
+    void RelayHeldMove();
+
     Rigidbody* m_Rigidbody = nullptr;
     bool heldOnBrakes_ = false;  // the front wheels carry the hold's brake torque
+    // Server side: the owner's newest inputs not yet passed on, and the step of the last relay.
+    std::array<float, 4> heldMove_{};
+    bool moveHeld_ = false, moveRelayed_ = false;
+    uint64_t relayedAtStep_ = 0;
+    int movesRelayed_ = 0;
 };
 
 }  // namespace ic

@@ -3,6 +3,7 @@
 // (platform/net/WireCompression.h).
 
 #include "platform/core/Log.h"
+#include "platform/net/EnetHandshakeGuard.h"
 #include "platform/net/Transport.h"
 #include "platform/net/Wire.h"
 #include "platform/net/WireCompression.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 namespace ic {
@@ -90,14 +92,16 @@ public:
         ENetAddress address{};
         address.host = ENET_HOST_ANY;
         address.port = port;
-        // One peer more than the layer takes, so a connection over the limit can be refused politely.
-        host_ = enet_host_create(&address, maxPeers + 1, kChannelCount, 0, 0);
+        // One peer more than the layer takes, so a connection over the limit can be refused
+        // politely, and room for handshakes that have not completed yet.
+        host_ = enet_host_create(&address, maxPeers + 1 + EnetHandshakeGuard::kPendingRoom, kChannelCount, 0, 0);
         if (!host_) {
             error = "the port is in use or cannot be bound";
             return false;
         }
         host_->maximumPacketSize = std::max(kMaxEnetPacket, wire::kMaxPacketFromClient);
         decodeLimit_ = host_->maximumPacketSize;
+        guard_ = std::make_unique<EnetHandshakeGuard>(*host_, log_);
         return true;
     }
 
@@ -185,6 +189,7 @@ public:
                 held_.pop_front();
                 return true;
             }
+            if (!serviced_ && guard_) guard_->sweep();
             int got = serviced_ ? enet_host_check_events(host_, &ev) : enet_host_service(host_, &ev, 0);
             if (!serviced_) harvestCounters();
             serviced_ = true;
@@ -223,6 +228,7 @@ public:
         closingCodes_.clear();
         enet_host_flush(host_);
         harvestCounters();
+        guard_.reset();
         enet_host_destroy(host_);
         host_ = nullptr;
     }
@@ -373,6 +379,7 @@ private:
     bool initialised_ = false;
     bool serviced_ = false;
     ENetHost* host_ = nullptr;
+    std::unique_ptr<EnetHandshakeGuard> guard_;  // a listening host's
     std::unordered_map<PeerId, Link> peers_;
     PeerId nextId_ = 1;
     std::deque<PeerId> gone_;  // dropped by us (silent, or undecodable), for poll() to report

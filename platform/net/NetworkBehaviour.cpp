@@ -68,8 +68,14 @@ SyncVarBase::SyncVarBase(NetworkBehaviour* owner) : owner_(owner) {
     bit_ = index < 32 ? (1u << index) : 0;
 }
 
-RemoteCallBase::RemoteCallBase(NetworkBehaviour* owner, CallKind kind, std::string_view name, uint8_t channel)
-    : owner_(owner), kind_(kind), name_(name), hash_(fnv1a32(name)), channel_(channel < kChannelCount ? channel : 0) {
+RemoteCallBase::RemoteCallBase(NetworkBehaviour* owner, CallKind kind, std::string_view name, uint8_t channel,
+                               uint16_t workCost)
+    : owner_(owner),
+      kind_(kind),
+      name_(name),
+      hash_(fnv1a32(name)),
+      channel_(channel < kChannelCount ? channel : 0),
+      workCost_(workCost) {
     owner->calls_.push_back(this);
 }
 

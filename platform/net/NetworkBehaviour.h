@@ -101,6 +101,9 @@ public:
     uint32_t hash() const { return hash_; }
     uint8_t channel() const { return channel_; }
     CallKind kind() const { return kind_; }
+    // What running the body costs the server beyond decoding it, in the units of the peer
+    // limits' work budget (peerlimits::kBuildObjectCost for a body that builds a car).
+    uint16_t workCost() const { return workCost_; }
     // The argument forms in declaration order ("float", "string", ...), for docs and tools.
     virtual std::vector<std::string_view> forms() const = 0;
     // Decodes every argument (form and length checked here, for every call alike) and runs
@@ -109,7 +112,7 @@ public:
     virtual bool dispatch(NetReader& r) = 0;
 
 protected:
-    RemoteCallBase(NetworkBehaviour* owner, CallKind kind, std::string_view name, uint8_t channel);
+    RemoteCallBase(NetworkBehaviour* owner, CallKind kind, std::string_view name, uint8_t channel, uint16_t workCost);
     // The send rules of the layer; `args` holds the encoded arguments.
     void sendCommand(const NetWriter& args, const std::function<void()>& runHere);
     void sendClientRpc(const NetWriter& args, const std::function<void()>& runHere);
@@ -118,6 +121,7 @@ protected:
     std::string name_;
     uint32_t hash_;
     uint8_t channel_;
+    uint16_t workCost_;
 };
 
 class NetworkBehaviour : public Component {
@@ -265,8 +269,9 @@ template <class... Args> struct CallArgs {
 template <CallKind Kind, class... Args> class RemoteCall final : public RemoteCallBase {
 public:
     template <class C, class... P>
-    RemoteCall(C* owner, std::string_view name, void (C::*body)(P...), uint8_t channel = 0)
-        : RemoteCallBase(owner, Kind, name, channel), body_([owner, body](const Args&... a) { (owner->*body)(a...); }) {}
+    RemoteCall(C* owner, std::string_view name, void (C::*body)(P...), uint8_t channel = 0, uint16_t workCost = 0)
+        : RemoteCallBase(owner, Kind, name, channel, workCost),
+          body_([owner, body](const Args&... a) { (owner->*body)(a...); }) {}
 
     void operator()(const Args&... args) {
         NetWriter w;
@@ -290,6 +295,7 @@ private:
 
 // A command: called on the owner's copy, runs on the server; declared as a member
 //   Command<float, float, float, float> CmdMove{this, "CmdMove", &Self::DoCmdMove};
+//   Command<int32_t> CmdRespawn{this, "CmdRespawn", &Self::DoCmdRespawn, 0, peerlimits::kBuildObjectCost};
 // With no client active the call is logged as an error and dropped; on the host's own object the
 // body runs at once; otherwise the call goes to the server, which runs it only when the sender
 // owns the object.

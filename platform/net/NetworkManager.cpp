@@ -194,6 +194,12 @@ NetworkConnection* NetworkManager::connection(int connectionId) const {
 
 void NetworkManager::flushUpdates() { world().sendUpdates(true); }
 
+void NetworkManager::logFromPeer(NetworkConnection& conn, LogLevel level, std::string line) {
+    world().peerLog(&conn, level, std::move(line));
+}
+
+void NetworkManager::refuseRequest(NetworkConnection& conn, const std::string& why) { world().dropped(&conn, why); }
+
 // ---- default events ----
 
 void NetworkManager::onClientConnect(NetworkConnection&) {

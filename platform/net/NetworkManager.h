@@ -4,6 +4,8 @@
 // game overrides. One per engine; it lives on a long-lived scene object.
 
 #include "platform/core/Component.h"
+#include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/core/Math.h"
 #include "platform/net/Wire.h"
 
@@ -44,6 +46,8 @@ public:
     // The host's own client, in the server's process.
     bool isLocal() const { return local_; }
     const std::vector<PlayerObject>& playerObjects() const { return players_; }
+    // Server side: the layer's bytes queued for this peer so far (messages with their framing).
+    uint64_t bytesQueued() const { return bytesQueued_; }
     GameObject* playerObject(int slot) const;
     // The round trip to the peer in milliseconds as the layer measures it (a ping each second,
     // smoothed, in unscaled game time, so it counts the frames both ends take to answer as
@@ -59,14 +63,20 @@ private:
     std::string address_;
     bool ready_ = false;
     bool local_ = false;
-    int droppedLogged_ = 0;  // bad messages written to the log, capped against floods
+    // The lines of the log this peer can cause (bad messages, refused requests), held to a
+    // budget so that a flood of them floods nothing.
+    LineBudget logBudget_;
+    double connectedAt_ = 0;        // server side, real time
+    bool askedForPlayer_ = false;   // server side: it sent an add-player request
+    uint64_t bytesQueued_ = 0;      // server side: the layer's bytes queued for this peer
     // What a remote peer may still send before the server closes it (docs/network.md, Limits):
     // token buckets refilled in unscaled game time.
     struct Allowance {
-        double messages = 0, bytes = 0, addPlayers = 0;
+        double messages = 0, bytes = 0, addPlayers = 0, work = 0;
         double at = -1;  // when it was last refilled; below 0 until the first use
     };
     Allowance allowance_;
+    double packetWork_ = 0;  // the work of the packet being read
     int badMessages_ = 0;
     uint64_t messagesReceived_ = 0;
     uint64_t bytesReceived_ = 0;
@@ -184,6 +194,12 @@ public:
     NetworkConnection* connection(int connectionId) const;
     // Sends every changed replicated variable at once instead of at its next interval.
     void flushUpdates();
+    // A log line that a peer caused (put its own text through logText), within that
+    // connection's budget of lines: a flood of them logs a few and counts the rest.
+    void logFromPeer(NetworkConnection& conn, LogLevel level, std::string line);
+    // Turns down a request of a peer that an honest client never makes: logged within its
+    // budget and counted like a bad message, so that a stream of them ends the connection.
+    void refuseRequest(NetworkConnection& conn, const std::string& why);
 
     // ---- events (a game's manager overrides these) ------------------------------------------
     // Client: connected to the server. Default: with no online scene, ready and add player slot 0.

@@ -42,6 +42,17 @@ struct NetworkSettings {
     bool discoverOnNetwork = false;
     // The name this process's server goes by in that list, over the manager's (--server-name).
     std::string serverName;
+    // How many connections a server takes from one address at once (--connections-per-address):
+    // enough for a household behind one router, too few to fill a town.
+    int connectionsPerAddress = 4;
+    // How long a connection may stay without asking for a player before the server drops it
+    // (--player-request-deadline), in real time like the peer timeout: a client asks as soon as
+    // it has loaded the scene the server ordered, and a phone may take several peer timeouts to
+    // build the town (the link is kept answered meanwhile).
+    double playerRequestDeadline = 15;
+    // The lines of the log one peer can cause: this many at once, then this many a second.
+    double peerLogBurst = 3;
+    double peerLogPerSecond = 0.1;
 };
 
 class NetworkService : public Service {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace ic {
@@ -17,7 +18,20 @@ namespace {
 constexpr size_t kBatchBytes = 1100;
 constexpr int kMaxPlayerSlots = 32;
 constexpr uint32_t kMaxBehavioursPerObject = 64;
-constexpr int kDropLogLimit = 200;
+// Addresses whose refusals at the door are counted for the log; past that the count starts again.
+constexpr size_t kDoorLogAddresses = 1024;
+
+// Seconds of real time: a stranger holds a connection for real seconds, however fast or slow the
+// game's clock runs (a test may step a server far faster than real time).
+double realSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// "1.2.3.4" of "1.2.3.4:5678": what one machine (or one household behind a router) connects from.
+std::string hostOf(const std::string& address) {
+    const size_t colon = address.rfind(':');
+    return colon == std::string::npos ? address : address.substr(0, colon);
+}
 constexpr size_t kShownReasonBytes = 200;  // of a server's reason for closing, for the player's eyes
 
 const char* kindName(MsgKind k) {
@@ -127,6 +141,7 @@ bool NetworkWorld::startClient(const std::string& address, uint16_t port, double
     serverPort_ = port;
     clientConn_ = NetworkConnection();
     clientConn_.address_ = serverAddress_;
+    clientConn_.logBudget_ = peerLogBudget();
     clientOut_ = Outbox();
     orderedScene_.reset();
     connectDeadline_ = engine_.time().unscaledTime() + connectTimeout;
@@ -262,6 +277,7 @@ void NetworkWorld::queueTo(NetworkConnection& conn, uint8_t channel, MsgKind kin
     for (size_t n = body.size(); n >= 0x80; n >>= 7) ++lengthBytes;
     traffic_.floorBytes += body.size() - overhead;
     traffic_.layerBytes += 1 + lengthBytes + body.size();
+    conn.bytesQueued_ += 1 + lengthBytes + body.size();
     ++traffic_.messages;
 }
 
@@ -407,6 +423,7 @@ void NetworkWorld::sceneLoaded(Scene& scene) {
 // ---- server: transport events ------------------------------------------------------------
 
 void NetworkWorld::pollServer() {
+    dropIdleConnections();
     TransportEvent ev;
     while (server_ && server_->poll(ev)) {
         switch (ev.type) {
@@ -452,26 +469,45 @@ void NetworkWorld::refuseAtDoor(PeerId peer, const std::string& reason) {
     refusing_.push_back(peer);
 }
 
+void NetworkWorld::doorLog(const std::string& address, std::string line) {
+    if (doorLog_.size() >= kDoorLogAddresses && !doorLog_.count(hostOf(address))) doorLog_.clear();
+    auto [entry, fresh] = doorLog_.try_emplace(hostOf(address), peerLogBudget());
+    LineBudget& budget = entry->second;
+    if (budget.take(engine_.time().unscaledTime())) log().warning("{}", withLeftOut(std::move(line), budget.takeLeftOut()));
+}
+
 void NetworkWorld::serverConnected(PeerId peer, uint32_t handshake) {
+    const std::string address = server_->peerAddress(peer);
     // A client of another version would misread what we send (and we what it sends).
     if (handshake != versionWord()) {
-        log().warning("Refused {}: it runs version {}, this server {}", server_->peerAddress(peer),
-                      lan::versionText(handshake), lan::versionText(versionWord()));
+        doorLog(address, fmt::format("Refused {}: it runs version {}, this server {}", address,
+                                     lan::versionText(handshake), lan::versionText(versionWord())));
         refuseAtDoor(peer, std::string(lan::kVersionRefusal) + lan::versionText(versionWord()));
         return;
     }
-    size_t remote = 0;
-    for (auto& [cid, c] : conns_)
-        if (!c->local_) ++remote;
+    size_t remote = 0, fromThere = 0;
+    for (auto& [cid, c] : conns_) {
+        if (c->local_) continue;
+        ++remote;
+        fromThere += hostOf(c->address_) == hostOf(address);
+    }
     if (remote >= static_cast<size_t>(maxConnections_)) {
-        log().warning("Refused {}: the server is full ({} connections)", server_->peerAddress(peer), maxConnections_);
+        doorLog(address, fmt::format("Refused {}: the server is full ({} connections)", address, maxConnections_));
         refuseAtDoor(peer, std::string(refusal::kServerFull));
+        return;
+    }
+    const int perAddress = std::max(1, service_.settings().connectionsPerAddress);
+    if (fromThere >= static_cast<size_t>(perAddress)) {
+        doorLog(address, fmt::format("Refused {}: {} connections from {} already", address, fromThere, hostOf(address)));
+        refuseAtDoor(peer, fmt::format("too many connections from your address ({})", perAddress));
         return;
     }
     auto conn = std::make_unique<NetworkConnection>();
     conn->id_ = nextConnId_++;
     conn->peer_ = peer;
-    conn->address_ = server_->peerAddress(peer);
+    conn->address_ = address;
+    conn->connectedAt_ = realSeconds();
+    conn->logBudget_ = peerLogBudget();
     NetworkConnection& c = *conn;
     conns_[c.id_] = std::move(conn);
     connOfPeer_[peer] = c.id_;
@@ -493,7 +529,11 @@ void NetworkWorld::serverDisconnected(PeerId peer) {
     auto cit = conns_.find(id);
     if (cit == conns_.end()) return;
     NetworkConnection& c = *cit->second;
-    log().info("Connection {} ({}) closed", c.id_, c.address_);
+    const uint64_t leftOut = c.logBudget_.takeLeftOut();
+    if (leftOut)
+        log().info("Connection {} ({}) closed; {} line(s) it caused were not logged", c.id_, c.address_, leftOut);
+    else
+        log().info("Connection {} ({}) closed", c.id_, c.address_);
     if (manager_)
         manager_->onServerDisconnect(c);
     else
@@ -549,7 +589,7 @@ void NetworkWorld::refill(NetworkConnection& c) {
     double now = engine_.time().unscaledTime();
     NetworkConnection::Allowance& a = c.allowance_;
     if (a.at < 0) {
-        a = {kMessageBurst, kByteBurst, kAddPlayerBurst, now};
+        a = {kMessageBurst, kByteBurst, kAddPlayerBurst, kWorkBurst, now};
         return;
     }
     double dt = std::max(0.0, now - a.at);
@@ -557,6 +597,21 @@ void NetworkWorld::refill(NetworkConnection& c) {
     a.messages = std::min(kMessageBurst, a.messages + dt * kMessagesPerSecond);
     a.bytes = std::min(kByteBurst, a.bytes + dt * kBytesPerSecond);
     a.addPlayers = std::min(kAddPlayerBurst, a.addPlayers + dt * kAddPlayersPerSecond);
+    a.work = std::min(kWorkBurst, a.work + dt * kWorkPerSecond);
+}
+
+bool NetworkWorld::charge(NetworkConnection& c, double units, std::string_view what) {
+    using namespace peerlimits;
+    if (c.local_ || !c.closing_.empty()) return c.closing_.empty();
+    c.allowance_.work -= units;
+    c.packetWork_ += units;
+    if (c.packetWork_ > kWorkPerPacket)
+        closeAbusive(c, fmt::format("asked for more work in one packet than the server does for a peer ({}: {:.0f} units "
+                                    "of {:.0f})", what, c.packetWork_, kWorkPerPacket));
+    else if (c.allowance_.work < 0)
+        closeAbusive(c, fmt::format("asked for more work than the server does for a peer in a second ({}; {:.0f} units a "
+                                    "second)", what, kWorkPerSecond));
+    return c.closing_.empty();
 }
 
 void NetworkWorld::closeAbusive(NetworkConnection& c, std::string why) {
@@ -579,14 +634,44 @@ void NetworkWorld::finishClose(NetworkConnection& c) {
 }
 
 void NetworkWorld::dropped(NetworkConnection* from, const std::string& what) {
-    NetworkConnection& c = from ? *from : clientConn_;
     if (from && ++from->badMessages_ > peerlimits::kBadMessages)
         closeAbusive(*from, fmt::format("sent more than {} bad messages", peerlimits::kBadMessages));
-    ++c.droppedLogged_;
-    if (c.droppedLogged_ > kDropLogLimit) return;
     std::string who = from ? fmt::format("connection {} ({})", from->id_, from->address_) : "the server " + serverAddress_;
-    log().warning("Dropped a message from {}: {}", who, what);
-    if (c.droppedLogged_ == kDropLogLimit) log().warning("Further bad messages from {} are dropped without a log line", who);
+    peerLog(from, LogLevel::Warning, fmt::format("Dropped a message from {}: {}", who, what));
+}
+
+void NetworkWorld::peerLog(NetworkConnection* from, LogLevel level, std::string line) {
+    NetworkConnection& c = from ? *from : clientConn_;
+    if (c.local_) {
+        log().write(level, std::move(line));
+        return;
+    }
+    if (c.logBudget_.take(engine_.time().unscaledTime())) log().write(level, withLeftOut(std::move(line), c.logBudget_.takeLeftOut()));
+}
+
+LineBudget NetworkWorld::peerLogBudget() const {
+    const NetworkSettings& s = service_.settings();
+    return LineBudget(s.peerLogBurst, s.peerLogPerSecond);
+}
+
+double NetworkWorld::playerRequestDeadline() const {
+    // A client loading the ordered scene says nothing for as long as the load takes, which the
+    // peer timeout already allows.
+    const NetworkSettings& s = service_.settings();
+    return std::max(s.playerRequestDeadline, 2 * s.peerTimeout);
+}
+
+void NetworkWorld::dropIdleConnections() {
+    const double now = realSeconds(), deadline = playerRequestDeadline();
+    std::vector<int> closing;
+    for (auto& [cid, c] : conns_) {
+        if (c->local_) continue;
+        if (!c->askedForPlayer_ && c->closing_.empty() && now - c->connectedAt_ > deadline)
+            closeAbusive(*c, fmt::format("asked for no player within {:g} s of connecting", deadline));
+        if (!c->closing_.empty()) closing.push_back(cid);
+    }
+    for (int cid : closing)
+        if (auto it = conns_.find(cid); server_ && it != conns_.end()) finishClose(*it->second);
 }
 
 void NetworkWorld::rememberGone(NetworkConnection& c, uint32_t netId) {
@@ -609,6 +694,7 @@ bool NetworkWorld::lateFor(NetworkConnection& c, uint32_t netId, std::string_vie
 void NetworkWorld::receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet) {
     const int cid = from.id_;
     refill(from);
+    from.packetWork_ = 0;
     NetReader r(packet);
     while (!r.atEnd() && from.closing_.empty()) {
         uint8_t kind = 0;
@@ -626,6 +712,7 @@ void NetworkWorld::receiveOnServer(NetworkConnection& from, std::span<const uint
         }
         NetReader br(body);
         MsgKind k = static_cast<MsgKind>(kind);
+        if (!charge(from, 1, "messages")) break;
         if (k == MsgKind::AddPlayer && --from.allowance_.addPlayers < 0) {
             closeAbusive(from, fmt::format("asked for more than {} players in a burst",
                                            static_cast<int>(peerlimits::kAddPlayerBurst)));
@@ -731,12 +818,16 @@ bool NetworkWorld::onCommand(NetworkConnection& from, NetReader& r) {
                                    call->name(), netId, from.id_));
         return true;
     }
+    // Charged before the body runs: past the budget the work is not done.
+    if (call->workCost() && !charge(from, call->workCost(), call->name())) return true;
     if (!call->dispatch(r)) return r.fail(fmt::format("{}: {}", call->name(), r.error()));
     return true;
 }
 
 bool NetworkWorld::onReady(NetworkConnection& from) {
     if (from.ready_) return true;
+    // Every object of the scene goes to the peer with its full state.
+    if (!charge(from, peerlimits::kBuildObjectCost, "ready")) return true;
     from.ready_ = true;
     for (auto& [netId, id] : objects_)
         if (id->onServer_ && !id->gameObject().destroyed()) sendSpawn(*id, from);
@@ -751,8 +842,10 @@ bool NetworkWorld::onAddPlayer(NetworkConnection& from, NetReader& r) {
     std::span<const uint8_t> data;
     if (hasData && !r.readBytes(r.remaining(), data)) return false;
     if (!hasData && !r.expectEnd()) return false;
+    from.askedForPlayer_ = true;
     if (from.playerObject(static_cast<int>(slot))) return r.fail(fmt::format("player slot {} is taken", slot));
     if (!manager_) return r.fail("no network manager");
+    if (!charge(from, peerlimits::kBuildObjectCost, "add-player")) return true;
     NetReader extra(data);
     manager_->onServerAddPlayer(from, static_cast<int>(slot), hasData ? &extra : nullptr);
     return true;
@@ -1303,7 +1396,7 @@ nlohmann::json NetworkWorld::describe() const {
         conns.push_back({{"id", c->id_}, {"address", c->address_}, {"ready", c->ready_}, {"local", c->local_},
                          {"playerObjects", players}, {"messagesReceived", c->messagesReceived_},
                          {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_},
-                         {"rttMs", roundTrip(*c)}});
+                         {"bytesQueued", c->bytesQueued_}, {"rttMs", roundTrip(*c)}});
     }
     out["connections"] = conns;
     // A client's own round trip to its server (0 on a host, null until measured or with no client).

@@ -5,6 +5,8 @@
 
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkManager.h"
+#include "platform/net/PeerLimits.h"
+#include "platform/core/Log.h"
 #include "platform/net/Transport.h"
 #include "platform/net/TransportKeepAlive.h"
 
@@ -52,23 +54,6 @@ inline constexpr std::string_view kServerFull = "server is full";
 inline constexpr std::string_view kRemovedPrefix = "disconnected by the server: ";
 inline constexpr uint32_t kGameEndedCode = 1;
 }  // namespace refusal
-
-// What one remote peer may send a server. An honest client sends a few hundred small messages
-// a second; a peer past any of these is told why and disconnected, so a flood costs the server
-// at most one burst of work (docs/network.md, Limits).
-namespace peerlimits {
-inline constexpr double kMessagesPerSecond = 1000;
-inline constexpr double kMessageBurst = 2000;
-inline constexpr double kBytesPerSecond = 128 * 1024;
-inline constexpr double kByteBurst = 256 * 1024;
-inline constexpr double kAddPlayersPerSecond = 0.2;
-inline constexpr double kAddPlayerBurst = 4;
-inline constexpr int kBadMessages = 100;  // dropped or refused messages over a connection's life
-// How long after a destroy a message for the object is taken as late, not bad (unscaled
-// seconds): far beyond a round trip, a resend and a slow frame on either side.
-inline constexpr double kLateMessageWindow = 10;
-inline constexpr size_t kGoneRemembered = 256;  // per connection; the oldest is forgotten first
-}  // namespace peerlimits
 
 class NetworkWorld {
 public:
@@ -129,6 +114,14 @@ public:
     // as during a long load, and what arrives is read by the next frame.
     void waiting(bool begins);
 
+    // A message (or request) of `from` (on a client: the server's, nullptr) that was turned
+    // down: counted against the peer's bad-message limit and logged within its budget.
+    void dropped(NetworkConnection* from, const std::string& what);
+    // A log line that `from` (on a client: the server, nullptr) caused, within its budget.
+    void peerLog(NetworkConnection* from, LogLevel level, std::string line);
+    // How long a connection may go without asking for a player.
+    double playerRequestDeadline() const;
+
     // ---- the decoders of peer bytes ----
     void receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet);
     void receiveOnClient(std::span<const uint8_t> packet);
@@ -186,11 +179,16 @@ private:
     bool onClientRpc(NetReader& r);
     bool onRefused(NetReader& r);
     bool onOwner(NetReader& r);
+    // A refusal at the door, logged within a budget per address.
+    void doorLog(const std::string& address, std::string line);
+    LineBudget peerLogBudget() const;
+    // Closes the connections that have not asked for a player in time, and those that went past
+    // a limit outside the decoders.
+    void dropIdleConnections();
     // The round trip: a ping is answered at once; a pong's echoed clock gives one sample.
     void sendPings();
     void answerPing(NetworkConnection* from, NetReader& r, bool& ok);
     bool onPong(NetworkConnection& conn, NetReader& r);
-    void dropped(NetworkConnection* from, const std::string& what);
     // Objects destroyed a moment ago, for the messages still on their way to them.
     void rememberGone(NetworkConnection& c, uint32_t netId);
     bool goneLately(NetworkConnection& c, uint32_t netId);
@@ -198,6 +196,8 @@ private:
     bool lateFor(NetworkConnection& c, uint32_t netId, std::string_view what);
     // The peer limits: refill, and the close of a connection that went past one.
     void refill(NetworkConnection& c);
+    // Charges `units` of work to a remote peer; false (and the connection closing) past its budget.
+    bool charge(NetworkConnection& c, double units, std::string_view what);
     void closeAbusive(NetworkConnection& c, std::string why);
     void finishClose(NetworkConnection& c);
 
@@ -220,6 +220,7 @@ private:
     std::unordered_map<PeerId, int> connOfPeer_;
     std::unordered_map<PeerId, Outbox> serverOut_;
     std::vector<PeerId> refusing_;
+    std::unordered_map<std::string, LineBudget> doorLog_;  // by the address's host
     int nextConnId_ = 1;
     uint32_t nextNetId_ = 1;
 

@@ -1,6 +1,7 @@
 #include "platform/store/PrefStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/StoreSalvage.h"
 
 #include <sqlite3.h>
 
@@ -445,12 +446,38 @@ struct PrefStore::Impl {
         std::vector<std::string> lost;  // known keys that no longer read
         bool complete = true;           // every row was reached
         bool reached = false;           // the file held a table of ours to read from
+        bool headerRewritten = false;   // read under a header written anew
         std::string error;              // why not, or why nothing could be read
     };
 
     // Reads every row of `source` that still reads: a scan from each end (so that one bad page
-    // only costs the rows on it) and then each known key on its own.
+    // only costs the rows on it) and then each known key on its own. A damaged header hides
+    // every page behind it, though they may all be fine: then the pages are read again under a
+    // header written anew, for each page size the file can have, and the better reading is kept.
     Salvage readRows(const fs::path& source) {
+        Salvage out = readRowsAsStored(source);
+        if (out.complete) return out;
+        std::error_code ec;
+        const uint64_t size = fs::file_size(source, ec);
+        if (ec) return out;
+        const fs::path copy = source.string() + ".salvage";
+        for (uint32_t pageSize : store::candidatePageSizes(size)) {
+            std::string err;
+            if (!store::copyWithFreshHeader(source, copy, pageSize, err)) break;
+            Salvage again = readRowsAsStored(copy);
+            const bool better = again.rows.size() > out.rows.size() || (again.complete && again.rows.size() >= out.rows.size());
+            if (better) {
+                again.headerRewritten = true;
+                if (!again.complete && again.error.empty()) again.error = out.error;
+                out = std::move(again);
+            }
+            if (out.complete) break;
+        }
+        for (const char* side : {"", "-wal", "-shm"}) fs::remove(copy.string() + side, ec);
+        return out;
+    }
+
+    Salvage readRowsAsStored(const fs::path& source) {
         Salvage out;
         sqlite3* src = openForReading(source, out.error);
         if (!src) {
@@ -517,13 +544,14 @@ struct PrefStore::Impl {
         if (!got.reached) {
             log.warning("prefs: nothing could be salvaged from {} ({})", source.string(), got.error);
         } else if (got.complete) {
-            log.warning("prefs: salvaged every row of the damaged store {}: kept {}; lost nothing", source.string(),
-                        keyList(kept));
+            log.warning("prefs: salvaged every row of the damaged store {}{}: kept {}; lost nothing", source.string(),
+                        got.headerRewritten ? " (its header was damaged and was written anew)" : "", keyList(kept));
         } else {
             std::string lost = got.lost.empty() ? "the rows on its damaged pages"
                                                 : keyList(got.lost) + " and any other rows on its damaged pages";
-            log.warning("prefs: salvaged what still reads from the damaged store {} ({}): kept {}; lost {}",
-                        source.string(), got.error, keyList(kept), lost);
+            log.warning("prefs: salvaged what still reads from the damaged store {} ({}{}): kept {}; lost {}",
+                        source.string(), got.error, got.headerRewritten ? "; its header was written anew" : "",
+                        keyList(kept), lost);
         }
     }
 
@@ -571,6 +599,26 @@ struct PrefStore::Impl {
         return std::nullopt;
     }
 
+    // SQLite replays the log up to its first damaged frame and silently drops the rest, which
+    // the next save then overwrites: say what that costs, and keep a copy of the damaged log.
+    void reportWalDamage() {
+        const fs::path wal = file.string() + "-wal";
+        const auto damage = store::checkWal(file, wal);
+        if (!damage) return;
+        if (!damage->savesLost) {
+            log.info("prefs: the write-ahead log {} is damaged after {} frame(s), but the main file holds all it held",
+                     wal.string(), damage->framesReplayed);
+            return;
+        }
+        std::error_code ec;
+        const fs::path copy = wal.string() + ".corrupt-" + utcStamp();
+        const bool kept = !pathExists(copy) && fs::copy_file(wal, copy, ec);
+        log.error("prefs: the write-ahead log {} is damaged after {} frame(s): the last {} save(s) ({} page(s)) are "
+                  "lost{}",
+                  wal.string(), damage->framesReplayed, damage->savesLost, damage->pagesLost,
+                  kept ? "; the damaged log is kept as " + copy.string() : "");
+    }
+
     void open() {
         std::error_code ec;
         fs::create_directories(dir, ec);
@@ -586,6 +634,7 @@ struct PrefStore::Impl {
         if (fs::is_regular_file(fs::status(file, ec)) && fs::file_size(file, ec) == 0 && !ec)
             log.warning("prefs: store file {} is empty (0 bytes); starting a fresh store in it", file.string());
 
+        reportWalDamage();
         std::string why;
         Outcome out = openFile(why);
         if (out == Outcome::Ok) {
@@ -684,6 +733,10 @@ struct PrefStore::Impl {
             exec("ROLLBACK", rc);
             return false;
         }
+        // Into the main file at once: a damaged frame ends the log there and SQLite silently
+        // drops every later one, so a long log could lose many acknowledged saves together. A
+        // reader elsewhere may hold the checkpoint back; the next save catches up.
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return true;
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 // PrefStore: the persistent key-value store of 32-bit integers and strings.
-// Every set is committed to disk (durably, through a power cut) before it returns; sets made
-// inside batch() are committed together. A file SQLite reports damaged is moved aside (never
-// overwritten), every row that still reads is salvaged into a fresh store, and the log says
-// what was kept and what was lost. A file that merely cannot be opened or written (permissions,
+// Every set is committed to disk (durably, through a power cut) and copied from the write-ahead
+// log into the main file before it returns; sets made inside batch() are committed together. A
+// file SQLite reports damaged is moved aside (never overwritten), every row that still reads is
+// salvaged into a fresh store (under a header written anew when the header is what is damaged),
+// and the log says what was kept and what was lost; so does it for the saves a damaged
+// write-ahead log cut off, whose copy is kept. A file that merely cannot be opened or written (permissions,
 // a read-only folder, a lock, no file handles left) is left where it is: its values are read
 // if they can be and the session plays from memory.
 

@@ -7,6 +7,7 @@
 #include "multiplayer/Client_Rigidbody_Sync.h"
 #include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_VehicleRefusal.h"
+#include "multiplayer/Server_MotionCheck.h"
 #include "multiplayer/TownTimeOfDay.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
@@ -16,6 +17,7 @@
 #include "scenes/multiplayer/VehicleLife.h"
 #include "scenes/multiplayer/VehicleTemplates.h"
 #include "scenes/traffic/TrafficCars.h"
+#include "vehicle/CarController_Unet.h"
 
 #include <cstdio>
 #include <string>
@@ -32,6 +34,9 @@ void buildPlayerVehicle(GameObject& root, const VehicleTemplate& vehicle) {
     buildVehicle(root, vehicle);
     root.addComponent<Client_Transform_Sync>().CarTransform = &root;
     root.addComponent<Client_Rigidbody_Sync>().CarRigidbody = root.getComponent<Rigidbody>();
+    auto& check = root.addComponent<Server_MotionCheck>();
+    check.CarController = root.getComponent<CarController_Unet>();
+    check.CarRigidbody = root.getComponent<Rigidbody>();
     attachVehicleLife(root, vehicle.model);
 }
 

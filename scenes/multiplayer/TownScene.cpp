@@ -32,6 +32,10 @@ constexpr float kStartSpacing = 11;
 constexpr int kStartLanes = 2;
 constexpr float kStartHeight = 0.4f;  // dropped onto the asphalt, never inside it
 constexpr float kEastbound = 90;
+// Beyond the land, the harbour and the fall-out volumes, what a car may be reported in: a car
+// thrown over the wall or falling in still is; one far past them is no car's.
+constexpr float kTownMargin = 50;
+constexpr float kTownCeiling = 300;
 
 }  // namespace
 
@@ -79,6 +83,9 @@ void buildTownScene(Engine& e) {
     auto& fallOutWatch = e.createObject("Server_FallOutWatch").addComponent<Server_FallOutWatch>();
     for (const city::FallZone& zone : layout.fallZones) fallOutWatch.FallOutVolumes.push_back(cityRoot.findChild(zone.name));
     fallOutWatch.StreetLevel = city::kFallZoneTop;
+    fallOutWatch.TownMin = {layout.landWest - kTownMargin, city::kFallZoneTop - city::kFallZoneDepth - kTownMargin,
+                            layout.landSouth - kTownMargin};
+    fallOutWatch.TownMax = {layout.quayEdgeX + layout.harbourWidth + kTownMargin, kTownCeiling, layout.landNorth + kTownMargin};
 
     GameObject& camera = e.createObject("SceneCamera");
     camera.transform().setPosition(boulevard->at(kFirstStartX - 24) + Vec3{0, 7, -3});

@@ -108,6 +108,12 @@ class Arguments(unittest.TestCase):
                                 (["--data-dir", d, "--server-name", "x" * 65], "--server-name needs a name of 1 to 64"),
                                 (["--data-dir", d, "--night"], "--night is for a dedicated server"),
                                 (["--data-dir", d, "--discovery-port", "0"], "--discovery-port needs a port"),
+                                (["--data-dir", d, "--connections-per-address", "0"],
+                                 "--connections-per-address needs a number from 1 to 256"),
+                                (["--data-dir", d, "--connections-per-address", "4x"],
+                                 "--connections-per-address needs a number from 1 to 256"),
+                                (["--data-dir", d, "--player-request-deadline", "0.5"],
+                                 "--player-request-deadline needs seconds from 1 to 3600"),
                                 (["--data-dir", d, "--discovery", "everywhere"], "--discovery needs 'network' or"),
                                 (["--data-dir", d, "--game-version", "1.2"], "--game-version needs MAJOR.MINOR.PATCH"),
                                 (["--data-dir", d, "--game-version", "1.2.256"], "--game-version needs MAJOR")):

@@ -262,7 +262,9 @@ class WaysOut(unittest.TestCase):
     def test_a_full_server_a_removal_and_a_stopped_server_each_say_what_happened(self):
         port = free_port()
         args = ["--port", str(port)]
-        with Game(BINARY, extra_args=["--server"] + args) as server, Game(BINARY, extra_args=args) as c:
+        # The crowd stands for a town of players: all from this machine, and none asks for a car.
+        crowded = ["--connections-per-address", "64", "--player-request-deadline", "600"]
+        with Game(BINARY, extra_args=["--server"] + args + crowded) as server, Game(BINARY, extra_args=args) as c:
             server.step(frames=3)
             into_lobby(c, "Cleo", 0)
             # Every place taken by a crowd of peers that keep their links answered.

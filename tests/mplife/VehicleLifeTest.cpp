@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <cmath>
 
 using namespace ic;
@@ -60,6 +61,8 @@ TEST(VehicleLife, ContactDamageFollowsTheThresholdsWithHalfwaySpeedsRoundedToEve
         {60, 30, 10, 1, 1},     // exactly 10 sends state 1 and starts the countdown
         {95, 0, 5, 1, 1},       // 100 → 5 in one contact: 2 then 1 at once
         {95, 50, -45, 1, 1},    // later contacts in state 1 send nothing more
+        {INFINITY, 0, 100, 3, 0},          // no contact of two bodies that are numbers: nothing counted
+        {3e9f, 3e9f, INT32_MIN, 1, 1},     // the bottom of the range and no further: never wraps to full
     };
     for (const Case& k : cases) {
         m.stopAllRoutines();

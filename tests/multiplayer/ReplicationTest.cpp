@@ -5,6 +5,7 @@
 
 #include "multiplayer/Client_Rigidbody_Sync.h"
 #include "multiplayer/Client_Transform_Sync.h"
+#include "multiplayer/Server_MotionCheck.h"
 #include "platform/physics/Rigidbody.h"
 
 using namespace ic;
@@ -178,6 +179,73 @@ TEST_F(ReplicationTest, TheClientSeesTheHostsCarFollowAndTheHostSeesTheClientsCa
         ASSERT_NE(seen, nullptr);
         EXPECT_LT(distance(seen->transform().position(), car->transform().position()), 0.3f);
     }
+}
+
+// What a client reports of its own car is taken only as far as the car could have moved; an
+// honest drive is taken whole, and nothing it reports leaves any copy anything but a number.
+TEST_F(ReplicationTest, TheServerTakesOnlyMotionTheClientsCarCouldHave) {
+    Server_MotionCheck& check = on<Server_MotionCheck>(serverCopy());
+    const float limit = check.speedLimit();
+    EXPECT_GT(limit, 30.0f);
+    EXPECT_LT(limit, 150.0f);
+    Rigidbody& body = on<Rigidbody>(owned());
+    auto finite = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+
+    // An honest drive along the road is taken as it comes.
+    for (int i = 0; i < 60; ++i) {
+        body.setVelocity(owned()->transform().forward() * 20.0f);
+        runFrames(both(), 1);
+    }
+    EXPECT_EQ(check.reportsHeld(), 0);
+
+    struct Report {
+        const char* what;
+        Vec3 moveBy;
+        Vec3 velocity, spin;
+        float boxTopAbove = 0;  // the town's box ends this far above the car (0: the box as it is)
+    } reports[] = {
+        {"a jump of 5 km", {5000, 0, 0}, {}, {}},
+        {"a place high above the town", {0, 5e30f, 0}, {}, {}},
+        {"a climb out of the town's box within the car's travel", {0, 40, 0}, {}, {}, 10},
+        {"a spin at the top of a float's range", {}, {}, {3.4e38f, 3.4e38f, 3.4e38f}},
+        {"a speed at the top of a float's range", {}, {3e38f, 0, 0}, {}},
+    };
+    for (const Report& r : reports) {
+        SCOPED_TRACE(r.what);
+        const int heldBefore = check.reportsHeld();
+        const Vec3 before = on<Client_Transform_Sync>(serverCopy()).syncPos.get();
+        const Vec3 town = check.TownMax;
+        if (r.boxTopAbove > 0) check.TownMax.y = before.y + r.boxTopAbove;
+        const double t0 = host.engine.time().time();
+        Transform& mine = owned()->transform();
+        mine.setPosition(mine.position() + r.moveBy);
+        for (int i = 0; i < 30; ++i) {
+            body.setVelocity(r.velocity);
+            body.setAngularVelocity(r.spin);
+            on<Client_Rigidbody_Sync>(owned()).CmdProvideVelocityToServer(r.velocity, r.spin);
+            runFrames(both(), 1);
+        }
+        EXPECT_GT(check.reportsHeld(), heldBefore);
+        const Vec3 taken = on<Client_Transform_Sync>(serverCopy()).syncPos.get();
+        const float seconds = static_cast<float>(host.engine.time().time() - t0);
+        EXPECT_LE(distance(taken, before), limit * (seconds + check.LagSeconds) + 0.1f);
+        EXPECT_LE(taken.y, check.TownMax.y);
+        check.TownMax = town;
+        EXPECT_LE(on<Client_Rigidbody_Sync>(serverCopy()).syncVelocity->length(), limit * 1.001f);
+        EXPECT_LE(on<Client_Rigidbody_Sync>(serverCopy()).syncAngularVelocity->length(),
+                  on<Rigidbody>(serverCopy()).maxAngularVelocity * 1.06f);
+        for (SessionWorld* w : both())
+            for (NetworkIdentity* car : w->vehicles()) {
+                EXPECT_TRUE(finite(car->transform().position())) << car->gameObject().name();
+                EXPECT_TRUE(finite(on<Rigidbody>(car).velocity())) << car->gameObject().name();
+            }
+        // Back where the server has it, at rest, for the next report.
+        body.teleport(taken, mine.rotation());
+        body.setVelocity({});
+        body.setAngularVelocity({});
+        runFrames(both(), 60);
+    }
+    EXPECT_TRUE(host.engine.log().contains("held to what the car can do"));
 }
 
 // The host starts a game from its lobby and the client asks to join it with the given car.

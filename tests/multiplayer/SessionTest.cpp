@@ -5,6 +5,8 @@
 
 #include "SessionWorlds.h"
 
+#include "multiplayer/Client_Vehicle_Manager.h"
+
 using namespace ic;
 using namespace ic::test;
 
@@ -183,6 +185,55 @@ TEST(SessionTest, AServerSceneWithoutStartPositionsMakesNoVehicleAndTheHostIsBac
     w.manager().onlineScene = kTownScene;
     w.tap("StartupHost");
     ASSERT_TRUE(runUntil({&w}, [&] { return w.localVehicle() != nullptr; }));
+}
+
+// A name that reached the store some other way than the lobby (an older build kept any text) and
+// breaks the rule: the server gives the car a name of its own and the player reads why; a name
+// with spaces round it is taken without them.
+TEST(SessionTest, TheServerGivesACarWhoseNameBreaksTheRuleANameOfItsOwnAndTellsItsPlayer) {
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool refused;
+        std::string shown;  // empty: "Player N"
+    } cases[] = {
+        {"a line break", "Ann\nSERVER: shutting down", true, ""},
+        {"4095 bytes", std::string(4095, 'n'), true, ""},
+        {"spaces round it", "   Cleo  ", false, "Cleo"},
+    };
+    uint16_t port = testPort(2);
+    SessionWorld host("host", port);
+    host.openLobby("Host", 0);
+    host.tap("StartupHost");
+    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionWorld client("client", port);
+        std::vector<SessionWorld*> all{&host, &client};
+        client.openLobby("Cleo", 1);
+        client.type("IpAdressInputField", "127.0.0.1");
+        client.tap("JoinGame");
+        // The lobby let "Cleo" join; the car reads what the store holds once it is the player's.
+        client.store->setString(keys::PlayerName, c.stored);
+        ASSERT_TRUE(runUntil(all, [&] { return client.localVehicle() && host.vehicles().size() == 2; }, 1200));
+        const uint32_t car = client.localVehicle()->netId();
+        const std::string expected =
+            c.refused ? "Player " + std::to_string(host.vehicleWithNetId(car)->connectionToClient()->connectionId()) : c.shown;
+        auto nameIn = [&](SessionWorld& w) {
+            return w.vehicleWithNetId(car)->gameObject().getComponent<Client_Vehicle_Manager>()->syncPlayerName.get();
+        };
+        EXPECT_TRUE(runUntil(all, [&] { return nameIn(host) == expected && nameIn(client) == expected; }, 300))
+            << nameIn(host) << " / " << nameIn(client);
+        const std::string told = client.labelText("TopCenterMessageText");
+        if (c.refused) {
+            EXPECT_NE(told.find("The server refused your name."), std::string::npos) << told;
+            EXPECT_NE(told.find("You play as " + expected + "."), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(told.find("refused"), std::string::npos) << told;
+        }
+        client.manager().stopClient();
+        ASSERT_TRUE(runUntil(all, [&] { return host.vehicles().size() == 1; }, 300));
+    }
 }
 
 }  // namespace

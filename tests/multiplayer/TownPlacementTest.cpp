@@ -38,6 +38,7 @@ TEST(TownPlacement, RespawnsGoToTheNextStartPositionInTurnThatNoCarStandsOn) {
     host.openLobby("Hana", 0);
     host.tap("StartupHost");
     ASSERT_TRUE(runUntil(all, [&] { return host.localVehicle() != nullptr; }));
+    host.manager().RespawnEvery = 0;  // the placements are looked at here, not the pace of the asks
     // The host's car stays parked on StartPosition0; the one after it in turn is taken too.
     Rigidbody* hostCar = host.localVehicle()->gameObject().getComponent<Rigidbody>();
     ASSERT_LT(distance(hostCar->position(), host.startPosition(0)), 1.0f);
@@ -99,6 +100,7 @@ TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeT
         blocks.push_back(&o);
     }
     ZRK_NetworkManager& m = host.manager();
+    m.RespawnEvery = 0;  // the placements are looked at here, not the pace of the asks
     // A respawn waits with the old car where it is, and says so.
     const uint32_t old = a.localVehicle()->netId();
     a.localVehicle()->gameObject().getComponent<Client_Vehicle_Manager>()->CmdTellServerToRespawn(1);
@@ -129,6 +131,84 @@ TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeT
     EXPECT_LT(std::min(distance(joined, host.startPosition(7)), distance(joined, host.startPosition(12))), 0.5f);
     EXPECT_GT(distance(respawned, joined), 1.0f);
     EXPECT_EQ(host.vehicleWithNetId(old), nullptr) << "the old car went with the respawn";
+}
+
+}  // namespace
+
+namespace {
+
+// A player's own ask for a fresh car: taken for its current car, no sooner after the car than the
+// pause panel's respawn can ask (its explosion takes 3 s); an ask too soon, for the car of
+// someone else or a second car, is refused and counted against the asker.
+TEST(TownPlacement, APlayerRespawnsOnlyItsOwnCarAndNoSoonerThanThePanelCan) {
+    uint16_t port = testPort(73);
+    SessionWorld host("host", port), c("client", port);
+    std::vector<SessionWorld*> all{&host, &c};
+    // Every refusal's line is looked for: the client's budget of log lines is lifted.
+    host.engine.service<NetworkService>()->settings().peerLogBurst = 100;
+    host.openLobby("Hana", 0);
+    host.tap("StartupHost");
+    ASSERT_TRUE(runUntil(all, [&] { return host.localVehicle() != nullptr; }));
+    c.openLobby("Cy", 1);
+    c.type("IpAdressInputField", "127.0.0.1");
+    c.tap("JoinGame");
+    ASSERT_TRUE(runUntil(all, [&] { return c.localVehicle() && host.vehicles().size() == 2; }, 1200));
+    auto ask = [&] { c.localVehicle()->gameObject().getComponent<Client_Vehicle_Manager>()->CmdTellServerToRespawn(1); };
+    auto newCarWithin = [&](int frames) {
+        const uint32_t before = c.localVehicle()->netId();
+        return runUntil(all, [&] { return c.localVehicle() && c.localVehicle()->netId() != before; }, frames);
+    };
+    const float every = host.manager().RespawnEvery;
+    EXPECT_GE(every, 1.0f);
+    EXPECT_LT(every, 3.0f) << "sooner than the pause panel's respawn can ask";
+
+    // An ask sooner than the pace allows is not lost: its car comes once the pace allows (the
+    // player's clock and the server's need not agree). A second early ask meanwhile is refused.
+    struct Ask {
+        const char* what;
+        float waitSeconds;  // after the last car was made
+        int asks;
+        bool refused;
+    } asks[] = {
+        {"at once after joining", 0.2f, 1, false},
+        {"twice at once after the fresh car", 0.2f, 2, true},
+        {"once the pace allows", every + 0.2f, 1, false},
+    };
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(a.what);
+        runFrames(all, static_cast<int>(a.waitSeconds * 60));
+        host.engine.log().clear();
+        const uint32_t before = c.localVehicle()->netId();
+        for (int i = 0; i < a.asks; ++i) ask();
+        const float early = std::max(0.0f, every - a.waitSeconds);
+        if (early > 0.5f) {
+            runFrames(all, static_cast<int>((early - 0.4f) * 60));
+            EXPECT_EQ(c.localVehicle()->netId(), before) << "no sooner than the pace allows";
+        }
+        EXPECT_TRUE(newCarWithin(90)) << "the ask is taken";
+        EXPECT_EQ(host.engine.log().contains("with one waiting"), a.refused);
+        EXPECT_EQ(host.vehicles().size(), 2u) << "one fresh car, however many asks";
+    }
+    // The host's car is not the client's to respawn: the layer refuses the command.
+    runFrames(all, static_cast<int>((every + 0.2f) * 60));
+    host.engine.log().clear();
+    const uint32_t hostCar = host.localVehicle()->netId();
+    NetworkIdentity* hostsCarOnClient = c.vehicleWithNetId(hostCar);
+    ASSERT_NE(hostsCarOnClient, nullptr);
+    hostsCarOnClient->gameObject().getComponent<Client_Vehicle_Manager>()->CmdTellServerToRespawn(1);
+    runFrames(all, 60);
+    EXPECT_EQ(host.localVehicle()->netId(), hostCar);
+    EXPECT_TRUE(host.engine.log().contains("which does not own it"));
+    // Nor does the manager make a car for an ask about any car but the asker's current one,
+    // whatever path the ask took to it.
+    const uint32_t clientCar = c.localVehicle()->netId();
+    NetworkConnection* client = host.vehicleWithNetId(clientCar)->connectionToClient();
+    ASSERT_NE(client, nullptr);
+    host.manager().respawnAsked(*client, host.localVehicle()->gameObject(), 0, 1);
+    runFrames(all, 60);
+    EXPECT_EQ(c.localVehicle()->netId(), clientCar);
+    EXPECT_EQ(host.localVehicle()->netId(), hostCar);
+    EXPECT_TRUE(host.engine.log().contains("which is not its car"));
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ protected:
 
 TEST_P(NetSafetyTest, MalformedMessagesFromAClientAreDroppedAndTheConnectionKept) {
     Node& h = host();
+    // Each case's line is looked for, so the peer's budget of log lines (see below) is lifted.
+    h.net->settings().peerLogBurst = 1000;
     RawPeer peer = rawPeer(h);
     // Become a proper player first, so owned-object cases reach the argument decoder.
     NetProbe* theirs = playerOf(h, peer);
@@ -141,22 +143,37 @@ TEST_P(NetSafetyTest, AnAbusivePeerIsClosedAndAMistakenOneKept) {
         std::vector<Bytes> packets;
         const char* reason;  // nullptr: the connection is kept
     } cases[] = {
-        {"a burst of messages", {repeated(message(MsgKind::Ready, {}), 2500)}, "messages a second"},
+        {"a burst of messages", std::vector<Bytes>(10, repeated(message(MsgKind::Ready, {}), 250)), "messages a second"},
+        {"a packet of many messages", {repeated(message(MsgKind::Ready, {}), 500)}, "work in one packet"},
         {"a stream of refused commands", {repeated(refusedCommand, 60), repeated(refusedCommand, 60)}, "bad messages"},
         {"fewer refused commands", {repeated(refusedCommand, 60)}, nullptr},
         {"a flood of add-player requests",
          {repeated(message(MsgKind::AddPlayer, {0x01, 0x00}), 3), repeated(message(MsgKind::AddPlayer, {0x02, 0x00}), 3)},
          "players"},
         {"a flood of bytes", std::vector<Bytes>(20, message(MsgKind::Ready, Bytes(16000, 0x00))), "KiB a second"},
+        {"a packet that builds many objects", {Bytes{}}, "work in one packet"},
+        {"packets that build objects faster than a second's work", std::vector<Bytes>(12, Bytes{}), "in a second"},
+        {"a few objects", {Bytes{}}, nullptr},
     };
-    for (auto& c : cases) {
+    // The building commands go to the peer's own probe, whose net id is known once it has one.
+    const int builds[] = {0, 0, 0, 0, 0, 0, 5, 3, 3};
+    static_assert(std::size(builds) == std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto& c = cases[i];
         RawPeer peer = rawPeer(h);
         Bytes hello = message(MsgKind::Ready, {});
         Bytes add = message(MsgKind::AddPlayer, {0x00, 0x00});
         hello.insert(hello.end(), add.begin(), add.end());
         peer.send(hello);
         ASSERT_TRUE(stepUntil([&] { return h.probes().size() == 2; })) << c.what;
+        NetProbe* theirs = nullptr;
+        for (auto* p : h.probes())
+            if (p->connectionToClient() && !p->connectionToClient()->isLocal()) theirs = p;
+        ASSERT_NE(theirs, nullptr);
+        if (builds[i])
+            for (auto& p : c.packets) p = repeated(message(MsgKind::Command, call("CmdBuild", theirs->netId(), {})), builds[i]);
         h.engine.log().clear();
+        const int buildsBefore = NetProbe::buildsRun;
         for (auto& p : c.packets) peer.send(p);
         std::string refused;
         TransportEvent ev;
@@ -177,13 +194,24 @@ TEST_P(NetSafetyTest, AnAbusivePeerIsClosedAndAMistakenOneKept) {
             EXPECT_TRUE(h.logged("Closing connection")) << c.what;
             EXPECT_TRUE(refused.find(c.reason) != std::string::npos) << c.what << ": " << refused;
             EXPECT_EQ(h.manager().connections().size(), 1u) << c.what;
+            // Work past the budget is not done: a packet's worth of builds (3 of 101 units in 400), a
+            // second's burst (27 in the 3000 units the hello's 202 leave, and what the time between
+            // packets refills).
+            if (builds[i] && c.packets.size() == 1) {
+                EXPECT_EQ(NetProbe::buildsRun - buildsBefore, 3) << c.what;
+            }
+            if (builds[i] && c.packets.size() > 1) {
+                EXPECT_GE(NetProbe::buildsRun - buildsBefore, 27) << c.what;
+                EXPECT_LE(NetProbe::buildsRun - buildsBefore, 30) << c.what;
+            }
         } else {
-            for (int i = 0; i < 30; ++i) {
+            for (int f = 0; f < 30; ++f) {
                 step();
                 drain();
             }
             EXPECT_FALSE(h.logged("Closing connection")) << c.what;
             EXPECT_EQ(h.probes().size(), 2u) << c.what;
+            EXPECT_EQ(NetProbe::buildsRun - buildsBefore, builds[i]) << c.what;
             EXPECT_EQ(refused, "") << c.what;
             peer.t->disconnect(peer.server);
             peer.t->flush();
@@ -276,7 +304,11 @@ TEST_P(NetSafetyTest, AnUpdateForAnObjectTheClientDestroyedAMomentAgoIsDroppedQu
 
 TEST_P(NetSafetyTest, MalformedMessagesFromTheServerAreDroppedByTheClient) {
     host();
-    Node& c = join("client");
+    // Each case's line is looked for, so the server's budget of log lines here is lifted.
+    Node& c = add("client");
+    c.net->settings().peerLogBurst = 1000;
+    c.manager().networkPort = port();
+    ASSERT_TRUE(c.manager().startClient());
     ASSERT_TRUE(stepUntil([&] { return c.probes().size() == 2; }));
     uint32_t id = c.localProbe()->netId();
     auto spawn = [](uint32_t netId, const std::string& tmpl, const std::string& cls, const Bytes& state) {

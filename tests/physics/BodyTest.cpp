@@ -211,6 +211,54 @@ TEST_F(BodyTest, DragAndTheSpinCapShapeTheMotion) {
     }
 }
 
+// A body driven absurdly every step (as a copy pulled toward a hostile report would be) hands
+// nothing absurd to the body it touches, and stays a number itself.
+TEST_F(BodyTest, AnAbsurdlyDrivenBodyPassesNothingAbsurdToItsNeighbour) {
+    const float huge = 3.4e38f;
+    struct Drive {
+        const char* what;
+        Vec3 velocity, spin;
+    } drives[] = {
+        {"a spin at the top of a float's range", {}, {huge, huge, huge}},
+        {"a speed at the top of a float's range", {huge, 0, -huge}, {}},
+        {"both", {huge, huge, huge}, {-huge, huge, huge}},
+        {"a spin far past any car's that is still a number", {}, {0, 1e5f, 0}},
+    };
+    float z = 0;
+    for (const Drive& d : drives) {
+        SCOPED_TRACE(d.what);
+        GameObject& wild = box({0, 0.5f, z}, {2, 1, 4}, 1500);
+        GameObject& parked = box({2.05f, 0.5f, z}, {2, 1, 4}, 1500);
+        wild.setName("wild");
+        parked.setName("parked");
+        z += 40;
+        auto* w = wild.getComponent<Rigidbody>();
+        auto* p = parked.getComponent<Rigidbody>();
+        p->maxAngularVelocity = 7;
+        seconds(0.5);
+        for (int i = 0; i < 200; ++i) {
+            if (d.velocity.lengthSquared() > 0 || !std::isfinite(d.velocity.lengthSquared())) w->setVelocity(d.velocity);
+            w->setAngularVelocity(d.spin);
+            const Vec3 parkedWas = parked.transform().position();
+            step();
+            // Within a step too: a contact with the wild body moves the parked one no faster than any body goes.
+            ASSERT_LE(distance(parked.transform().position(), parkedWas), 500.0f * Time::kFixedStep + 0.01f) << "step " << i;
+            for (GameObject* o : {&wild, &parked}) {
+                const Vec3 at = o->transform().position();
+                const Quat q = o->transform().rotation();
+                auto* rb = o->getComponent<Rigidbody>();
+                ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << o->name() << " step " << i;
+                ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+                ASSERT_LE(rb->velocity().length(), 500.0f) << o->name() << " step " << i;
+                ASSERT_LE(rb->angularVelocity().length(), 100.0f) << o->name() << " step " << i;
+            }
+        }
+        EXPECT_LE(p->angularVelocity().length(), 7 * 1.0001f);
+        wild.setActive(false);
+        parked.setActive(false);
+    }
+}
+
 TEST_F(BodyTest, ForcesAtTheCentreOfMassDoNotTurnTheBody) {
     GameObject& o = box({0, 20, 0}, {1, 1, 4});
     auto* rb = o.getComponent<Rigidbody>();

@@ -685,6 +685,75 @@ TEST_F(PrefStoreTest, ADamagedPageCostsOnlyTheRowsOnItAndTheLogSaysWhat) {
     EXPECT_EQ(errorCount(log2), 0u) << dump(log2);
 }
 
+struct HeaderDamage {
+    const char* name;
+    int pageSize;          // of the store as it was made
+    bool alsoAPage;        // one page of rows is overwritten too
+};
+
+// A damaged header hides every page from SQLite although they are fine: written anew, they read.
+TEST_F(PrefStoreTest, ADamagedHeaderCostsOnlyWhatThePagesLost) {
+    const HeaderDamage cases[] = {
+        {"the header alone", 4096, false},
+        {"the header of a store of 8 KiB pages", 8192, false},
+        {"the header and a page of rows", 4096, true},
+    };
+    for (const HeaderDamage& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        fs::create_directories(dir_);
+        if (c.pageSize != 4096)
+            rawSql(storeFile(), ("PRAGMA page_size = " + std::to_string(c.pageSize) + "; VACUUM;").c_str());
+        {
+            Log log("test", false);
+            PrefStore s(dir_, log);
+            s.setInt("coins", 4200);
+            s.setInt("levels", 4);
+            for (int i = 0; i < 307; ++i) {
+                char key[16];
+                std::snprintf(key, sizeof key, "row.%03d", i);
+                s.setString(key, "value of " + std::string(key) + std::string(60, '.'));
+            }
+        }
+        ASSERT_EQ(rawSingle(storeFile(), "PRAGMA page_size"), std::to_string(c.pageSize));
+        std::string bytes = readBytes(storeFile());
+        bytes.replace(0, 100, garbage(100, 11));
+        if (c.alsoAPage) {
+            auto page = pageHolding(bytes, "value of row.150", static_cast<size_t>(c.pageSize));
+            ASSERT_TRUE(page);
+            bytes.replace(*page, static_cast<size_t>(c.pageSize), garbage(static_cast<size_t>(c.pageSize), 12));
+        }
+        writeBytes(storeFile(), bytes);
+
+        Log log("test", false);
+        PrefStore s(dir_, log, {"coins", "levels", "row.150"});
+        ASSERT_EQ(backups().size(), 1u) << dump(log);
+        EXPECT_EQ(s.getInt("coins"), 4200) << dump(log);
+        EXPECT_EQ(s.getInt("levels"), 4);
+        int rows = 0;
+        for (int i = 0; i < 307; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "row.%03d", i);
+            rows += s.hasKey(key);
+        }
+        EXPECT_TRUE(log.contains(LogLevel::Warning, "header was")) << dump(log);
+        if (c.alsoAPage) {
+            EXPECT_FALSE(s.hasKey("row.150"));
+            EXPECT_GT(rows, 250);
+            EXPECT_TRUE(log.contains(LogLevel::Warning, "lost 'row.150'")) << dump(log);
+        } else {
+            EXPECT_EQ(rows, 307);
+            EXPECT_TRUE(log.contains(LogLevel::Warning, "lost nothing")) << dump(log);
+        }
+        // What was salvaged is in the fresh file, which opens cleanly.
+        Log again("test", false);
+        PrefStore t(dir_, again);
+        EXPECT_EQ(t.getInt("levels"), 4);
+        EXPECT_EQ(errorCount(again), 0u) << dump(again);
+    }
+}
+
 // --- files that cannot be opened are not damaged ---
 
 // Runs the store tool, as the unprivileged user when this test runs as root (root reads any
@@ -855,9 +924,9 @@ TEST_F(PrefStoreTest, ABatchIsSavedWholeOrNotAtAll) {
 
 // --- crash durability ---
 
-// Starts the writer, reads its confirmations until `killAfter`, kills it hard, and returns the
-// last value it confirmed.
-std::optional<long> runAndKillWriter(const fs::path& dir, long killAfter, std::string& problem) {
+// Starts `exe` with `args`, reads its confirmations (a number a line) until `killAfter`, kills it
+// hard, and returns the last number it confirmed.
+std::optional<long> runAndKill(std::string exe, std::vector<std::string> args, long killAfter, std::string& problem) {
     int fds[2];
     if (pipe(fds) != 0) {
         problem = "pipe failed";
@@ -868,10 +937,11 @@ std::optional<long> runAndKillWriter(const fs::path& dir, long killAfter, std::s
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string exe = IC_STORE_WRITER, dirArg = dir.string(), count = "100000000";
-    char* argv[] = {exe.data(), dirArg.data(), count.data(), nullptr};
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
@@ -891,11 +961,11 @@ std::optional<long> runAndKillWriter(const fs::path& dir, long killAfter, std::s
     waitpid(pid, &status, 0);
     std::fclose(in);
     if (last < killAfter) {
-        problem = "writer stopped early after " + std::to_string(last) + " (status " + std::to_string(status) + ")";
+        problem = exe + " stopped early after " + std::to_string(last) + " (status " + std::to_string(status) + ")";
         return std::nullopt;
     }
     if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
-        problem = "writer was not killed by the signal";
+        problem = exe + " was not killed by the signal";
         return std::nullopt;
     }
     return last;
@@ -905,7 +975,7 @@ TEST_F(PrefStoreTest, ConfirmedSetsSurviveAKill9) {
     for (long killAfter : {1L, 37L, 400L, 3000L}) {
         SCOPED_TRACE("kill after " + std::to_string(killAfter));
         std::string problem;
-        auto last = runAndKillWriter(dir_, killAfter, problem);
+        auto last = runAndKill(IC_STORE_WRITER, {dir_.string(), "100000000"}, killAfter, problem);
         ASSERT_TRUE(last) << problem;
 
         Log log("test", false);
@@ -915,6 +985,75 @@ TEST_F(PrefStoreTest, ConfirmedSetsSurviveAKill9) {
         EXPECT_EQ(errorCount(log), 0u) << "a killed writer must not leave a damaged store\n" << dump(log);
         EXPECT_TRUE(backups().empty());
     }
+}
+
+// Every save is checkpointed into the main file before it returns, so the log holds at most the
+// save in flight, and a damaged log costs no save the game was told was made.
+TEST_F(PrefStoreTest, ADamagedWriteAheadLogLosesNoAcknowledgedSave) {
+    for (const char* where : {"its first frame", "all of it"}) {
+        SCOPED_TRACE(where);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        std::string problem;
+        auto last = runAndKill(IC_STORE_TOOL, {dir_.string(), "fill", "300"}, 300, problem);
+        ASSERT_TRUE(last) << problem;
+        const fs::path wal = dir_ / "prefs.db-wal";
+        std::string log = readBytes(wal);
+        ASSERT_GT(log.size(), 32u + 24u + 4096u) << "the killed writer leaves its log behind";
+        if (std::string_view(where) == "all of it")
+            log = garbage(log.size(), 13);
+        else
+            log.replace(32 + 24 + 1000, 200, garbage(200, 14));
+        writeBytes(wal, log);
+
+        Log l("test", false);
+        PrefStore s(dir_, l);
+        int rows = 0;
+        for (int i = 1; i <= 300; ++i) rows += s.getInt("row." + std::to_string(i), -1) == i;
+        EXPECT_EQ(rows, 300) << dump(l);
+        EXPECT_EQ(errorCount(l), 0u) << dump(l);
+        EXPECT_TRUE(backups().empty());
+    }
+}
+
+// A log that holds saves the main file lacks (one written where checkpoints were held back) and
+// is damaged part of the way: what it cut off is named, and the damaged log is kept.
+TEST_F(PrefStoreTest, ADamagedLogThatHeldUnsavedWorkSaysHowMuchWasLost) {
+    fs::create_directories(dir_);
+    const fs::path scratch = root_ / "writer";
+    fs::create_directories(scratch);
+    const fs::path db = scratch / "prefs.db";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    std::string sql = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE prefs(key TEXT PRIMARY KEY "
+                      "NOT NULL, type TEXT NOT NULL, int_value INTEGER, text_value TEXT) WITHOUT ROWID;";
+    for (int i = 1; i <= 40; ++i)
+        sql += "INSERT INTO prefs VALUES('row." + std::to_string(i) + "', 'int', " + std::to_string(i) + ", NULL);";
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    // A copy of the file and its log as a crash would leave them, the connection still open.
+    fs::copy_file(db, storeFile());
+    std::string log = readBytes(scratch / "prefs.db-wal");
+    sqlite3_close(raw);
+    const size_t frame = 24 + 4096, damagedFrame = 20;
+    ASSERT_GT(log.size(), 32 + frame * (damagedFrame + 5));
+    log.replace(32 + frame * damagedFrame + 24 + 500, 100, garbage(100, 15));
+    writeBytes(dir_ / "prefs.db-wal", log);
+    const std::string damagedLog = log;
+
+    Log l("test", false);
+    PrefStore s(dir_, l);
+    int kept = 0;
+    for (int i = 1; i <= 40; ++i) kept += s.getInt("row." + std::to_string(i), -1) == i;
+    EXPECT_GT(kept, 10);
+    EXPECT_LT(kept, 40);
+    EXPECT_FALSE(s.hasKey("row.40"));
+    const std::string said = "the last " + std::to_string(40 - kept) + " save(s)";
+    EXPECT_TRUE(log.empty() || l.contains(LogLevel::Error, said)) << said << "\n" << dump(l);
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename().string().rfind("prefs.db-wal.corrupt-", 0) == 0) copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u) << dump(l);
+    EXPECT_TRUE(sameBytes(readBytes(copies[0]), damagedLog));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 //   store_tool <dataDir> hang-in-batch <key> <int> <key2> <int2>
 //                                             sets both inside one batch, prints "inside" and
 //                                             waits there, before the batch ends, to be killed
+//   store_tool <dataDir> fill <count>         sets row.1 = 1 ... row.<count> = <count>, one save
+//                                             each, prints <n> after each and then
+//                                             waits to be killed (so its write-ahead log stays)
 // Every log line goes to standard error.
 
 #include "platform/core/Log.h"
@@ -56,6 +59,14 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             for (;;) pause();
         });
+    } else if (what == "fill") {
+        ic::PrefStore store(argv[1], log);
+        for (int32_t i = 1; i <= toInt(argv[3]); ++i) {
+            store.setInt("row." + std::to_string(i), i);
+            std::printf("%d\n", i);
+            std::fflush(stdout);
+        }
+        for (;;) pause();
     } else {
         std::fprintf(stderr, "store_tool: bad arguments\n");
         return 2;

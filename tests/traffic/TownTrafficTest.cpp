@@ -4,6 +4,7 @@
 // nodes with its back lights on, braking for a player's car across its lane, and the client's
 // copies where the host has them.
 
+#include "multiplayer/Server_MotionCheck.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "scenes/gameplay/CityLayout.h"
@@ -83,6 +84,10 @@ TEST(TownTraffic, TenMinutesWithPlayersParkedAtJunctionsAndInLanesLeaveNoCarStan
     // Every 40 s each player leaves its car at the next place that is clear, and stands there.
     std::vector<Rigidbody*> players;
     for (SessionWorld* w : all) players.push_back(w->localVehicle()->gameObject().getComponent<Rigidbody>());
+    // The client's car jumps there as no car can drive: the server takes such a jump of a remote
+    // car only at the car's speed (Server_MotionCheck), which would send the host's copy through
+    // the traffic on the way. Here the jumps are the test's own, so it takes them whole.
+    host.vehicleWithNetId(c.localVehicle()->netId())->gameObject().getComponent<Server_MotionCheck>()->LagSeconds = 1e5f;
     size_t nextPlace = 0;
     std::vector<Vec3> parkedAt(players.size());
     float furthestShoved = 0;

@@ -3,15 +3,18 @@
 (docs/network.md) and runs a table of attacks against a server, one fresh connection per attack,
 printing one JSON line per attack with what the server did to that connection:
 
-    /usr/bin/python3 tools/hostile/hostile_client.py [--game-version V] PORT [ATTACK ...]
+    /usr/bin/python3 tools/hostile/hostile_client.py [--game-version V] [--from ADDRESS] [--for S] PORT [ATTACK ...]
     /usr/bin/python3 tools/hostile/hostile_client.py [--game-version V] --silent PORT ANSWERING_S QUIET_S
 
 A server admits only peers of its own version (`interceptor --version` names it); without
---game-version the peer sends none and is refused at the door.
+--game-version the peer sends none and is refused at the door. --from sends from another
+address of 127.0.0.0/8, so that a test can tell the attacker's connections from its players';
+--for repeats the named attacks, each with fresh connections, until that many seconds have passed.
 
 "kept" means the server is still talking to the peer when the attack ends; "closed" that it
-disconnected the peer (with its reason when one came). Runs under the system Python, which has
-Debian's python3-enet. It only ever connects to 127.0.0.1.
+disconnected the peer (with its reason when one came). The attacks of a stranger who stays within
+every message limit are in strangers.py. Runs under the system Python, which has Debian's
+python3-enet. It only ever connects to 127.0.0.1.
 """
 
 import json
@@ -21,106 +24,10 @@ import time
 
 import enet
 
-from wire import (ADD_PLAYER, CLIENT_RPC, COMMAND, DESTROY, OWNER, READY, REFUSED, SCENE, SPAWN, UPDATE,  # noqa: F401
-                  fnv1a32, message, packed, read_packed, string, version_word)
-
-# The word this peer sends with its connect: the game version it claims.
-HANDSHAKE = 0
-
-
-def command(name, net_id, args=b""):
-    return message(COMMAND, struct.pack("<I", fnv1a32(name)) + packed(net_id) + args)
-
-
-def vec3(x, y, z):
-    return struct.pack("<3f", x, y, z)
-
-
-def add_player(slot, vehicle):
-    # The chosen vehicle is an int32 sent as its two's-complement bits, packed.
-    return message(ADD_PLAYER, packed(slot) + b"\x01" + packed(vehicle & 0xFFFFFFFF))
-
-
-class Session:
-    """One connection to the server, serviced while it sends, reading what the server says."""
-
-    def __init__(self, port):
-        self.host = enet.Host(None, 1, 2, 0, 0)
-        self.peer = self.host.connect(enet.Address(b"127.0.0.1", port), 2, HANDSHAKE)
-        self.connected = False
-        self.closed = False
-        self.reason = None
-        self.objects = {}  # net id -> template, from the spawns the server sent
-        self.scene = None
-        self.sent = 0
-
-    def service(self, seconds):
-        end = time.time() + seconds
-        while True:
-            event = self.host.service(0 if time.time() >= end else 5)
-            while event is not None and event.type != enet.EVENT_TYPE_NONE:
-                self.on(event)
-                event = self.host.check_events()
-            if time.time() >= end:
-                return
-
-    def on(self, event):
-        if event.type == enet.EVENT_TYPE_CONNECT:
-            self.connected = True
-        elif event.type == enet.EVENT_TYPE_DISCONNECT:
-            self.closed = True
-        elif event.type == enet.EVENT_TYPE_RECEIVE:
-            self.read(event.packet.data)
-
-    def read(self, data):
-        pos = 0
-        try:
-            while pos < len(data):
-                kind = data[pos]
-                length, pos = read_packed(data, pos + 1)
-                body = data[pos:pos + length]
-                pos += length
-                if kind == SCENE:
-                    n, p = read_packed(body, 0)
-                    self.scene = body[p:p + n].decode()
-                    self.send(message(READY, b""))
-                elif kind == SPAWN:
-                    net_id, p = read_packed(body, 0)
-                    n, p = read_packed(body, p)
-                    self.objects[net_id] = body[p:p + n].decode()
-                elif kind == DESTROY:
-                    net_id, _ = read_packed(body, 0)
-                    self.objects.pop(net_id, None)
-                elif kind == REFUSED:
-                    n, p = read_packed(body, 0)
-                    self.reason = body[p:p + n].decode(errors="replace")
-        except ValueError:
-            pass
-
-    def open(self, seconds=5):
-        end = time.time() + seconds
-        while time.time() < end and not (self.connected and self.scene and self.objects):
-            self.service(0.02)
-        self.service(0.3)  # the rest of the spawns
-        return self.connected
-
-    def send(self, packet, channel=0):
-        if self.closed:
-            return
-        flags = enet.PACKET_FLAG_RELIABLE if channel == 0 else 0
-        self.peer.send(channel, enet.Packet(packet, flags))
-        self.sent += 1
-
-    def players(self):
-        return [i for i, t in self.objects.items() if t.startswith("MP_")]
-
-    def finish(self, seconds=1.5):
-        self.service(seconds)
-        state = "closed" if self.closed or self.reason else "kept"
-        if not self.closed:
-            self.peer.disconnect()
-            self.service(0.2)
-        return state
+import strangers
+from session import Options, Session, add_player, command, local_host, vec3
+from wire import (ADD_PLAYER, COMMAND, READY, SPAWN, UPDATE, fnv1a32, message, packed, string,
+                  version_word)
 
 
 # ---- the attacks: each gets a fresh, opened session -------------------------------------------------
@@ -240,8 +147,8 @@ ATTACKS = {
 def silent(port, answering, quiet):
     """A peer that connects and sends no message: it answers ENet for `answering` seconds, then
     stops answering at all for `quiet` seconds, as a frozen or unplugged machine would."""
-    host = enet.Host(None, 1, 2, 0, 0)
-    host.connect(enet.Address(b"127.0.0.1", port), 2, HANDSHAKE)
+    host = local_host()
+    host.connect(enet.Address(b"127.0.0.1", port), 2, Options.handshake)
     end = time.time() + answering
     connected = False
     while time.time() < end:
@@ -253,31 +160,48 @@ def silent(port, answering, quiet):
     return 0 if connected else 1
 
 
+def run_table_attack(port, name):
+    s = Session(port)
+    if not s.open():
+        return {"outcome": "no connection"}
+    players = len(s.players())
+    ATTACKS[name](s)
+    outcome = s.finish()
+    out = {"outcome": outcome, "reason": s.reason, "packets": s.sent, "players_seen": players}
+    if hasattr(s, "flood_sent"):
+        out["messages"] = s.flood_sent
+    return out
+
+
 def main():
-    global HANDSHAKE
     args = sys.argv[1:]
-    if args[0] == "--game-version":
-        HANDSHAKE = version_word(args[1])
+    repeat_for = 0
+    while args and args[0].startswith("--") and args[0] != "--silent":
+        flag, value = args[0], args[1]
         args = args[2:]
+        if flag == "--game-version":
+            Options.handshake = version_word(value)
+        elif flag == "--from":
+            Options.source = value
+        elif flag == "--for":
+            repeat_for = float(value)
     if args[0] == "--silent":
         return silent(int(args[1]), float(args[2]), float(args[3]))
     port = int(args[0])
     names = args[1:] or list(ATTACKS)
-    for name in names:
-        s = Session(port)
-        if not s.open():
-            print(json.dumps({"attack": name, "outcome": "no connection"}), flush=True)
-            return 1
-        players = len(s.players())
-        started = time.time()
-        ATTACKS[name](s)
-        outcome = s.finish()
-        row = {"attack": name, "outcome": outcome, "reason": s.reason, "packets": s.sent,
-               "players_seen": players, "seconds": round(time.time() - started, 2)}
-        if hasattr(s, "flood_sent"):
-            row["messages"] = s.flood_sent
-        print(json.dumps(row), flush=True)
-    return 0
+    began = time.time()
+    while True:
+        for name in names:
+            started = time.time()
+            out = strangers.ATTACKS[name](port) if name in strangers.ATTACKS else run_table_attack(port, name)
+            if out["outcome"] in ("no connection", "no car"):
+                print(json.dumps(dict(out, attack=name)), flush=True)
+                return 1
+            print(json.dumps(dict(out, attack=name, seconds=round(time.time() - started, 2), at=time.time())),
+                  flush=True)
+        if time.time() - began >= repeat_for:
+            return 0
+        time.sleep(0.5)
 
 
 if __name__ == "__main__":

@@ -86,8 +86,10 @@ def run(opts):
     port = opts.port or free_port()
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
     common = ["--port", str(port)]
+    # Every bot connects from this machine's one address.
     server = Process([opts.binary, "--server", "--data-dir", os.path.join(work, "server"), "--seed", "1",
-                      "--stats-every", str(opts.stats_every)] + common, os.path.join(work, "server.log"), env)
+                      "--stats-every", str(opts.stats_every), "--connections-per-address", str(opts.bots + 4)]
+                     + common, os.path.join(work, "server.log"), env)
     deadline = time.time() + 60
     while "Dedicated server on port" not in server.text():
         if not server.alive() or time.time() > deadline:

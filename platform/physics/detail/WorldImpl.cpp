@@ -66,8 +66,8 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings&
     world_->getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
     // Static scenery is placed by hand when it moves; no need to refit every box every step.
     world_->setForceUpdateAllAabbs(false);
-    world_->setInternalTickCallback(&WorldImpl::tickCallback, this);
     world_->setInternalTickCallback(&WorldImpl::preTickCallback, this, true);
+    world_->setInternalTickCallback(&WorldImpl::tickCallback, this);
     world_->addAction(&wheelSets_);
     std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xffffffffu);
     for (int other = 0; other < layers::kCount; ++other) setLayerCollision(layers::kSightOnly, other, false);
@@ -314,10 +314,6 @@ void WorldImpl::writeBack() {
     }
 }
 
-void WorldImpl::preTickCallback(btDynamicsWorld* world, btScalar) {
-    static_cast<WorldImpl*>(world->getWorldUserInfo())->bodyBoxesStale_ = true;
-}
-
 void WorldImpl::sortBodyBoxes() {
     bodyBoxesStale_ = false;
     bodyBoxes_.clear();
@@ -329,20 +325,48 @@ void WorldImpl::sortBodyBoxes() {
     std::sort(bodyBoxes_.begin(), bodyBoxes_.end(), [](const BodyBox& a, const BodyBox& b) { return a.minX < b.minX; });
 }
 
-void WorldImpl::tickCallback(btDynamicsWorld* world, btScalar) {
-    auto* self = static_cast<WorldImpl*>(world->getWorldUserInfo());
-    for (auto& b : self->bodies_) {
+namespace {
+
+// No body of the game goes faster (a car at its top speed does about 60 m/s); one past this was
+// flung by something absurd, and the solver would hand that on to whatever it touches.
+constexpr float kMaxLinearSpeed = 500;
+// The spin of a body that sets no cap of its own: some sixteen turns a second.
+constexpr float kMaxAngularSpeed = 100;
+
+// `v` no longer than `cap`; past a float's range the direction is lost too, so it stops instead.
+btVector3 heldTo(const btVector3& v, float cap) {
+    const float l2 = v.length2();
+    if (!std::isfinite(l2)) return btVector3(0, 0, 0);
+    return l2 > cap * cap ? v * (cap / std::sqrt(l2)) : v;
+}
+
+bool finitePose(const btTransform& t) {
+    const btVector3& o = t.getOrigin();
+    const btQuaternion q = t.getRotation();
+    return std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) && std::isfinite(q.x()) &&
+           std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w());
+}
+
+}  // namespace
+
+// Before the solver and after each step: every body's spin within its cap and its speed within
+// what any body has, so that no velocity set on one body (a report, a test, a bug) can reach
+// another through a contact as something absurd; and a body whose pose came out of a step as no
+// number goes back to where the step found it, at rest.
+void WorldImpl::holdBodies(bool afterStep) {
+    for (auto& b : bodies_) {
         if (!b->inWorld || b->kinematic) continue;
-        const float cap = b->component->maxAngularVelocity;
-        if (!(cap >= 0)) continue;
-        const btVector3 w = b->body->getAngularVelocity();
-        const float l2 = w.length2();
-        if (!std::isfinite(l2)) {
-            // Past a float's range the direction is lost too: stop the spin rather than keep NaN.
-            b->body->setAngularVelocity(btVector3(0, 0, 0));
+        btRigidBody& body = *b->body;
+        if (afterStep && !finitePose(body.getCenterOfMassTransform())) {
+            body.setCenterOfMassTransform(b->preTransform);
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+            ++posesRestored_;
             continue;
         }
-        if (l2 > cap * cap) b->body->setAngularVelocity(l2 > 0 ? w * (cap / std::sqrt(l2)) : w);
+        const float cap = b->component->maxAngularVelocity;
+        body.setAngularVelocity(heldTo(body.getAngularVelocity(), cap >= 0 ? std::min(cap, kMaxAngularSpeed) : kMaxAngularSpeed));
+        body.setLinearVelocity(heldTo(body.getLinearVelocity(), kMaxLinearSpeed));
     }
 }
 
@@ -361,6 +385,18 @@ void WorldImpl::rebuildStillTree() {
     if (still.m_leaves <= stillLeavesBuilt_ + std::max(kStillTreeSlack, stillLeavesBuilt_ / 8)) return;
     still.optimizeTopDown();
     stillLeavesBuilt_ = still.m_leaves;
+}
+
+// Bullet keeps one callback before each step: the bodies held, and their boxes due a sort
+// since the step may move them.
+void WorldImpl::preTickCallback(btDynamicsWorld* world, btScalar) {
+    auto* self = static_cast<WorldImpl*>(world->getWorldUserInfo());
+    self->holdBodies(false);
+    self->bodyBoxesStale_ = true;
+}
+
+void WorldImpl::tickCallback(btDynamicsWorld* world, btScalar) {
+    static_cast<WorldImpl*>(world->getWorldUserInfo())->holdBodies(true);
 }
 
 void WorldImpl::step(float dt) {

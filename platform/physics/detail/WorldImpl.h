@@ -153,6 +153,7 @@ public:
     const PhysicsSettings& settings() const { return settings_; }
     PhysicsSettings& settings() { return settings_; }
     uint64_t stepCount() const { return steps_; }
+    uint64_t posesRestored() const { return posesRestored_; }
     size_t bodyCount() const { return bodies_.size(); }
     size_t colliderCount() const { return colliders_.size(); }
     ColliderRecord* colliderAt(const btCollisionObject* o, int childIndex) const;
@@ -200,6 +201,8 @@ private:
     Vec3 pointVelocity(const ObjectTag& t, const btVector3& p, bool before) const;
     void addEnter(const Pair& p, const btVector3& point, const btVector3& normal, std::vector<Event>& out);
     void addTrigger(const Pair& p, bool enter, std::vector<Event>& out);
+    void holdBodies(bool afterStep);
+    static void preTickCallback(btDynamicsWorld* world, btScalar dt);
     static void tickCallback(btDynamicsWorld* world, btScalar dt);
     void rebuildStillTree();
 
@@ -226,7 +229,6 @@ private:
     btScalar widestBody_ = 0;
     bool bodyBoxesStale_ = true;
     void sortBodyBoxes();
-    static void preTickCallback(btDynamicsWorld* world, btScalar dt);
     std::vector<btCollisionObject*> rayCandidates_;
     std::vector<std::unique_ptr<BodyRecord>> bodies_;
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;
@@ -234,6 +236,7 @@ private:
     bool collidersDirty_ = false, wheelsDirty_ = false, shapesDirty_ = false;
     uint64_t nextSerial_ = 1;
     uint64_t steps_ = 0;
+    uint64_t posesRestored_ = 0;  // bodies put back after a step left their pose no number
     uint32_t layerMatrix_[32];
 
     std::map<std::pair<float, float>, std::shared_ptr<const tyre::CurveTable>> curves_;
