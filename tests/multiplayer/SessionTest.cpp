@@ -201,7 +201,7 @@ TEST(SessionTest, TheServerGivesACarWhoseNameBreaksTheRuleANameOfItsOwnAndTellsI
         {"4095 bytes", std::string(4095, 'n'), true, ""},
         {"spaces round it", "   Cleo  ", false, "Cleo"},
     };
-    uint16_t port = testPort(2);
+    uint16_t port = testPort();
     SessionWorld host("host", port);
     host.openLobby("Host", 0);
     host.tap("StartupHost");

@@ -141,7 +141,7 @@ namespace {
 // pause panel's respawn can ask (its explosion takes 3 s); an ask too soon, for the car of
 // someone else or a second car, is refused and counted against the asker.
 TEST(TownPlacement, APlayerRespawnsOnlyItsOwnCarAndNoSoonerThanThePanelCan) {
-    uint16_t port = testPort(73);
+    uint16_t port = testPort();
     SessionWorld host("host", port), c("client", port);
     std::vector<SessionWorld*> all{&host, &c};
     // Every refusal's line is looked for: the client's budget of log lines is lifted.
