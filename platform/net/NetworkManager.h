@@ -56,6 +56,14 @@ private:
     uint64_t bytesReceived_ = 0;
     std::string closing_;  // why the server is closing this connection; empty while it is welcome
     std::vector<PlayerObject> players_;
+    // The net ids of objects this peer owned that the server destroyed lately, and when: its
+    // commands already on the way for them are no fault of the peer's.
+    struct GoneObject {
+        uint32_t netId = 0;
+        double at = 0;
+    };
+    std::vector<GoneObject> gone_;
+    uint64_t commandsForGone_ = 0;
 };
 
 // Marks a place where players start; the manager hands these out.

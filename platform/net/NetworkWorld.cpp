@@ -641,6 +641,11 @@ bool NetworkWorld::onCommand(NetworkConnection& from, NetReader& r) {
     uint32_t hash = 0, netId = 0;
     if (!r.readFixed32(hash) || !r.readPacked(netId)) return false;
     NetworkIdentity* id = object(netId);
+    if (!id && ownedLately(from, netId)) {
+        // Sent before the peer heard of the destroy: dropped, and no mark against the peer.
+        ++from.commandsForGone_;
+        return true;
+    }
     if (!id || !id->onServer_) return r.fail(fmt::format("unknown net id {}", netId));
     RemoteCallBase* call = findCall(*id, CallKind::Command, hash);
     if (!call) return r.fail(fmt::format("unknown command hash {:08x} for object {}", hash, netId));
@@ -978,10 +983,19 @@ std::vector<NetworkConnection*> NetworkWorld::connections() const {
     return out;
 }
 
+bool NetworkWorld::ownedLately(NetworkConnection& from, uint32_t netId) {
+    // Destroyed this frame, on its way out.
+    if (auto it = objects_.find(netId); it != objects_.end()) return it->second->owner_ == &from;
+    const double now = engine_.time().unscaledTime();
+    std::erase_if(from.gone_, [&](const NetworkConnection::GoneObject& g) { return now - g.at > peerlimits::kGoneObjectGrace; });
+    return std::any_of(from.gone_.begin(), from.gone_.end(), [&](const NetworkConnection::GoneObject& g) { return g.netId == netId; });
+}
+
 void NetworkWorld::identityDestroyed(NetworkIdentity& id) {
     auto it = objects_.find(id.netId_);
     if (it == objects_.end() || it->second != &id) return;
     objects_.erase(it);
+    if (id.onServer_ && id.owner_) id.owner_->gone_.push_back({id.netId_, engine_.time().unscaledTime()});
     if (id.onServer_ && server_) {
         NetWriter w;
         w.writePacked(id.netId_);
@@ -1140,7 +1154,8 @@ nlohmann::json NetworkWorld::describe() const {
         for (auto& p : c->players_) players.push_back(p.netId);
         conns.push_back({{"id", c->id_}, {"address", c->address_}, {"ready", c->ready_}, {"local", c->local_},
                          {"playerObjects", players}, {"messagesReceived", c->messagesReceived_},
-                         {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_}});
+                         {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_},
+                         {"commandsForGone", c->commandsForGone_}});
     }
     out["connections"] = conns;
     json objs = json::array();

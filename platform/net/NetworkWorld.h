@@ -49,6 +49,9 @@ inline constexpr double kByteBurst = 256 * 1024;
 inline constexpr double kAddPlayersPerSecond = 0.2;
 inline constexpr double kAddPlayerBurst = 4;
 inline constexpr int kBadMessages = 100;  // dropped or refused messages over a connection's life
+// Commands a client sent for its own object before it heard that the server destroyed it (a
+// respawn, a new round) are dropped without counting against it for this long, unscaled s.
+inline constexpr double kGoneObjectGrace = 5;
 }  // namespace peerlimits
 
 class NetworkWorld {
@@ -111,6 +114,8 @@ public:
     void receiveOnClient(std::span<const uint8_t> packet);
 
     const std::map<uint32_t, NetworkIdentity*>& objects() const { return objects_; }
+    // The peer owned this net id's object until the server destroyed it a moment ago.
+    bool ownedLately(NetworkConnection& from, uint32_t netId);
     NetworkIdentity* object(uint32_t netId) const;
     nlohmann::json describe() const;
     TransportStats serverStats() const;

@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
 #include "scenes/BannerStrip.h"
+#include "scenes/multiplayer/PursuitUi.h"
 
 namespace ic {
 
@@ -51,6 +52,8 @@ void buildClientUi(GameObject& canvas) {
         .bind(canvas, "Client_Vehicle_UI", "NextCameraStance");
     ui::addButton(canvas, "TogglePause", "II", Place::at(Anchor::TopRight, {-20, kBelowBanners}, {80, kTopRowHeight}), 28)
         .bind(canvas, "Client_Vehicle_UI", "TogglePause");
+
+    buildPursuitUi(canvas, clientUi);
 
     // The pause panel lies over everything else of the town's UI, and shows the top banners
     // while it is open; its card sits in the middle, clear of their strip.
