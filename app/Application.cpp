@@ -116,6 +116,7 @@ Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) 
     engine_->setPrefs(prefs_.get());
     installServices();
     registerScenes(*engine_);
+    if (cl_.slowLoad) engine_->delaySceneBuild(cl_.slowLoad->first, cl_.slowLoad->second);
 }
 
 Application::~Application() {
@@ -131,7 +132,9 @@ Application::~Application() {
 void Application::installServices() {
     Engine& e = *engine_;
     e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
-    e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
+    // A dedicated server shows nothing to anyone: no window, no GL context.
+    if (!cl_.server)
+        e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
     e.addService(std::make_unique<PhysicsWorld>(e));
     NetworkSettings net;
     net.gamePortOverride = cl_.port;
@@ -185,16 +188,17 @@ int Application::run() {
 
 int Application::runServer() {
     Engine& e = *engine_;
-    // The manager loads the town on itself when the server starts, and orders it on every client.
+    // Starting the server orders its online scene (the town), here and on every client: it is
+    // built once, now, before the first client can ask for it.
     ZRK_NetworkManager& manager = ensureNetworkManager(e);
     manager.night = cl_.night;
     manager.Mode = cl_.pursuit ? TownMode::Pursuit : TownMode::FreeDrive;
     if (cl_.roundSeconds) manager.RoundSeconds = static_cast<float>(*cl_.roundSeconds);
-    e.loadSceneNow(kTownScene);
     if (!manager.startServer()) {
         std::cerr << "interceptor: could not start the server on port " << manager.effectivePort() << "\n";
         return 1;
     }
+    e.loadSceneNow(manager.onlineScene);
     e.log().info("Dedicated server on port {}: {}", manager.effectivePort(), townModeName(manager.Mode));
     // A terminated server says goodbye to its clients instead of vanishing.
     std::signal(SIGTERM, onServerStopSignal);

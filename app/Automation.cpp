@@ -9,6 +9,8 @@
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/net/NetworkService.h"
+#include "platform/net/NetworkWorld.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
 #include "platform/store/PrefStore.h"
 #include "platform/window/Window.h"
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <map>
 
 namespace ic {
 
@@ -126,7 +129,14 @@ json Automation::handle(const json& request) {
 
 int Automation::serve(std::istream& in, std::ostream& out) {
     std::string line;
-    while (!quit_ && !engine_.quitRequested() && std::getline(in, line)) {
+    // Between requests nobody steps the game, but its peers still expect answers: a test that
+    // steps several games in turn must not lose one to the others' slow frames.
+    for (;;) {
+        if (quit_ || engine_.quitRequested()) break;
+        engine_.waitBegins();
+        bool more = static_cast<bool>(std::getline(in, line));
+        engine_.waitEnds();
+        if (!more) break;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         json answer = handleLine(line);
         // Invalid UTF-8 from a request must not stop the answer from being written.
@@ -198,8 +208,10 @@ json Automation::step(const json& r) {
     // software GL would make long runs of game time crawl.
     // A controller that steps a few frames at a time and only reads positions can skip drawing
     // altogether with "draw": false.
-    bool drawEvery = r.value("drawEvery", false);
-    bool drawLast = r.value("draw", true);
+    // A process without a window (a dedicated server) has nothing to draw on.
+    const bool canDraw = engine_.service<Window>() != nullptr;
+    bool drawEvery = canDraw && r.value("drawEvery", false);
+    bool drawLast = canDraw && r.value("draw", true);
     for (long i = 0; i < frames && !engine_.quitRequested(); ++i)
         engine_.frame(frameTime_, drawEvery || (drawLast && i == frames - 1));
     if (engine_.quitRequested()) quit_ = true;
@@ -214,6 +226,43 @@ void Automation::addBuiltins() {
         return json{{"server", false},       {"client", false},          {"host", false},
                     {"connected", false},    {"port", nullptr},          {"connections", json::array()},
                     {"objects", json::array()}};
+    });
+
+    // The server's way to remove a player, with the reason that player's lobby shows.
+    addCommand("kick", [this](const json& r) {
+        auto* net = engine_.service<NetworkService>();
+        if (!net || !net->world().serverActive()) throw AutomationError("no server runs here");
+        auto id = r.find("connection");
+        if (id == r.end() || !id->is_number_integer()) throw AutomationError("'connection' (a connection id) is required");
+        NetworkConnection* conn = net->world().connection(id->get<int>());
+        if (!conn) throw AutomationError("no connection " + id->dump());
+        if (!net->world().removeConnection(*conn, stringField(r, "reason")))
+            throw AutomationError("connection " + id->dump() + " cannot be removed (the host's own client, or closing already)");
+        return json::object();
+    });
+
+    // What the process holds, for tests that look for leaks over a long run.
+    addCommand("census", [this](const json&) {
+        size_t objects = 0, components = 0;
+        std::map<std::string, uint32_t> routinesByClass;
+        engine_.forEachObject([&](GameObject& o) {
+            ++objects;
+            components += o.components().size();
+            for (auto& c : o.components())
+                if (c->liveRoutines()) routinesByClass[std::string(c->typeName())] += c->liveRoutines();
+        });
+        json out{{"objects", objects}, {"components", components}, {"routines", engine_.routineCount()},
+                 {"routinesByClass", routinesByClass}};
+        auto* audio = engine_.service<AudioService>();
+        out["audioSources"] = audio ? json(audio->sourceCount()) : json(nullptr);
+        auto* physics = engine_.service<PhysicsWorld>();
+        out["physicsBodies"] = physics ? json(physics->bodyCount()) : json(nullptr);
+        out["colliders"] = physics ? json(physics->colliderCount()) : json(nullptr);
+        auto* renderer = engine_.service<Renderer>();
+        out["renderResources"] = renderer ? json(renderer->resources().size()) : json(nullptr);
+        auto* net = engine_.service<NetworkService>();
+        out["netObjects"] = net ? json(net->world().objects().size()) : json(nullptr);
+        return out;
     });
 
     addCommand("state", [this](const json&) {

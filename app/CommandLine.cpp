@@ -133,6 +133,16 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.port = static_cast<uint16_t>(n);
+        } else if (a == "--stage-slow-load") {
+            // Test staging, left out of the usage: a player has no use for a slower load.
+            if (!value(v)) return std::nullopt;
+            auto eq = v.find('=');
+            double t = 0;
+            if (eq == std::string::npos || eq == 0 || !parseNumber(v.substr(eq + 1), t) || !(t >= 0 && t <= 600)) {
+                error = "--stage-slow-load needs SCENE=SECONDS (0 to 600), not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.slowLoad = std::make_pair(v.substr(0, eq), t);
         } else if (a == "--net-timeout") {
             if (!seconds(0.5, 600, "0.5 to 600", cl.netTimeout)) return std::nullopt;
         } else if (a == "--version") {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ic {
@@ -31,6 +32,8 @@ struct CommandLine {
     std::optional<std::string> bot;
     // How often a dedicated server writes its load line (frame cost, bytes per client) to the log.
     double statsEvery = 10;
+    // Test staging (--stage-slow-load SCENE=SECONDS): that scene builds this much slower.
+    std::optional<std::pair<std::string, double>> slowLoad;
     bool version = false;  // print the game's version and stop
     // What a dedicated server is called in the LAN server list (a host goes by its player's name).
     std::optional<std::string> serverName;

@@ -1,6 +1,7 @@
 #include "multiplayer/BotDriver.h"
 
 #include "game/Session.h"
+#include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
 #include "multiplayer/PursuitRound.h"
 #include "multiplayer/ZRK_MenuManager.h"
@@ -189,6 +190,8 @@ void BotDriver::fixedUpdate() {
     if (engine().activeScene().name() != kTownScene) return;
     Client_Vehicle_Manager* car = carId_ ? localCar() : nullptr;
     if (!car) return;
+    // A wreck is past driving, honking and asking for yet another car: a player's keys are dead too.
+    if (car->Client_Local && !car->Client_Local->isAlive) return;
     float dt = static_cast<float>(engine().time().fixedDeltaTime());
     drive(*car, dt);
     actions(*car, dt);

@@ -72,8 +72,10 @@ void Client_Vehicle_Local::HandlePlayerInput() {
     if (input->getKeyDown("Escape")) TogglePause();
     if (!Client_Manager) return;
     if (input->getKeyDown("H") && isAlive) Client_Manager->RequestPlayerActionSyncing("HeadLights");
+    // Dead, the horn is stopped once if it sounds, not asked to stop again every frame.
+    bool stopHorn = isAlive ? input->getKeyUp("G") : Client_Manager->HornInt != 0;
     if (input->getKeyDown("G") && isAlive) Client_Manager->RequestPlayerActionSyncing("StartHorn");
-    else if (input->getKeyUp("G") || !isAlive) Client_Manager->RequestPlayerActionSyncing("StopHorn");
+    else if (stopHorn) Client_Manager->RequestPlayerActionSyncing("StopHorn");
 }
 
 void Client_Vehicle_Local::CameraBehaviour() {

@@ -1,6 +1,8 @@
 #include "multiplayer/Client_Vehicle_Manager.h"
 
 #include "game/Session.h"
+#include "multiplayer/Client_Rigidbody_Sync.h"
+#include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/PursuitRound.h"
 #include "multiplayer/ZRK_NetworkManager.h"
@@ -88,6 +90,14 @@ Routine Client_Vehicle_Manager::ExplodeVehicle() {
     co_await WaitSeconds{3};
     PrefStore* store = engine().prefs();
     CmdTellServerToRespawn(store ? store->getInt(keys::ChosenVehicle) : 0);
+    StopReporting();
+}
+
+void Client_Vehicle_Manager::StopReporting() {
+    // The server destroys this car on the respawn request: a report sent after it would only
+    // reach an object that is gone. Until then the wreck's motion goes on being shared.
+    if (auto* sync = getComponent<Client_Transform_Sync>()) sync->setEnabled(false);
+    if (auto* sync = getComponent<Client_Rigidbody_Sync>()) sync->setEnabled(false);
 }
 
 void Client_Vehicle_Manager::RespawnVehicle() {
@@ -205,7 +215,10 @@ int32_t Client_Vehicle_Manager::DataToEmpty(const std::string& data) const { ret
 
 void Client_Vehicle_Manager::DoCmdSendServerMyName(std::string MyName) { syncPlayerName = MyName; }
 void Client_Vehicle_Manager::DoCmdSendServerMyNewHealth(int32_t NewDamageState) { syncPlayerDmgState = NewDamageState; }
-void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncAction) { syncPlayerAction = syncAction; }
+void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncAction) {
+    syncPlayerAction = syncAction;
+    ++actionsReceived_;
+}
 
 void Client_Vehicle_Manager::DoCmdTellServerToRespawn(int32_t SelectVehicle) {
     GameObject* holder = engine().find(ZRK_NetworkManager::kObjectName);
@@ -262,7 +275,8 @@ const Fields* Client_Vehicle_Manager::fields() const {
                                 .computed("role", [](const Self& s) {
                                     PursuitRound* round = PursuitRound::of(s.engine());
                                     return round ? round->roleOf(s.netId()) : std::string();
-                                });
+                                })
+                                .computed("playerActionsReceived", [](const Self& s) { return s.playerActionsReceived(); });
     return &f;
 }
 

@@ -84,6 +84,8 @@ public:
     Routine WaitForExplosion();
     Routine ExplodeVehicle();
     void RespawnVehicle();
+    // The owner's reports of its car's motion stop: the car is handed back for a new one.
+    void StopReporting();
     void DisableControls();
     void OnDisconnectPlayer();
     void SetEffectForDamageState(int stage);
@@ -108,6 +110,8 @@ public:
 
     // Explosion countdowns started by this copy (a test can count a second one).
     int countdownsStarted() const { return countdowns_; }
+    // Player-action commands the server's copy has taken in.
+    int playerActionsReceived() const { return actionsReceived_; }
 
 private:
     // A value after its token, as a decimal integer; throws std::invalid_argument or
@@ -118,6 +122,7 @@ private:
     void stopHorn() { RequestPlayerActionSyncing("StopHorn"); }
 
     int countdowns_ = 0;
+    int actionsReceived_ = 0;
 };
 
 }  // namespace ic

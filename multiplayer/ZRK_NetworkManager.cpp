@@ -141,18 +141,30 @@ void ZRK_NetworkManager::onClientDisconnect(NetworkConnection& conn) {
         engine().log().warning("ZRK_NetworkManager: {} runs another version ({})", networkAddress, refusal);
     } else if (!leavingOnPurpose_) {
         // Only a connection that went silent is worth trying again as it was.
-        reconnectOffered_ = inGame_ && refusal.empty();
-        if (wasConnected_) {
-            message_ = "The connection to the server was lost.";
-            engine().log().warning("ZRK_NetworkManager: lost the connection to {}", networkAddress);
-        } else {
-            message_ = "Could not connect to " + networkAddress + ".";
-            engine().log().warning("ZRK_NetworkManager: could not connect to {}", networkAddress);
-        }
+        reconnectOffered_ = inGame_ && conn.ended() == NetworkConnection::End::Lost;
+        message_ = endMessage(conn);
     }
     wasConnected_ = false;
     inGame_ = false;
     NetworkManager::onClientDisconnect(conn);
+}
+
+// Each way out of a game reads as what happened; only silence from the server reads as a loss.
+std::string ZRK_NetworkManager::endMessage(const NetworkConnection& conn) const {
+    using End = NetworkConnection::End;
+    switch (conn.ended()) {
+        case End::ServerFull: return "The server is full.";
+        case End::Removed: return "Removed by the server: " + conn.endReason();
+        case End::HostEnded: return "The host ended the game.";
+        case End::None:
+        case End::Lost: break;
+    }
+    if (wasConnected_) {
+        engine().log().warning("ZRK_NetworkManager: lost the connection to {}", networkAddress);
+        return "The connection to the server was lost.";
+    }
+    engine().log().warning("ZRK_NetworkManager: could not connect to {}", networkAddress);
+    return "Could not connect to " + networkAddress + ".";
 }
 
 std::string ZRK_NetworkManager::versionMessage(const std::string& serverVersion) const {

@@ -146,6 +146,7 @@ private:
     // Where the cars that could stand on a start position are, but for those in `leaving`.
     std::vector<Vec3> carsExcept(const std::vector<const GameObject*>& leaving) const;
     bool clearOf(const GameObject& start, const std::vector<Vec3>& cars) const;
+    std::string endMessage(const NetworkConnection& conn) const;
     // Places it now if a start position is clear, else keeps it until one is.
     void place(NetworkConnection& conn, Placement placement);
     // False while no start position is clear; true once it is done (or can never be).

@@ -88,6 +88,8 @@ public:
     std::vector<PlayingSource> playing() const;
     // The `audio` answer: {"volume": ..., "playing": [{object, clip, volume, pitch, loop}]}.
     nlohmann::json describe() const;
+    // The sources the mix follows.
+    size_t sourceCount() const { return sources_.size(); }
 
     // ---- loopback -------------------------------------------------------------------------
     // Renders `seconds` of loopback audio now and returns it (interleaved stereo floats at

@@ -115,6 +115,8 @@ public:
     RoutineId startRoutine(Routine routine);
     void stopRoutine(RoutineId id);
     void stopAllRoutines();
+    // Delayed routines of this component that have not finished.
+    uint32_t liveRoutines() const { return routines_; }
 
     template <class T> T* getComponent() const;
     template <class T> T* getComponentInChildren(bool includeInactive = false) const;

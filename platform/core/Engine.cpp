@@ -1,8 +1,9 @@
 #include "platform/core/Engine.h"
 
-#include <utility>
-
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 namespace ic {
 
@@ -77,6 +78,8 @@ void Engine::applyPendingLoad() {
     activeScene_ = std::make_unique<Scene>(name, index);
     beginBuild();
     builder(*this);
+    if (auto delay = buildDelays_.find(name); delay != buildDelays_.end())
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay->second));
     endBuild();
     for (auto& s : serviceList_) s->sceneLoaded(*activeScene_);
     log_.info("Scene '{}' loaded ({} objects)", name, activeScene_->objectCount());
@@ -554,6 +557,14 @@ void Engine::frame(double unscaledDt, bool draw) {
     for (auto& s : serviceList_) s->frameEnd();
 
     inFrame_ = false;
+}
+
+void Engine::waitBegins() {
+    for (auto& s : serviceList_) s->waiting(true);
+}
+
+void Engine::waitEnds() {
+    for (auto& s : serviceList_) s->waiting(false);
 }
 
 }  // namespace ic

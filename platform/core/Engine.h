@@ -66,6 +66,11 @@ public:
     float globalVolume() const { return globalVolume_; }
     void setGlobalVolume(float v) { globalVolume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+    // A driven run waits for its next request: services that talk to the outside world keep it
+    // answered meanwhile (see Service::waiting).
+    void waitBegins();
+    void waitEnds();
+
     // ---- scenes ------------------------------------------------------------------------
     void registerScene(std::string name, int buildIndex, SceneBuilder builder);
     bool hasScene(std::string_view name) const;
@@ -77,6 +82,9 @@ public:
     Scene& activeScene() { return *activeScene_; }
     Scene& persistentScene() { return *persistentScene_; }
     bool sceneLoadPending() const { return pendingLoad_.has_value(); }
+    // Test staging: building the named scene takes this many seconds of wall time longer, as it
+    // would on a slow device.
+    void delaySceneBuild(std::string scene, double seconds) { buildDelays_[std::move(scene)] = seconds; }
 
     // ---- objects -----------------------------------------------------------------------
     // Creates an object under `parent`, or at the root of the active scene.
@@ -194,6 +202,7 @@ private:
     std::unique_ptr<Scene> activeScene_;
     std::unique_ptr<Scene> persistentScene_;
     std::optional<std::string> pendingLoad_;
+    std::map<std::string, double, std::less<>> buildDelays_;
 
     uint64_t nextObjectId_ = 1;
     std::unordered_map<uint64_t, GameObject*> objectsById_;

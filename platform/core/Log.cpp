@@ -8,6 +8,7 @@ namespace ic {
 
 const char* logLevelName(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug: return "debug";
         case LogLevel::Info: return "info";
         case LogLevel::Warning: return "warning";
         case LogLevel::Error: return "error";
@@ -30,6 +31,7 @@ Log::~Log() = default;
 
 void Log::write(LogLevel level, std::string text) {
     switch (level) {
+        case LogLevel::Debug: break;
         case LogLevel::Info: sink_->info(text); break;
         case LogLevel::Warning: sink_->warn(text); break;
         case LogLevel::Error: sink_->error(text); break;

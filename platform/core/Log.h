@@ -1,6 +1,7 @@
 #pragma once
 // The development log: info, warning and error lines go to standard error (through spdlog)
-// and are kept in memory so that the automation interface and tests can read them back.
+// and are kept in memory so that the automation interface and tests can read them back. Debug
+// lines are only kept in memory: things worth counting in a test that a player's log need not show.
 
 #include <fmt/format.h>
 
@@ -13,7 +14,7 @@ namespace spdlog { class logger; }
 
 namespace ic {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 struct LogLine {
     LogLevel level;
@@ -32,6 +33,9 @@ public:
 
     void write(LogLevel level, std::string text);
 
+    template <class... Args> void debug(fmt::format_string<Args...> f, Args&&... args) {
+        write(LogLevel::Debug, fmt::format(f, std::forward<Args>(args)...));
+    }
     template <class... Args> void info(fmt::format_string<Args...> f, Args&&... args) {
         write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
     }

@@ -22,6 +22,9 @@ public:
     virtual void frameEnd() {}               // last thing of the frame
     virtual void sceneUnloading(Scene& /*scene*/) {}
     virtual void sceneLoaded(Scene& /*scene*/) {}
+    // Between frames, the game waits on someone else (a driven run waiting for its next request):
+    // true before the wait, false once it is over and before anything else touches the service.
+    virtual void waiting(bool /*begins*/) {}
 };
 
 }  // namespace ic

@@ -161,8 +161,11 @@ public:
         if (enet_peer_send(link->peer, channel, packet) != 0) enet_packet_destroy(packet);
     }
 
-    void disconnect(PeerId id) override {
-        if (Link* link = find(id)) enet_peer_disconnect_later(link->peer, 0);
+    void disconnect(PeerId id, uint32_t code) override {
+        if (Link* link = find(id)) {
+            closingCodes_[id] = code;
+            enet_peer_disconnect_later(link->peer, code);
+        }
     }
 
     bool poll(TransportEvent& out) override {
@@ -174,6 +177,11 @@ public:
                 gone_.pop_front();
                 return true;
             }
+            if (!held_.empty()) {
+                out = std::move(held_.front());
+                held_.pop_front();
+                return true;
+            }
             int got = serviced_ ? enet_host_check_events(host_, &ev) : enet_host_service(host_, &ev, 0);
             if (!serviced_) harvestCounters();
             serviced_ = true;
@@ -182,37 +190,16 @@ public:
                 if (dropSilentPeers()) continue;
                 return false;
             }
-            switch (ev.type) {
-                case ENET_EVENT_TYPE_CONNECT:
-                    enet_peer_timeout(ev.peer, 0, giveUpMs_, giveUpMs_);
-                    enet_peer_ping_interval(ev.peer, kPingIntervalMs);
-                    out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}, wirecompression::gameWord(ev.data)};
-                    // A client that asked for nothing (a test tool on plain ENet, an older
-                    // build) is sent the layer's packets as they are.
-                    peers_[out.peer].compressTo = wirecompression::agreed(ev.data) != wirecompression::Codec::None;
-                    return true;
-                case ENET_EVENT_TYPE_DISCONNECT: {
-                    PeerId id = idOf(ev.peer);
-                    peers_.erase(id);
-                    ev.peer->data = nullptr;
-                    if (id == 0) continue;
-                    out = {TransportEvent::Type::Disconnected, id, 0, {}};
-                    return true;
-                }
-                case ENET_EVENT_TYPE_RECEIVE: {
-                    PeerId id = idOf(ev.peer);
-                    out.type = TransportEvent::Type::Received;
-                    out.peer = id;
-                    out.channel = ev.channelID;
-                    std::span<const uint8_t> data(ev.packet->data, ev.packet->dataLength);
-                    bool ok = id != 0 && ev.channelID < kChannelCount && receive(id, ev.channelID, data, out.data);
-                    enet_packet_destroy(ev.packet);
-                    if (!ok) continue;
-                    return true;
-                }
-                case ENET_EVENT_TYPE_NONE: break;
-            }
+            if (take(ev, out)) return true;
         }
+    }
+
+    void keepAlive() override {
+        if (!host_) return;
+        ENetEvent ev;
+        TransportEvent out;
+        for (int got = enet_host_service(host_, &ev, 0); got > 0; got = enet_host_check_events(host_, &ev))
+            if (take(ev, out)) held_.push_back(std::move(out));
     }
 
     void flush() override {
@@ -222,12 +209,15 @@ public:
     }
 
     void close() override {
+        held_.clear();
         if (!host_) return;
         for (auto& [id, link] : peers_) {
             link.peer->data = nullptr;
-            enet_peer_disconnect_now(link.peer, 0);
+            auto code = closingCodes_.find(id);
+            enet_peer_disconnect_now(link.peer, code == closingCodes_.end() ? 0 : code->second);
         }
         peers_.clear();
+        closingCodes_.clear();
         enet_host_flush(host_);
         harvestCounters();
         enet_host_destroy(host_);
@@ -247,6 +237,41 @@ public:
     TransportStats stats() const override { return stats_; }
 
 private:
+    // One event of ENet as the layer sees it; false for what the layer is not told of.
+    bool take(ENetEvent& ev, TransportEvent& out) {
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                enet_peer_timeout(ev.peer, 0, giveUpMs_, giveUpMs_);
+                enet_peer_ping_interval(ev.peer, kPingIntervalMs);
+                out = {TransportEvent::Type::Connected, attach(ev.peer), 0, {}, wirecompression::gameWord(ev.data)};
+                // A client that asked for nothing (a test tool on plain ENet, an older
+                // build) is sent the layer's packets as they are.
+                peers_[out.peer].compressTo = wirecompression::agreed(ev.data) != wirecompression::Codec::None;
+                return true;
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                PeerId id = idOf(ev.peer);
+                peers_.erase(id);
+                closingCodes_.erase(id);
+                ev.peer->data = nullptr;
+                if (id == 0) return false;
+                out = {TransportEvent::Type::Disconnected, id, 0, {}, 0, ev.data};
+                return true;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                PeerId id = idOf(ev.peer);
+                out.type = TransportEvent::Type::Received;
+                out.peer = id;
+                out.channel = ev.channelID;
+                std::span<const uint8_t> data(ev.packet->data, ev.packet->dataLength);
+                bool ok = id != 0 && ev.channelID < kChannelCount && receive(id, ev.channelID, data, out.data);
+                enet_packet_destroy(ev.packet);
+                return ok;
+            }
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+        return false;
+    }
+
     // One connected peer and the compression of what goes to and comes from it.
     struct Link {
         ENetPeer* peer = nullptr;
@@ -353,6 +378,8 @@ private:
     std::vector<uint8_t> packed_;
     TransportStats stats_;
     PacketCapture capture_;
+    std::deque<TransportEvent> held_;  // taken in by keepAlive, for the next poll
+    std::unordered_map<PeerId, uint32_t> closingCodes_;  // peers being disconnected, and with what
 };
 
 }  // namespace

@@ -116,12 +116,12 @@ public:
         e.outbox.push_back({peer, channel, {data.begin(), data.end()}});
     }
 
-    void disconnect(PeerId peer) override {
+    void disconnect(PeerId peer, uint32_t code) override {
         flush();
         Impl::Endpoint& e = self();
         auto it = e.links.find(peer);
         if (it == e.links.end()) return;
-        closeLink(it->second);
+        closeLink(it->second, code);
         e.links.erase(it);
         e.inbox.push_back({TransportEvent::Type::Disconnected, peer, 0, {}});
     }
@@ -202,14 +202,14 @@ public:
 
 private:
     Impl::Endpoint& self() { return hub_.endpoints[key_]; }
-    void closeLink(Impl::Link& link) {
+    void closeLink(Impl::Link& link, uint32_t code = 0) {
         if (!link.open) return;
         link.open = false;
         if (Impl::Endpoint* r = hub_.endpoint(link.remote)) {
             auto it = r->links.find(link.remoteId);
             if (it != r->links.end()) {
                 r->links.erase(it);
-                r->inbox.push_back({TransportEvent::Type::Disconnected, link.remoteId, 0, {}});
+                r->inbox.push_back({TransportEvent::Type::Disconnected, link.remoteId, 0, {}, 0, code});
             }
         }
     }

@@ -102,6 +102,10 @@ void NetworkManager::stopServer() {
 
 void NetworkManager::stopClient() { world().stopClient(); }
 
+bool NetworkManager::removeConnection(NetworkConnection& conn, const std::string& reason) {
+    return world().removeConnection(conn, reason);
+}
+
 bool NetworkManager::isNetworkActive() const { return serverActive() || clientActive(); }
 bool NetworkManager::serverActive() const { return world_ && world_->serverActive(); }
 bool NetworkManager::clientActive() const { return world_ && world_->clientActive(); }

@@ -8,6 +8,7 @@
 #include "platform/net/Wire.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ class NetworkWorld;
 // One peer as the server sees it (or, on a client, the connection to the server).
 class NetworkConnection {
 public:
+    // Client side: how the connection to the server ended, as far as the server said.
+    enum class End {
+        None,        // still open, or stopped by this client
+        Lost,        // no word from the server: it stopped answering, or could not be reached
+        ServerFull,  // refused: every place was taken
+        Removed,     // the server closed it, with a reason (`endReason()`)
+        HostEnded,   // the server stopped its game
+    };
+
     struct PlayerObject {
         int slot = 0;
         GameObject* object = nullptr;
@@ -35,6 +45,8 @@ public:
     bool isLocal() const { return local_; }
     const std::vector<PlayerObject>& playerObjects() const { return players_; }
     GameObject* playerObject(int slot) const;
+    End ended() const { return end_; }
+    const std::string& endReason() const { return endReason_; }
 
 private:
     friend class NetworkWorld;
@@ -56,14 +68,16 @@ private:
     uint64_t bytesReceived_ = 0;
     std::string closing_;  // why the server is closing this connection; empty while it is welcome
     std::vector<PlayerObject> players_;
-    // The net ids of objects this peer owned that the server destroyed lately, and when: its
-    // commands already on the way for them are no fault of the peer's.
-    struct GoneObject {
+    // Objects of this peer (on a client: copies from the server) destroyed lately, with the
+    // unscaled time until which a message for one is late rather than bad: the other side sent
+    // it before it heard of the destroy (a car's last reports as its respawn goes through).
+    struct Gone {
         uint32_t netId = 0;
-        double at = 0;
+        double until = 0;
     };
-    std::vector<GoneObject> gone_;
-    uint64_t commandsForGone_ = 0;
+    std::deque<Gone> gone_;
+    End end_ = End::None;
+    std::string endReason_;
 };
 
 // Marks a place where players start; the manager hands these out.
@@ -159,6 +173,8 @@ public:
     bool replacePlayerForConnection(NetworkConnection& conn, GameObject& player, int playerSlot);
     // Destroys every player object of the connection, here and on every client.
     void destroyPlayersForConnection(NetworkConnection& conn);
+    // Closes a remote connection, telling its player why; false for the host's own client.
+    bool removeConnection(NetworkConnection& conn, const std::string& reason);
     std::vector<NetworkConnection*> connections() const;
     NetworkConnection* connection(int connectionId) const;
     // Sends every changed replicated variable at once instead of at its next interval.

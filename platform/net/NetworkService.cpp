@@ -83,5 +83,6 @@ void NetworkService::frameBegin() {
 void NetworkService::frameEnd() { world_->frameEnd(); }
 void NetworkService::sceneUnloading(Scene& scene) { world_->sceneUnloading(scene); }
 void NetworkService::sceneLoaded(Scene& scene) { world_->sceneLoaded(scene); }
+void NetworkService::waiting(bool begins) { world_->waiting(begins); }
 
 }  // namespace ic

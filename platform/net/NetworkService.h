@@ -66,6 +66,7 @@ public:
     void frameEnd() override;
     void sceneUnloading(Scene& scene) override;
     void sceneLoaded(Scene& scene) override;
+    void waiting(bool begins) override;
 
 private:
     // While a server runs it answers the LAN server list.

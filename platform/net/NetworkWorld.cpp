@@ -17,6 +17,7 @@ constexpr size_t kBatchBytes = 1100;
 constexpr int kMaxPlayerSlots = 32;
 constexpr uint32_t kMaxBehavioursPerObject = 64;
 constexpr int kDropLogLimit = 200;
+constexpr size_t kShownReasonBytes = 200;  // of a server's reason for closing, for the player's eyes
 
 const char* kindName(MsgKind k) {
     switch (k) {
@@ -38,6 +39,7 @@ const char* kindName(MsgKind k) {
 NetworkWorld::NetworkWorld(Engine& engine, NetworkService& service) : engine_(engine), service_(service) {}
 
 NetworkWorld::~NetworkWorld() {
+    keepAlive_.stop();
     // The engine tears the scenes down after the services; forget the objects so their
     // identities do not call back into a dead world.
     for (auto& [netId, id] : objects_) id->world_ = nullptr;
@@ -63,6 +65,7 @@ uint16_t NetworkWorld::boundPort() const { return server_ ? server_->boundPort()
 // ---- lifecycle -------------------------------------------------------------------------
 
 bool NetworkWorld::startServer(uint16_t port, int maxConnections) {
+    keepAlive_.stop();
     if (server_) {
         log().warning("A server is already running");
         return false;
@@ -100,6 +103,7 @@ bool NetworkWorld::startLocalClient() {
 }
 
 bool NetworkWorld::startClient(const std::string& address, uint16_t port, double connectTimeout) {
+    keepAlive_.stop();
     if (clientActive_) {
         log().warning("A client is already running");
         return false;
@@ -129,14 +133,16 @@ bool NetworkWorld::startClient(const std::string& address, uint16_t port, double
 
 void NetworkWorld::stopServer() {
     if (!server_) return;
+    keepAlive_.stop();
     if (local_) stopClient();
     // Objects the server spawned stop being networked here; they go with the scene.
     std::vector<GameObject*> spawnedHere;
     for (auto& [netId, id] : objects_)
         if (id->onServer_) spawnedHere.push_back(&id->gameObject());
+    // The players are told the game is over, so that theirs does not read as a lost connection.
     for (auto& [peer, connId] : connOfPeer_) {
         flushOutbox(*server_, peer, serverOut_[peer]);
-        server_->disconnect(peer);
+        server_->disconnect(peer, refusal::kGameEndedCode);
     }
     server_->flush();
     server_->close();
@@ -160,6 +166,7 @@ void NetworkWorld::stopServer() {
 
 void NetworkWorld::stopClient() {
     if (!clientActive_) return;
+    keepAlive_.stop();
     if (local_) {
         if (auto it = conns_.find(0); it != conns_.end()) {
             destroyPlayers(*it->second);
@@ -210,11 +217,12 @@ void NetworkWorld::finishClientStop() {
     if (manager_ && !manager_->offlineScene.empty()) engine_.loadScene(manager_->offlineScene);
 }
 
-void NetworkWorld::clientLost(const std::string& why, bool error) {
+void NetworkWorld::clientLost(const std::string& why, bool error, NetworkConnection::End end) {
     if (error)
         log().error("{}", why);
     else
         log().info("{}", why);
+    clientConn_.end_ = end;
     if (client_) {
         client_->close();
         client_.reset();
@@ -269,11 +277,32 @@ void NetworkWorld::flushOutbox(Transport& t, PeerId peer, Outbox& box) {
 // ---- frame points ----------------------------------------------------------------------
 
 void NetworkWorld::frameBegin() {
+    keepAlive_.stop();
     if (server_) pollServer();
     if (client_) pollClient();
+    if (answeredFramesLeft_ > 0) {
+        --answeredFramesLeft_;
+        answerWhileBusy();
+    }
+}
+
+void NetworkWorld::answerWhileBusy() {
+    if (!server_ && !client_) return;
+    keepAlive_.start([this] {
+        if (server_) server_->keepAlive();
+        if (client_) client_->keepAlive();
+    });
+}
+
+void NetworkWorld::waiting(bool begins) {
+    if (begins)
+        answerWhileBusy();
+    else
+        keepAlive_.stop();
 }
 
 void NetworkWorld::frameEnd() {
+    keepAlive_.stop();
     if (server_) {
         sendUpdates(false);
         for (auto& [peer, box] : serverOut_) flushOutbox(*server_, peer, box);
@@ -338,13 +367,20 @@ void NetworkWorld::sendUpdates(bool force) {
     }
 }
 
+// The frames after a load that are answered too: its components' starts, its first draw.
+constexpr int kAnsweredFramesAfterLoad = 2;
+
 void NetworkWorld::sceneUnloading(Scene&) {
+    answerWhileBusy();
     if (server_)
         for (auto& [cid, c] : conns_) c->ready_ = false;
     if (clientActive_ && !local_) clientConn_.ready_ = false;
 }
 
 void NetworkWorld::sceneLoaded(Scene& scene) {
+    answeredFramesLeft_ = kAnsweredFramesAfterLoad;
+    // Loaded outside a frame (start-up, tests): nobody is busy until the next frame begins.
+    if (!engine_.inFrame()) keepAlive_.stop();
     if (server_) {
         // Every scene the server loads while it serves is ordered on its clients.
         NetWriter w;
@@ -422,7 +458,7 @@ void NetworkWorld::serverConnected(PeerId peer, uint32_t handshake) {
         if (!c->local_) ++remote;
     if (remote >= static_cast<size_t>(maxConnections_)) {
         log().warning("Refused {}: the server is full ({} connections)", server_->peerAddress(peer), maxConnections_);
-        refuseAtDoor(peer, "server is full");
+        refuseAtDoor(peer, std::string(refusal::kServerFull));
         return;
     }
     auto conn = std::make_unique<NetworkConnection>();
@@ -479,9 +515,12 @@ void NetworkWorld::pollClient() {
                 if (manager_) manager_->onClientConnect(clientConn_);
                 break;
             case TransportEvent::Type::Disconnected:
-                clientLost(connected_ ? "Lost the connection to the server " + serverAddress_
-                                      : "Could not connect to " + serverAddress_,
-                           !connected_);
+                if (connected_ && ev.code == refusal::kGameEndedCode)
+                    clientLost("The server " + serverAddress_ + " ended the game", false, NetworkConnection::End::HostEnded);
+                else
+                    clientLost(connected_ ? "Lost the connection to the server " + serverAddress_
+                                          : "Could not connect to " + serverAddress_,
+                               !connected_, NetworkConnection::End::Lost);
                 return;
             case TransportEvent::Type::Received:
                 if (ev.data.size() > wire::kMaxPacketFromServer) {
@@ -493,7 +532,7 @@ void NetworkWorld::pollClient() {
         }
     }
     if (client_ && !connected_ && engine_.time().unscaledTime() > connectDeadline_)
-        clientLost("Could not connect to " + serverAddress_ + ": no answer", true);
+        clientLost("Could not connect to " + serverAddress_ + ": no answer", true, NetworkConnection::End::Lost);
 }
 
 // ---- decoding ------------------------------------------------------------------------------
@@ -524,7 +563,7 @@ void NetworkWorld::closeAbusive(NetworkConnection& c, std::string why) {
 void NetworkWorld::finishClose(NetworkConnection& c) {
     PeerId peer = c.peer_;
     NetWriter w;
-    w.writeString("disconnected by the server: " + c.closing_);
+    w.writeString(std::string(refusal::kRemovedPrefix) + c.closing_);
     Outbox box;
     append(box, 0, MsgKind::Refused, w);
     flushOutbox(*server_, peer, box);
@@ -541,6 +580,23 @@ void NetworkWorld::dropped(NetworkConnection* from, const std::string& what) {
     std::string who = from ? fmt::format("connection {} ({})", from->id_, from->address_) : "the server " + serverAddress_;
     log().warning("Dropped a message from {}: {}", who, what);
     if (c.droppedLogged_ == kDropLogLimit) log().warning("Further bad messages from {} are dropped without a log line", who);
+}
+
+void NetworkWorld::rememberGone(NetworkConnection& c, uint32_t netId) {
+    c.gone_.push_back({netId, engine_.time().unscaledTime() + peerlimits::kLateMessageWindow});
+    if (c.gone_.size() > peerlimits::kGoneRemembered) c.gone_.pop_front();
+}
+
+bool NetworkWorld::goneLately(NetworkConnection& c, uint32_t netId) {
+    double now = engine_.time().unscaledTime();
+    while (!c.gone_.empty() && c.gone_.front().until < now) c.gone_.pop_front();
+    return std::any_of(c.gone_.begin(), c.gone_.end(), [&](const NetworkConnection::Gone& g) { return g.netId == netId; });
+}
+
+bool NetworkWorld::lateFor(NetworkConnection& c, uint32_t netId, std::string_view what) {
+    std::string who = &c == &clientConn_ ? "the server " + serverAddress_ : fmt::format("connection {} ({})", c.id_, c.address_);
+    log().debug("A late {} from {} for object {}, destroyed a moment ago; dropped", what, who, netId);
+    return true;
 }
 
 void NetworkWorld::receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet) {
@@ -641,12 +697,13 @@ bool NetworkWorld::onCommand(NetworkConnection& from, NetReader& r) {
     uint32_t hash = 0, netId = 0;
     if (!r.readFixed32(hash) || !r.readPacked(netId)) return false;
     NetworkIdentity* id = object(netId);
-    if (!id && ownedLately(from, netId)) {
-        // Sent before the peer heard of the destroy: dropped, and no mark against the peer.
-        ++from.commandsForGone_;
-        return true;
+    if (!id || !id->onServer_) {
+        // An honest owner keeps reporting on its car until it hears that the car is gone.
+        auto it = objects_.find(netId);
+        bool dying = it != objects_.end() && it->second->owner_ == &from;  // destroyed this frame
+        if (dying || goneLately(from, netId)) return lateFor(from, netId, "command");
+        return r.fail(fmt::format("unknown net id {}", netId));
     }
-    if (!id || !id->onServer_) return r.fail(fmt::format("unknown net id {}", netId));
     RemoteCallBase* call = findCall(*id, CallKind::Command, hash);
     if (!call) return r.fail(fmt::format("unknown command hash {:08x} for object {}", hash, netId));
     if (id->owner_ != &from) {
@@ -767,6 +824,7 @@ bool NetworkWorld::onDestroy(NetReader& r) {
     objects_.erase(netId);
     id->world_ = nullptr;
     engine_.destroy(id->gameObject());
+    rememberGone(clientConn_, netId);
     return true;
 }
 
@@ -774,6 +832,7 @@ bool NetworkWorld::onUpdate(NetReader& r) {
     uint32_t netId = 0, index = 0;
     if (!r.readPacked(netId) || !r.readPacked(index)) return false;
     NetworkIdentity* id = object(netId);
+    if (!id && goneLately(clientConn_, netId)) return lateFor(clientConn_, netId, "update");  // overtook its destroy
     if (!id) return r.fail(fmt::format("unknown net id {}", netId));
     const auto& bs = id->behaviours();
     if (index >= bs.size()) return r.fail(fmt::format("object {} has no behaviour {}", netId, index));
@@ -784,6 +843,7 @@ bool NetworkWorld::onClientRpc(NetReader& r) {
     uint32_t hash = 0, netId = 0;
     if (!r.readFixed32(hash) || !r.readPacked(netId)) return false;
     NetworkIdentity* id = object(netId);
+    if (!id && goneLately(clientConn_, netId)) return lateFor(clientConn_, netId, "client call");
     if (!id) return r.fail(fmt::format("unknown net id {}", netId));
     RemoteCallBase* call = findCall(*id, CallKind::ClientRpc, hash);
     if (!call) return r.fail(fmt::format("unknown client call hash {:08x} for object {}", hash, netId));
@@ -795,7 +855,17 @@ bool NetworkWorld::onRefused(NetReader& r) {
     std::string why;
     if (!r.readString(why) || !r.expectEnd()) return false;
     clientRefusal_ = why;
-    clientLost("The server refused the connection: " + why, true);
+    using End = NetworkConnection::End;
+    bool full = why == refusal::kServerFull;
+    // The reason is the server's own text: shown to the player, so kept to one line of sense.
+    std::string reason = why.starts_with(refusal::kRemovedPrefix) ? why.substr(refusal::kRemovedPrefix.size()) : why;
+    if (reason.size() > kShownReasonBytes) {
+        size_t cut = kShownReasonBytes;
+        while (cut > 0 && (static_cast<uint8_t>(reason[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        reason.resize(cut);
+    }
+    clientConn_.endReason_ = reason;
+    clientLost("The server refused the connection: " + why, true, full ? End::ServerFull : End::Removed);
     return true;
 }
 
@@ -965,6 +1035,15 @@ bool NetworkWorld::addPlayer(NetworkConnection& conn, GameObject& player, int sl
     return true;
 }
 
+bool NetworkWorld::removeConnection(NetworkConnection& conn, const std::string& reason) {
+    if (!server_ || conn.local_ || !conn.closing_.empty()) return false;
+    keepAlive_.stop();
+    log().info("Removing connection {} ({}): {}", conn.id_, conn.address_, reason);
+    conn.closing_ = reason.empty() ? "removed" : reason;
+    finishClose(conn);
+    return true;
+}
+
 void NetworkWorld::destroyPlayers(NetworkConnection& conn) {
     auto players = conn.players_;
     conn.players_.clear();
@@ -983,19 +1062,10 @@ std::vector<NetworkConnection*> NetworkWorld::connections() const {
     return out;
 }
 
-bool NetworkWorld::ownedLately(NetworkConnection& from, uint32_t netId) {
-    // Destroyed this frame, on its way out.
-    if (auto it = objects_.find(netId); it != objects_.end()) return it->second->owner_ == &from;
-    const double now = engine_.time().unscaledTime();
-    std::erase_if(from.gone_, [&](const NetworkConnection::GoneObject& g) { return now - g.at > peerlimits::kGoneObjectGrace; });
-    return std::any_of(from.gone_.begin(), from.gone_.end(), [&](const NetworkConnection::GoneObject& g) { return g.netId == netId; });
-}
-
 void NetworkWorld::identityDestroyed(NetworkIdentity& id) {
     auto it = objects_.find(id.netId_);
     if (it == objects_.end() || it->second != &id) return;
     objects_.erase(it);
-    if (id.onServer_ && id.owner_) id.owner_->gone_.push_back({id.netId_, engine_.time().unscaledTime()});
     if (id.onServer_ && server_) {
         NetWriter w;
         w.writePacked(id.netId_);
@@ -1003,6 +1073,7 @@ void NetworkWorld::identityDestroyed(NetworkIdentity& id) {
             if (c->ready_) queueTo(*c, 0, MsgKind::Destroy, w);
             std::erase_if(c->players_, [&](auto& p) { return p.object == &id.gameObject(); });
         }
+        if (id.owner_ && !id.owner_->local_) rememberGone(*id.owner_, id.netId_);
     }
     id.world_ = nullptr;
 }
@@ -1154,8 +1225,7 @@ nlohmann::json NetworkWorld::describe() const {
         for (auto& p : c->players_) players.push_back(p.netId);
         conns.push_back({{"id", c->id_}, {"address", c->address_}, {"ready", c->ready_}, {"local", c->local_},
                          {"playerObjects", players}, {"messagesReceived", c->messagesReceived_},
-                         {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_},
-                         {"commandsForGone", c->commandsForGone_}});
+                         {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_}});
     }
     out["connections"] = conns;
     json objs = json::array();

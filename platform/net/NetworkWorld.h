@@ -6,6 +6,7 @@
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/net/Transport.h"
+#include "platform/net/TransportKeepAlive.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -38,6 +39,16 @@ enum class MsgKind : uint8_t {
     Owner = 10,     // server → client: ownership or player slot of an existing object changed
 };
 
+// Why a server closes a connection, as its client tells its player apart: the reasons a
+// Refused message gives (any other text reads as a removal with that reason), and the code a
+// server that stops disconnects its peers with (it closes its transport at once, so no message
+// of its last frame is sure to be read).
+namespace refusal {
+inline constexpr std::string_view kServerFull = "server is full";
+inline constexpr std::string_view kRemovedPrefix = "disconnected by the server: ";
+inline constexpr uint32_t kGameEndedCode = 1;
+}  // namespace refusal
+
 // What one remote peer may send a server. An honest client sends a few hundred small messages
 // a second; a peer past any of these is told why and disconnected, so a flood costs the server
 // at most one burst of work (docs/network.md, Limits).
@@ -49,9 +60,10 @@ inline constexpr double kByteBurst = 256 * 1024;
 inline constexpr double kAddPlayersPerSecond = 0.2;
 inline constexpr double kAddPlayerBurst = 4;
 inline constexpr int kBadMessages = 100;  // dropped or refused messages over a connection's life
-// Commands a client sent for its own object before it heard that the server destroyed it (a
-// respawn, a new round) are dropped without counting against it for this long, unscaled s.
-inline constexpr double kGoneObjectGrace = 5;
+// How long after a destroy a message for the object is taken as late, not bad (unscaled
+// seconds): far beyond a round trip, a resend and a slow frame on either side.
+inline constexpr double kLateMessageWindow = 10;
+inline constexpr size_t kGoneRemembered = 256;  // per connection; the oldest is forgotten first
 }  // namespace peerlimits
 
 class NetworkWorld {
@@ -80,6 +92,7 @@ public:
     uint32_t spawn(NetworkIdentity& id, NetworkConnection* owner);
     bool addPlayer(NetworkConnection& conn, GameObject& player, int slot, bool replace);
     void destroyPlayers(NetworkConnection& conn);
+    bool removeConnection(NetworkConnection& conn, const std::string& reason);
     NetworkConnection* connection(int id) const;
     std::vector<NetworkConnection*> connections() const;
     void sendUpdates(bool force);
@@ -108,14 +121,15 @@ public:
     void frameEnd();
     void sceneUnloading(Scene& scene);
     void sceneLoaded(Scene& scene);
+    // The process waits between frames (a driven run between requests): its links stay answered
+    // as during a long load, and what arrives is read by the next frame.
+    void waiting(bool begins);
 
     // ---- the decoders of peer bytes ----
     void receiveOnServer(NetworkConnection& from, std::span<const uint8_t> packet);
     void receiveOnClient(std::span<const uint8_t> packet);
 
     const std::map<uint32_t, NetworkIdentity*>& objects() const { return objects_; }
-    // The peer owned this net id's object until the server destroyed it a moment ago.
-    bool ownedLately(NetworkConnection& from, uint32_t netId);
     NetworkIdentity* object(uint32_t netId) const;
     nlohmann::json describe() const;
     TransportStats serverStats() const;
@@ -129,6 +143,8 @@ public:
         uint64_t messages = 0;
     };
     const Traffic& serverTraffic() const { return traffic_; }
+    // How often the links were answered during the last stretch of a scene load (tests).
+    int loadAnswers() const { return keepAlive_.answers(); }
 
 private:
     struct Outbox {
@@ -150,7 +166,7 @@ private:
     // Tells a peer at the door why it is not let in, and lets it go after this frame's flush.
     void refuseAtDoor(PeerId peer, const std::string& reason);
     void serverDisconnected(PeerId peer);
-    void clientLost(const std::string& why, bool error);
+    void clientLost(const std::string& why, bool error, NetworkConnection::End end);
     void finishClientStop();
 
     // One message each; false (with the reason in `r`) drops it.
@@ -167,6 +183,11 @@ private:
     bool onRefused(NetReader& r);
     bool onOwner(NetReader& r);
     void dropped(NetworkConnection* from, const std::string& what);
+    // Objects destroyed a moment ago, for the messages still on their way to them.
+    void rememberGone(NetworkConnection& c, uint32_t netId);
+    bool goneLately(NetworkConnection& c, uint32_t netId);
+    // A message for an object of `c` destroyed a moment ago: dropped with a debug line, uncounted.
+    bool lateFor(NetworkConnection& c, uint32_t netId, std::string_view what);
     // The peer limits: refill, and the close of a connection that went past one.
     void refill(NetworkConnection& c);
     void closeAbusive(NetworkConnection& c, std::string why);
@@ -212,6 +233,13 @@ private:
     std::map<uint32_t, NetworkIdentity*> objects_;
     std::vector<GameObject*> startPositions_;
     Traffic traffic_;
+
+    // While a scene loads, and through the frames right after it (the first starts and the first
+    // draw of everything it made), the links are answered from a helper thread: a load slower
+    // than the peer timeout must not drop the peers. Stopped before the layer itself uses a transport.
+    void answerWhileBusy();
+    TransportKeepAlive keepAlive_;
+    int answeredFramesLeft_ = 0;
 };
 
 }  // namespace ic

@@ -32,9 +32,9 @@ public:
         if (reliable) lastReliable_[key] = at;
         queue_.push_back({at, seq_++, peer, channel, ++channelSeq_[key], {data.begin(), data.end()}});
     }
-    void disconnect(PeerId peer) override {
+    void disconnect(PeerId peer, uint32_t code) override {
         release(true);
-        inner_->disconnect(peer);
+        inner_->disconnect(peer, code);
     }
     bool poll(TransportEvent& out) override {
         release(false);
@@ -48,6 +48,8 @@ public:
         queue_.clear();
         inner_->close();
     }
+    // Only the real link is answered: the delayed packets wait for the layer's next flush.
+    void keepAlive() override { inner_->keepAlive(); }
     std::string peerAddress(PeerId peer) const override { return inner_->peerAddress(peer); }
     uint16_t boundPort() const override { return inner_->boundPort(); }
     TransportStats stats() const override { return inner_->stats(); }

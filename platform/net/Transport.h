@@ -34,6 +34,8 @@ struct TransportEvent {
     std::vector<uint8_t> data;
     // Connected, on a server: the word the peer sent with its connect (the game's version).
     uint32_t handshake = 0;
+    // Disconnected: the code the other side closed with; 0 for none, or when it went silent.
+    uint32_t code = 0;
 };
 
 struct TransportStats {
@@ -71,11 +73,17 @@ public:
     // event; Connected or Disconnected follows from poll().
     virtual bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) = 0;
     virtual void send(PeerId peer, uint8_t channel, std::span<const uint8_t> data) = 0;
-    // Polite disconnect, after what is queued for the peer has gone out.
-    virtual void disconnect(PeerId peer) = 0;
+    // Polite disconnect, after what is queued for the peer has gone out; the peer's
+    // Disconnected event carries `code`. A close() right after still hands the code over.
+    virtual void disconnect(PeerId peer, uint32_t code = 0) = 0;
     virtual bool poll(TransportEvent& out) = 0;
     // Sends what was queued since the last flush: one datagram per peer where it fits.
     virtual void flush() = 0;
+    // Answers the peers (acknowledgements, pings) while the layer is busy elsewhere, so that a
+    // long stretch of work does not read as silence; what arrives waits for the next poll().
+    // The one call that may come from another thread, and only while nothing else uses the
+    // transport. Transports without a timeout need do nothing.
+    virtual void keepAlive() {}
     virtual void close() = 0;
     virtual std::string peerAddress(PeerId peer) const = 0;
     // The port a listening transport is bound to (useful after listening on port 0).

@@ -1,7 +1,8 @@
 """The multiplayer mode between real processes: from fresh stores through the main menu's
 multiplayer button into the lobby, names typed, vehicles chosen, host and join by the
 buttons; each player's chosen car at its own start position in every process; a client's
-car followed by the host; a dedicated server; a join where nobody hosts."""
+car followed by the host; a dedicated server that builds its town once and opens no window;
+a join where nobody hosts."""
 
 import json
 import os
@@ -249,7 +250,11 @@ class DedicatedServer(unittest.TestCase):
         log.seek(0)
         text = log.read().decode(errors="replace")
         self.assertIn("connection", text)
-        self.assertIn("town", text)
+        # The town built once, its traffic spawned once, and no window opened for nobody to see.
+        self.assertEqual(text.count("Scene 'town' loaded"), 1, text)
+        self.assertEqual(text.count("traffic: "), 1, text)
+        self.assertNotIn("Window ", text)
+        self.assertNotIn("OpenGL", text)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 """Faults between real processes on 127.0.0.1, in the multiplayer town: a client frozen for 10 s,
 a client killed outright, a client on a lossy, slow link, a peer that connects and says nothing,
-and a host killed outright. Each has one outcome:
+a host killed outright, a client whose town takes far longer to build than the peer timeout, and
+the ways out of a game that are no fault at all (a full server, a removal, the host ending the
+game). Each has one outcome:
 
 - a frozen client is dropped by the server after the peer timeout (its car gone everywhere
   within 3 s); once resumed it finds the connection lost and is back in the lobby with "The
@@ -9,6 +11,8 @@ and a host killed outright. Each has one outcome:
 - a client with 20 % loss and 200 ms of latency and jitter still drives and is seen driving;
 - a silent peer holds a connection and gets no car; once it stops answering it is dropped;
 - the clients of a killed host are back in the lobby with the same message;
+- a slow town build keeps its link answered: the player gets its car and stays;
+- a full server, a removal and a game the host ends each show their own message in the lobby;
 and the other players play on undisturbed through all of it."""
 
 import json
@@ -30,30 +34,36 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 HOSTILE = os.path.join(ROOT, "tools", "hostile", "hostile_client.py")
 SYSTEM_PYTHON = "/usr/bin/python3"
 LOST = "The connection to the server was lost."
+FULL = "The server is full."
+ENDED = "The host ended the game."
+CROWD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "enet_crowd.py")
 
 
 def free_run(games, done, seconds=60):
     """Steps every game in a thread of its own until `done` holds, so that one long step (the
     town loading on a joining client, slow under a sanitizer) does not hold the others silent
-    past the peer timeout, as stepping them in turn would."""
-    end = time.time() + seconds
-    while time.time() < end:
-        stop = threading.Event()
+    past the peer timeout, as stepping them in turn would: while `done` waits for the answer of
+    a game that is busy, the others step on."""
+    stop = threading.Event()
 
-        def run(g):
-            while not stop.is_set():
-                g.ok("step", frames=2, draw=False)
+    def run(g):
+        while not stop.is_set():
+            g.ok("step", frames=2, draw=False)
 
-        threads = [threading.Thread(target=run, args=(g,), daemon=True) for g in games]
-        for t in threads:
-            t.start()
-        time.sleep(0.25)
+    threads = [threading.Thread(target=run, args=(g,), daemon=True) for g in games]
+    for t in threads:
+        t.start()
+    try:
+        end = time.time() + seconds
+        while time.time() < end:
+            time.sleep(0.1)
+            if done():
+                return True
+        return done()
+    finally:
         stop.set()
         for t in threads:
             t.join()
-        if done():
-            return True
-    return done()
 
 
 def join(games, c):
@@ -61,6 +71,16 @@ def join(games, c):
     tap(c, "JoinGame")
     assert free_run(games, lambda: local_vehicle(c) is not None), c.log_text()[-3000:]
     return local_vehicle(c)["name"]
+
+
+def host_and_join(host, c, host_car=0, client_car=1):
+    """Hana hosts in `host` and Cleo joins from `c`, both by the lobby's buttons and with every
+    game running meanwhile; the name of Cleo's car."""
+    into_lobby(host, "Hana", host_car)
+    into_lobby(c, "Cleo", client_car)
+    tap(host, "StartupHost")
+    assert free_run([host], lambda: local_vehicle(host) is not None), host.log_text()[-3000:]
+    return join([host, c], c)
 
 
 def names_seen(g):
@@ -78,6 +98,16 @@ def player_name(g, car):
 
 def remote_connections(server):
     return [c for c in net(server)["connections"] if not c["local"]]
+
+
+def line_while_running(proc, games, seconds=30):
+    """The next line of a helper process, with every game running meanwhile."""
+    got = []
+    reader = threading.Thread(target=lambda: got.append(proc.stdout.readline()), daemon=True)
+    reader.start()
+    free_run(games, lambda: not reader.is_alive(), seconds=seconds)
+    reader.join(timeout=1)
+    return got[0].strip() if got else ""
 
 
 class ClientFaults(unittest.TestCase):
@@ -218,6 +248,99 @@ class HostFault(unittest.TestCase):
             a.ok("type", name="IpAdressInputField", text="127.0.0.1")
             tap(a, "JoinGame")
             self.assertTrue(run_until([a], lambda: "Could not connect" in lobby_message(a), seconds=30))
+
+
+class SlowLoad(unittest.TestCase):
+    def test_a_join_whose_town_builds_far_past_the_peer_timeout_keeps_its_player(self):
+        port = free_port()
+        args = ["--port", str(port)]
+        # Three times the 2 s peer timeout: a phone, or a sanitizer build on two cores.
+        slow = args + ["--stage-slow-load", "town=6"]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=slow) as c:
+            games = [host, c]
+            host_and_join(host, c)
+            self.assertTrue(free_run(games, lambda: len(vehicles(host)) == 2), host.log_text()[-3000:])
+            free_run(games, lambda: False, seconds=4)
+            self.assertEqual(c.state()["scene"], "town", c.log_text()[-3000:])
+            self.assertTrue(net(c)["connected"])
+            self.assertEqual(len(remote_connections(host)), 1)
+            self.assertNotIn("Lost the connection", c.log_text())
+
+
+class WaitingForItsDriver(unittest.TestCase):
+    def test_a_game_nobody_steps_for_three_peer_timeouts_keeps_its_link(self):
+        """A driven game waits for its next request without stepping (a test busy with another
+        game, a machine too loaded to get back to it soon): its peers must not take it for gone."""
+        port = free_port()
+        args = ["--port", str(port)]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as c:
+            games = [host, c]
+            host_and_join(host, c)
+            self.assertTrue(free_run(games, lambda: len(vehicles(host)) == 2), host.log_text()[-3000:])
+            # Only the host runs, for three times the 2 s peer timeout.
+            free_run([host], lambda: False, seconds=6)
+            self.assertEqual(len(remote_connections(host)), 1, host.log_text()[-3000:])
+            free_run(games, lambda: False, seconds=1)
+            self.assertEqual(c.state()["scene"], "town", c.log_text()[-3000:])
+            self.assertTrue(net(c)["connected"])
+            self.assertNotIn(LOST, c.log_text())
+
+
+class WaysOut(unittest.TestCase):
+    def test_a_full_server_a_removal_and_a_stopped_server_each_say_what_happened(self):
+        port = free_port()
+        args = ["--port", str(port)]
+        with Game(BINARY, extra_args=["--server"] + args) as server, Game(BINARY, extra_args=args) as c:
+            server.step(frames=3)
+            into_lobby(c, "Cleo", 0)
+            # Every place taken by a crowd of peers that keep their links answered.
+            places = server.obj("ZRK_NetworkManager")["fields"]["maxConnections"]
+            crowd = subprocess.Popen([SYSTEM_PYTHON, CROWD, str(port), str(places), game_version(BINARY)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            try:
+                self.assertEqual(line_while_running(crowd, [server]), "connected %d" % places)
+                c.ok("type", name="IpAdressInputField", text="127.0.0.1")
+                tap(c, "JoinGame")
+                self.assertTrue(free_run([server, c], lambda: lobby_message(c) == FULL, seconds=30),
+                                "%r\n%s" % (lobby_message(c), c.log_text()[-3000:]))
+                self.assertEqual(c.state()["scene"], "lobby")
+            finally:
+                crowd.stdin.close()
+                free_run([server], lambda: crowd.poll() is not None, seconds=30)
+                crowd.stdout.close()
+            self.assertTrue(free_run([server], lambda: not remote_connections(server), seconds=10))
+
+            # Removed by the server, with its reason.
+            join([server, c], c)
+            cid = remote_connections(server)[0]["id"]
+            server.ok("kick", connection=cid, reason="testing the removal")
+            removed = "Removed by the server: testing the removal"
+            self.assertTrue(free_run([server, c], lambda: lobby_message(c) == removed, seconds=30),
+                            "%r\n%s" % (lobby_message(c), c.log_text()[-3000:]))
+            self.assertEqual(c.state()["scene"], "lobby")
+            self.assertFalse(net(server)["objects"] and any(o["owner"] == cid for o in net(server)["objects"]))
+
+            # The server stops (its input ends, as a terminated one does): the game is over, not lost.
+            join([server, c], c)
+            self.assertEqual(server.close(), 0)
+            self.assertTrue(run_until([c], lambda: lobby_message(c) == ENDED, seconds=10),
+                            "%r\n%s" % (lobby_message(c), c.log_text()[-3000:]))
+
+    def test_a_host_leaving_by_its_pause_panel_ends_the_game_for_its_players(self):
+        port = free_port()
+        args = ["--port", str(port)]
+        with Game(BINARY, extra_args=args) as host, Game(BINARY, extra_args=args) as c:
+            host_and_join(host, c, 1, 3)
+            host.ok("key", key="Escape", down=True)
+            host.step()
+            host.ok("key", key="Escape", down=False)
+            host.step()
+            tap(host, "DisconnectFromGame")
+            self.assertTrue(free_run([host, c], lambda: lobby_message(c) == ENDED, seconds=30),
+                            "%r\n%s" % (lobby_message(c), c.log_text()[-3000:]))
+            self.assertEqual(c.state()["scene"], "lobby")
+            self.assertEqual(host.state()["scene"], "lobby")
+            self.assertEqual(lobby_message(host), "", "leaving on purpose needs no message")
 
 
 if __name__ == "__main__":

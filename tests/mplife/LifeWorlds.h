@@ -49,7 +49,7 @@ inline bool startSession(LifeWorld& host, const std::vector<LifeWorld*>& clients
     if (!ready)
         for (SessionWorld* w : all)
             for (const LogLine& l : w->engine.log().lines())
-                if (l.level != LogLevel::Info) ADD_FAILURE() << w->engine.activeScene().name() << ": " << l.text;
+                if (l.level > LogLevel::Info) ADD_FAILURE() << w->engine.activeScene().name() << ": " << l.text;
     return ready;
 }
 

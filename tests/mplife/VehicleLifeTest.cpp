@@ -7,6 +7,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "vehicle/CarController_Unet.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 using namespace ic;
@@ -127,11 +129,16 @@ TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEve
     ASSERT_TRUE(startSession(host, {&a, &b}, {"Hana", "Ann", "Bob"}));
     std::vector<SessionWorld*> all{&host, &a, &b};
     uint32_t old = a.localVehicle()->netId();
+    // Measured on the owner's clock, which runs the countdown: a frame's worth of slack only.
+    auto now = [&] { return a.engine.time().time(); };
+    const double frame = 1.0 / 60;
+    const double critical = now();
     a.mine().onCollisionEnter(hit(95));
     ASSERT_TRUE(runUntil(all, [&] { return b.managerOf(old)->syncPlayerDmgState.get() == 1; }, 120));
     EXPECT_TRUE(b.managerOf(old)->DamageEffects[1]->activeSelf()) << "critical shows its effect on other players' screens";
-    runFrames(all, 60 * 4);
-    EXPECT_TRUE(a.local().isAlive);
+    ASSERT_TRUE(runUntil(all, [&] { return !a.local().isAlive; }, 60 * 8));
+    const double exploded = now();
+    EXPECT_NEAR(exploded - critical, 5.0, frame + 1e-6) << "the explosion comes 5 s after the critical hit";
     ASSERT_TRUE(runUntil(all, [&] { return host.managerOf(old)->syncPlayerDmgState.get() == 0 && b.managerOf(old)->syncPlayerDmgState.get() == 0; }, 150));
     for (LifeWorld* w : {&host, &a, &b}) {
         Client_Vehicle_Manager* m = w->managerOf(old);
@@ -143,12 +150,16 @@ TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEve
     EXPECT_EQ(a.local().CameraStance, Client_Vehicle_Local::DeathCam);
     EXPECT_EQ(a.labelText("CenterMessageText"), "Respawning..");
 
-    // Three seconds after the explosion a new car stands at a start position in every world.
+    // Three seconds after the explosion a new car stands at a start position in every world:
+    // the owner asks then, and its new car comes back within a round trip on 127.0.0.1.
+    ASSERT_TRUE(runUntil(all, [&] { return a.localVehicle() && a.localVehicle()->netId() != old; }, 60 * 8));
+    EXPECT_GE(now() - exploded, 3.0 - 1e-6) << "no new car before the 3 s are up";
+    EXPECT_LE(now() - exploded, 3.0 + 0.25) << "the new car follows the 3 s at once";
     ASSERT_TRUE(runUntil(all, [&] {
         for (LifeWorld* w : {&host, &a, &b})
             if (w->vehicleWithNetId(old) || w->vehicles().size() != 3) return false;
         return a.localVehicle() != nullptr;
-    }, 60 * 5));
+    }, 60 * 2));
     EXPECT_EQ(a.labelText("CenterMessageText"), "") << "the message clears after its 3 s";
     uint32_t fresh = a.localVehicle()->netId();
     EXPECT_NE(fresh, old);
@@ -162,8 +173,15 @@ TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEve
     EXPECT_TRUE(a.local().isAlive);
     EXPECT_EQ(a.local().CameraStance, Client_Vehicle_Local::ChaseCam);
     ASSERT_TRUE(runUntil(all, [&] { return b.managerOf(fresh)->syncPlayerName.get() == "Ann"; }));
+    // The owner sent nothing for its old car once it had asked for the new one: the server
+    // heard of no late report on it, and counted no bad message.
+    EXPECT_FALSE(host.engine.log().contains("destroyed a moment ago"));
+    const nlohmann::json net = host.engine.service<NetworkService>()->describe();
+    for (auto& conn : net["connections"]) EXPECT_EQ(conn["badMessages"], 0);
 }
 
+// The wreck stays; a horn sounding as it was wrecked is stopped once, and the wreck does not ask
+// to stop it again every frame.
 TEST(VehicleLife, WithoutRespawnAfterExplosionTheWreckStaysAndTheDeathCameraHolds) {
     uint16_t port = testPort(44);
     LifeWorld host("host", port), c("c", port);
@@ -171,13 +189,24 @@ TEST(VehicleLife, WithoutRespawnAfterExplosionTheWreckStaysAndTheDeathCameraHold
     std::vector<SessionWorld*> all{&host, &c};
     uint32_t id = c.localVehicle()->netId();
     c.local().CanRespawnAfterExplosion = false;
-    c.mine().RespawnVehicle();  // wrecks at once, as the pause panel's button does
+    Client_Vehicle_Manager& server = *host.managerOf(id);
+    c.key("G", true);
+    ASSERT_TRUE(runUntil(all, [&] { return server.VehicleHorn_AudioSource->isPlaying(); }, 120));
+    runFrames(all, 10);
+    const int actions = server.playerActionsReceived();
+    c.mine().RespawnVehicle();  // wrecks at once, as the pause panel's button does; the horn key still held
     EXPECT_FALSE(c.local().isAlive);
     runFrames(all, 60 * 5);
     EXPECT_NE(host.vehicleWithNetId(id), nullptr) << "no replacement";
     EXPECT_EQ(host.managerOf(id)->syncPlayerDmgState.get(), 0);
     EXPECT_EQ(c.local().CameraStance, Client_Vehicle_Local::DeathCam);
     EXPECT_EQ(c.vehicles().size(), 2u);
+    EXPECT_EQ(server.playerActionsReceived(), actions + 1) << "one horn stop for a sounding horn";
+    EXPECT_FALSE(server.VehicleHorn_AudioSource->isPlaying());
+    c.key("G", false);
+    runFrames(all, 60);
+    EXPECT_EQ(server.playerActionsReceived(), actions + 1) << "a silent wreck sends no horn stops";
+    EXPECT_EQ(server.syncPlayerAction.get(), "[HL]0,[Horn]0,[EA]0");
 }
 
 TEST(VehicleLife, HeadlightsAndALoopingHornShowOnEveryCopyAndALateJoinerSeesTheCurrentState) {

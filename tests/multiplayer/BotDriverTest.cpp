@@ -31,6 +31,8 @@ TEST(BotDriverTest, ABotDrivesTheCarTheServerPutsBackAndAsksForAFreshOneWhenItsC
     bot.BotName = "Bot7";
     bot.ChosenVehicle = 1;
     bot.CrashEvery = 1e6f;  // no deliberate crashes in the way
+    bot.HonkEvery = 0.4f;   // often, so that a wreck would be heard if it honked
+    bot.LightsEvery = 0.4f;
     for (const auto& route : city::defaultCityLayout().routes) bot.Routes.push_back(route.waypoints);
     std::vector<SessionWorld*> both{&host, &botWorld};
     ASSERT_TRUE(runUntil(both, [&] { return bot.Phase == "driving" && botWorld.localVehicle(); }, 3000));
@@ -55,6 +57,15 @@ TEST(BotDriverTest, ABotDrivesTheCarTheServerPutsBackAndAsksForAFreshOneWhenItsC
     const uint64_t heldId = held->netId();
     held->gameObject().getComponent<Rigidbody>()->setKinematic(true);
     ASSERT_TRUE(runUntil(both, [&] { return bot.Respawns == 1; }, 60 * 40)) << "phase " << bot.Phase;
+    // A wreck waiting for its replacement is past honking, lights and asking again, as a player's is.
+    const int honks = bot.Honks, lights = bot.LightToggles;
+    ASSERT_TRUE(runUntil(both, [&] {
+        NetworkIdentity* v = botWorld.localVehicle();
+        return v && v->netId() != heldId;
+    }, 60 * 10));
+    EXPECT_EQ(bot.Honks, honks);
+    EXPECT_EQ(bot.LightToggles, lights);
+    EXPECT_EQ(bot.Respawns, 1);
     ASSERT_TRUE(drivesAFreshCar(heldId));
     before = bot.DrivenMetres;
     runFrames(both, 300);

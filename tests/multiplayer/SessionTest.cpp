@@ -148,7 +148,7 @@ TEST(SessionTest, HostingWhileAClientRunsStopsThatClientFirst) {
     EXPECT_EQ(w.localVehicle()->templateName(), playerTemplate(2));
 }
 
-TEST(SessionTest, WhenTheHostGoesAwayTheClientIsBackInTheLobbySayingTheConnectionWasLost) {
+TEST(SessionTest, WhenTheHostEndsTheGameTheClientIsBackInTheLobbySayingSo) {
     uint16_t port = testPort(7);
     SessionWorld host("host", port), c("client", port);
     host.openLobby("Host", 0);
@@ -161,7 +161,8 @@ TEST(SessionTest, WhenTheHostGoesAwayTheClientIsBackInTheLobbySayingTheConnectio
     host.manager().stopHost();
     ASSERT_TRUE(runUntil({&host, &c}, [&] { return c.scene() == kLobbyScene && host.scene() == kLobbyScene; }, 600));
     runFrames({&host, &c}, 3);
-    EXPECT_EQ(c.lobbyMessage(), "The connection to the server was lost.");
+    EXPECT_EQ(c.lobbyMessage(), "The host ended the game.") << "a game ended is no lost connection";
+    EXPECT_FALSE(c.manager().reconnectOffered()) << "nor one to go back to";
     EXPECT_EQ(host.lobbyMessage(), "");  // the host left on purpose
     EXPECT_TRUE(c.vehicles().empty());
 }

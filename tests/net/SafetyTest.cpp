@@ -3,6 +3,8 @@
 
 #include "tests/net/NetFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <thread>
 
@@ -52,20 +54,27 @@ protected:
         }));
         return p;
     }
+    // The peer becomes a player (ready, then a player object for slot 0): its object here.
+    NetProbe* playerOf(Node& h, RawPeer& peer) {
+        Bytes hello = message(MsgKind::Ready, {});
+        Bytes add = message(MsgKind::AddPlayer, {0x00, 0x00});
+        hello.insert(hello.end(), add.begin(), add.end());
+        peer.send(hello);
+        NetProbe* theirs = nullptr;
+        stepUntil([&] {
+            for (auto* p : h.probes())
+                if (p->connectionToClient() && !p->connectionToClient()->isLocal()) theirs = p;
+            return theirs != nullptr;
+        });
+        return theirs;
+    }
 };
 
 TEST_P(NetSafetyTest, MalformedMessagesFromAClientAreDroppedAndTheConnectionKept) {
     Node& h = host();
     RawPeer peer = rawPeer(h);
     // Become a proper player first, so owned-object cases reach the argument decoder.
-    Bytes hello = message(MsgKind::Ready, {});
-    Bytes add = message(MsgKind::AddPlayer, {0x00, 0x00});
-    hello.insert(hello.end(), add.begin(), add.end());
-    peer.send(hello);
-    ASSERT_TRUE(stepUntil([&] { return h.probes().size() == 2; }));
-    NetProbe* theirs = nullptr;
-    for (auto* p : h.probes())
-        if (p->connectionToClient() && !p->connectionToClient()->isLocal()) theirs = p;
+    NetProbe* theirs = playerOf(h, peer);
     ASSERT_NE(theirs, nullptr);
     uint32_t id = theirs->netId();
     uint32_t hostId = h.localProbe()->netId();
@@ -183,6 +192,86 @@ TEST_P(NetSafetyTest, AnAbusivePeerIsClosedAndAMistakenOneKept) {
         EXPECT_EQ(h.localProbe()->commandsRun, 0) << c.what;
         peer.t->close();
     }
+}
+
+int badMessagesOf(Node& h, int connection) {
+    const nlohmann::json state = h.world().describe();
+    for (auto& c : state["connections"])
+        if (c["id"] == connection) return c["badMessages"].get<int>();
+    return -1;
+}
+
+// An honest owner goes on reporting on its object until it hears the object is gone: what it
+// sent meanwhile is late, not bad. More of it than the bad-message limit keeps the connection,
+// and no warning is written; after the window, or for an object it never owned, it counts.
+TEST_P(NetSafetyTest, CommandsForItsOwnObjectDestroyedAMomentAgoAreLateNotBad) {
+    Node& h = host();
+    RawPeer peer = rawPeer(h);
+    NetProbe* theirs = playerOf(h, peer);
+    ASSERT_NE(theirs, nullptr);
+    const uint32_t gone = theirs->netId();
+    const int connection = theirs->connectionToClient()->connectionId();
+    auto burst = [&](uint32_t netId, int n) {
+        Bytes out;
+        for (int i = 0; i < n; ++i) {
+            Bytes m = message(MsgKind::Command, call("CmdAdd", netId, {0x01}));
+            out.insert(out.end(), m.begin(), m.end());
+        }
+        return out;
+    };
+    // The raw peer answers its server while the worlds step, as a client's transport would.
+    auto hold = [&](int frames) {
+        TransportEvent ev;
+        int left = frames;
+        stepUntil([&] {
+            while (peer.t->poll(ev)) {}
+            return --left < 0;
+        }, frames + 1);
+    };
+    // In the frame of the destroy, a moment later, and near the end of the 10 s window.
+    h.manager().destroyPlayersForConnection(*theirs->connectionToClient());
+    h.engine.log().clear();
+    peer.send(burst(gone, peerlimits::kBadMessages + 20));
+    hold(3);
+    peer.send(burst(gone, 30));
+    hold(9 * 60);
+    peer.send(burst(gone, 5));
+    hold(10);
+    EXPECT_TRUE(h.engine.log().contains(LogLevel::Debug, "destroyed a moment ago"));
+    EXPECT_EQ(badMessagesOf(h, connection), 0);
+    EXPECT_FALSE(h.logged("Dropped a message")) << "no warning for an honest peer";
+    EXPECT_EQ(h.manager().connections().size(), 2u);
+
+    // Past the window the same message is bad again.
+    hold(2 * 60);
+    peer.send(burst(gone, 1));
+    hold(5);
+    EXPECT_TRUE(h.logged("unknown net id"));
+    EXPECT_EQ(badMessagesOf(h, connection), 1);
+    // And an object of someone else's, destroyed just now, was never this peer's to report on.
+    uint32_t hostsOwn = h.localProbe()->netId();
+    h.manager().unspawnAndDestroy(h.localProbe()->gameObject());
+    peer.send(burst(hostsOwn, 1));
+    hold(5);
+    EXPECT_EQ(badMessagesOf(h, connection), 2);
+}
+
+// A client likewise: an update that overtook the destroy of its object (they travel on
+// different channels) is dropped without a warning.
+TEST_P(NetSafetyTest, AnUpdateForAnObjectTheClientDestroyedAMomentAgoIsDroppedQuietly) {
+    Node& h = host();
+    Node& c = join("client");
+    ASSERT_TRUE(stepUntil([&] { return c.probes().size() == 2; }));
+    uint32_t id = h.localProbe()->netId();
+    h.manager().unspawnAndDestroy(h.localProbe()->gameObject());
+    ASSERT_TRUE(stepUntil([&] { return c.probe(id) == nullptr; }));
+    c.engine.log().clear();
+    c.world().receiveOnClient(message(MsgKind::Update, {static_cast<uint8_t>(id), 0x00, 0x01, 0x02}));
+    c.world().receiveOnClient(message(MsgKind::ClientRpc, call("RpcShout", id, {0x00, 0x01})));
+    step(2);
+    EXPECT_FALSE(c.logged("Dropped a message"));
+    EXPECT_TRUE(c.engine.log().contains(LogLevel::Debug, "destroyed a moment ago"));
+    EXPECT_TRUE(c.manager().clientConnected());
 }
 
 TEST_P(NetSafetyTest, MalformedMessagesFromTheServerAreDroppedByTheClient) {
