@@ -24,6 +24,13 @@ bool PursuitRound::holds(uint32_t carNetId) const {
     return phase.get() == kHeadStart && roleOf(carNetId) == kPolice;
 }
 
+void PursuitRound::nameForScripts() { gameObject().setName(kTemplate); }
+
+void PursuitRound::onStartClient() {
+    nameForScripts();
+    ++changes_;
+}
+
 void PursuitRound::update() {
     if (isClient()) holdOwnCar();
 }

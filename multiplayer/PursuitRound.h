@@ -64,7 +64,8 @@ public:
     // Bumped by every hook: the views refresh what depends on more than a frame's clock.
     uint64_t changes() const { return changes_; }
 
-    void onStartClient() override { ++changes_; }
+    void onStartServer() override { nameForScripts(); }
+    void onStartClient() override;
     void update() override;
     const Fields* fields() const override;
 
@@ -80,6 +81,8 @@ public:
     void OnRoundSeconds(float value);
 
 private:
+    // One round per town: under a name of its own rather than its net id's, on every process.
+    void nameForScripts();
     // Holds or frees this process's own car as the round says.
     void holdOwnCar();
     uint64_t changes_ = 0;

@@ -64,7 +64,8 @@ void buildPlayerList(GameObject& canvas, const std::vector<std::pair<std::string
     } headings[] = {{"NameHeading", "PLAYER", 34, 118, ui::HAlign::Left},
                     {"CarHeading", "CAR", 198, 72, ui::HAlign::Left},
                     {"StateHeading", "STATE", 274, 74, ui::HAlign::Left},
-                    {"PingHeading", "PING", 352, 54, ui::HAlign::Right}};
+                    {"PingHeading", "PING", 352, 54, ui::HAlign::Right},
+                    {"ScoreHeading", "SCORE", 414, 54, ui::HAlign::Right}};
     for (const auto& h : headings) {
         auto& l = ui::addLabel(panel.gameObject(), h.name, h.caption, 17, Place::at(Anchor::TopLeft, {h.x, 8}, {h.width, 28}));
         l.font = ui::FontStyle::Bold;
@@ -73,6 +74,9 @@ void buildPlayerList(GameObject& canvas, const std::vector<std::pair<std::string
     }
     auto& list = canvas.addComponent<Client_PlayerList>();
     list.PlayerListPanel = &panel.gameObject();
+    list.Width = kListWidth;
+    list.ScoreHeading = panel.gameObject().findChild("ScoreHeading");
+    list.ScoreHeading->setActive(false);
     list.CarCaptions = carCaptions;
     list.MaxHeight = kListBottom - kListTop;
     panel.gameObject().setActive(false);
