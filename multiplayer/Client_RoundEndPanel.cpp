@@ -23,9 +23,10 @@ void setText(ui::Label* label, const std::string& text) {
 }  // namespace
 
 const std::vector<Client_RoundEndPanel::Column>& Client_RoundEndPanel::columns() {
-    static const std::vector<Column> list = {{"Name", "PLAYER", 0, 170, false},    {"Role", "ROLE", 176, 100, false},
-                                             {"Busts", "BUSTS", 280, 76, true},    {"Escapes", "ESCAPES", 372, 96, true},
-                                             {"Time", "TIME", 484, 60, true},      {"Score", "SCORE", 556, 56, true}};
+    // The numbers right-aligned, with room between their headings.
+    static const std::vector<Column> list = {{"Name", "PLAYER", 0, 160, false},    {"Role", "ROLE", 166, 96, false},
+                                             {"Busts", "BUSTS", 262, 72, true},    {"Escapes", "ESCAPES", 348, 96, true},
+                                             {"Time", "TIME", 456, 64, true},      {"Score", "SCORE", 546, 66, true}};
     return list;
 }
 

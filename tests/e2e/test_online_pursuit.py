@@ -242,7 +242,11 @@ class OnlinePursuit(unittest.TestCase):
         minutes, seconds = text(late, "PursuitHud/RoundClock").split(":")
         self.assertAlmostEqual(int(minutes) * 60 + int(seconds), r["timeLeft"], delta=1.5)
         self.assertEqual(late.obj("PursuitHud/BustMeter")["value"], r["bustMeter"])
-        self.assertIn("GETAWAY", text(late, "PursuitHud/TargetText"))
+        self.assertRegex(text(late, "PursuitHud/TargetText"), r"^GETAWAY \d+ m .$")
+        # The getaway stands out on the police's map, on its edge while it is out of range.
+        self.assertIn("Icon_" + getaway, late.obj("TownMinimap")["children"])
+        self.assertEqual([round(c, 3) for c in late.obj(getaway)["mapColor"]], [1.0, round(0x9F / 255, 3), round(0x2E / 255, 3), 1.0])
+        self.assertEqual(late.obj(getaway)["offScreenSize"], 26)
         near = pursuit(self.a)["policeNear"]
         self.assertEqual(text(self.a, "PursuitHud/TargetText"),
                          {0: "NO POLICE NEAR", 1: "1 POLICE CAR NEAR"}.get(near, f"{near} POLICE CARS NEAR"))
