@@ -1,5 +1,6 @@
 #include "multiplayer/RoadGraphRouter.h"
 
+#include "multiplayer/GroundDistance.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -18,12 +19,6 @@ namespace {
 // A node this far behind the car costs as much as one this much farther away: turning round
 // on the spot is what a driver avoids.
 constexpr float kBehindPenalty = 40;
-
-float across(Vec3 a, Vec3 b) {
-    Vec3 d = a - b;
-    d.y = 0;
-    return d.length();
-}
 
 }  // namespace
 
@@ -44,7 +39,7 @@ int RoadGraphRouter::nearestNode(Vec3 at) const {
     int best = -1;
     float bestD = std::numeric_limits<float>::max();
     for (size_t i = 0; i < nodes_.size(); ++i)
-        if (float d = across(nodes_[i].position, at); d < bestD) {
+        if (float d = groundDistance(nodes_[i].position, at); d < bestD) {
             bestD = d;
             best = static_cast<int>(i);
         }
@@ -85,7 +80,7 @@ std::vector<Vec3> RoadGraphRouter::route(Vec3 from, Vec3 forward, Vec3 to) const
         if (n == goal) break;
         if (d > best[static_cast<size_t>(n)]) continue;
         for (int m : nodes_[static_cast<size_t>(n)].next) {
-            const float nd = d + across(nodes_[static_cast<size_t>(n)].position, nodes_[static_cast<size_t>(m)].position);
+            const float nd = d + groundDistance(nodes_[static_cast<size_t>(n)].position, nodes_[static_cast<size_t>(m)].position);
             if (nd < best[static_cast<size_t>(m)]) {
                 best[static_cast<size_t>(m)] = nd;
                 via[static_cast<size_t>(m)] = n;

@@ -2,6 +2,7 @@
 
 #include "multiplayer/Client_Rigidbody_Sync.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
+#include "multiplayer/GroundDistance.h"
 #include "multiplayer/PursuitRound.h"
 #include "multiplayer/Server_PursuitContact.h"
 #include "platform/core/Engine.h"
@@ -17,12 +18,6 @@ namespace ic {
 namespace {
 
 constexpr float kKmhPerMs = 3.6f;
-
-float across(Vec3 a, Vec3 b) {
-    Vec3 d = a - b;
-    d.y = 0;
-    return d.length();
-}
 
 // "Ann", "Ann and Bob", "Ann, Bob and Cy".
 std::string listed(const std::vector<std::string>& names) {
@@ -129,7 +124,7 @@ std::vector<GameObject*> Server_PursuitReferee::startsFor(const NetworkConnectio
         std::vector<std::pair<float, GameObject*>> scored;
         for (GameObject* s : starts) {
             float nearest = 1e9f;
-            for (Vec3 c : cars) nearest = std::min(nearest, across(c, s->transform().position()));
+            for (Vec3 c : cars) nearest = std::min(nearest, groundDistance(c, s->transform().position()));
             scored.push_back({nearest, s});
         }
         std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -152,7 +147,7 @@ std::vector<GameObject*> Server_PursuitReferee::startsFor(const NetworkConnectio
     const Vec3 g = getawayCar->transform().position();
     std::vector<GameObject*> out;
     for (GameObject* s : starts)
-        if (across(s->transform().position(), g) >= PoliceStartClearance) out.push_back(s);
+        if (groundDistance(s->transform().position(), g) >= PoliceStartClearance) out.push_back(s);
     for (GameObject* s : farthestFrom({g}))
         if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
     return out;
@@ -242,7 +237,7 @@ void Server_PursuitReferee::putBackJumpedStarts() {
         auto* car = managerOf(conn->playerObject(0));
         if (!car || conn->connectionId() == getaway_) continue;
         auto held = heldAt_.find(car->netId());
-        if (held != heldAt_.end() && across(car->gameObject().transform().position(), held->second) > JumpedStartSlack)
+        if (held != heldAt_.end() && groundDistance(car->gameObject().transform().position(), held->second) > JumpedStartSlack)
             jumped.push_back(conn);
     }
     for (NetworkConnection* conn : jumped) {
@@ -275,7 +270,7 @@ void Server_PursuitReferee::running(float dt, const std::vector<Present>& presen
     if (getawayCar)
         for (const Present& p : present) {
             if (p.conn->connectionId() == getaway_ || !p.car) continue;
-            const float d = across(p.car->transform().position(), getawayCar->transform().position());
+            const float d = groundDistance(p.car->transform().position(), getawayCar->transform().position());
             close += d <= CloseDistance ? 1 : 0;
             near += d <= NearDistance ? 1 : 0;
         }
@@ -331,7 +326,7 @@ void Server_PursuitReferee::creditBust() {
         GameObject* car = conn->playerObject(0);
         if (id == getaway_ || !car || !getawayCar) continue;
         auto rammed = rammedAt_.find(id);
-        const bool close = across(car->transform().position(), getawayCar->transform().position()) <= CloseDistance;
+        const bool close = groundDistance(car->transform().position(), getawayCar->transform().position()) <= CloseDistance;
         if (!close && (rammed == rammedAt_.end() || now - rammed->second > RamCredit)) continue;
         ++player(id).busts;
         names.push_back(nameOf(id));

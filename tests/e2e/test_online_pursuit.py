@@ -17,8 +17,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Game, game_version  # noqa: E402
-from test_multiplayer import (BINARY, NET_TIMEOUT, distance, free_port, into_lobby, local_vehicle, net,  # noqa: E402
+from test_multiplayer import (BINARY, NET_TIMEOUT, distance, free_port, into_lobby, local_vehicle,  # noqa: E402
                               run_until, step_all, tap, vehicles)
+from test_town_hud import join  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HOSTILE = os.path.join(ROOT, "tools", "hostile", "hostile_client.py")
@@ -51,12 +52,6 @@ def car_named(g, net_id):
 def text(g, name):
     o = g.obj(name)
     return o.get("text", "") if o.get("active") else ""
-
-
-def join(g, name, car):
-    into_lobby(g, name, car)
-    g.ok("type", name="IpAdressInputField", text="127.0.0.1")
-    tap(g, "JoinGame")
 
 
 class OnlinePursuit(unittest.TestCase):
