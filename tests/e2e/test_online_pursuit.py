@@ -128,6 +128,7 @@ class OnlinePursuit(unittest.TestCase):
             self.assertIn(how_words, p["how"])
 
     def next_round_within_a_few_seconds(self, number):
+        self.wait_round(number - 1, "ended", seconds=180)
         t0 = self.host.state()["time"]
         self.wait_round(number, "headstart", seconds=120)
         self.assertLessEqual(self.host.state()["time"] - t0, RESULT_SECONDS + 1)
