@@ -29,8 +29,8 @@ constexpr enet_uint32 kPingIntervalMs = 200;
 constexpr size_t kMaxEnetPacket = 64 * 1024;
 
 // With IC_WIRE_CAPTURE=DIR every packet the layer hands over (before compression) is appended to
-// DIR/packets-PID-N.bin as channel (1 byte), length (4 bytes, little-endian), bytes: the samples
-// that tools/wire/train_dictionary.py builds the compression dictionary from.
+// DIR/packets-PID-N.bin as channel (1 byte), peer (4 bytes, little-endian: the connection it goes
+// to), length (4 bytes), bytes: the samples that tools/wire/ builds and weighs the compression from.
 class PacketCapture {
 public:
     PacketCapture() {
@@ -45,11 +45,14 @@ public:
     }
     PacketCapture(const PacketCapture&) = delete;
     PacketCapture& operator=(const PacketCapture&) = delete;
-    void record(uint8_t channel, std::span<const uint8_t> data) {
+    void record(uint8_t channel, PeerId peer, std::span<const uint8_t> data) {
         if (!file_) return;
-        auto n = static_cast<uint32_t>(data.size());
-        uint8_t head[5] = {channel, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                           static_cast<uint8_t>(n >> 24)};
+        uint8_t head[9] = {channel};
+        auto put = [&head](int at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) head[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        put(1, static_cast<uint32_t>(peer));
+        put(5, static_cast<uint32_t>(data.size()));
         std::fwrite(head, 1, sizeof head, file_);
         std::fwrite(data.data(), 1, data.size(), file_);
     }
@@ -134,7 +137,7 @@ public:
     void send(PeerId id, uint8_t channel, std::span<const uint8_t> data) override {
         Link* link = find(id);
         if (!link || link->peer->state != ENET_PEER_STATE_CONNECTED) return;
-        capture_.record(channel, data);
+        capture_.record(channel, id, data);
         stats_.payloadSent += data.size();
         std::span<const uint8_t> body = data;
         if (link->compressTo) {

@@ -24,15 +24,15 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 def packets(path):
-    """(channel, bytes) of each packet in one capture file."""
+    """(channel, peer, bytes) of each packet in one capture file."""
     with open(path, "rb") as f:
         data = f.read()
     i = 0
-    while i + 5 <= len(data):
+    while i + 9 <= len(data):
         channel = data[i]
-        (n,) = struct.unpack_from("<I", data, i + 1)
-        yield channel, data[i + 5:i + 5 + n]
-        i += 5 + n
+        peer, n = struct.unpack_from("<II", data, i + 1)
+        yield channel, peer, data[i + 9:i + 9 + n]
+        i += 9 + n
 
 
 def capture(opts, out_dir):
@@ -62,7 +62,7 @@ def main():
             os.mkdir(captures)
             capture(opts, captures)
         files = sorted(glob.glob(os.path.join(captures, "packets-*.bin")))
-        train(opts, work, [p for f in files for c, p in packets(f) if c == 1])
+        train(opts, work, [p for f in files for c, _, p in packets(f) if c == 1])
 
 
 def train(opts, work, found):
