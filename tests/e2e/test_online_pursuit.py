@@ -16,9 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game, game_version  # noqa: E402
-from test_multiplayer import (BINARY, NET_TIMEOUT, distance, free_port, into_lobby, local_vehicle,  # noqa: E402
-                              run_until, step_all, tap, vehicles)
+from driver import Game, free_port, game_version, run_until, step_all, tap  # noqa: E402
+from test_multiplayer import BINARY, NET_TIMEOUT, distance, into_lobby, local_vehicle, vehicles  # noqa: E402
 from test_town_hud import join  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

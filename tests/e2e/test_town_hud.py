@@ -16,9 +16,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
-from test_multiplayer import (BINARY, NET_TIMEOUT, free_port, into_lobby, local_vehicle, net, run_until,  # noqa: E402
-                              step_all, tap, vehicles)
+from driver import Game, free_port, run_until, step_all, tap  # noqa: E402
+from test_multiplayer import BINARY, NET_TIMEOUT, into_lobby, local_vehicle, net, vehicles  # noqa: E402
 
 # Places in the town (the game's city): the row of buildings south of the boulevard the cars
 # start on, one building there (x -54..-36, z -23.5..-10.5, many storeys), the wall round the

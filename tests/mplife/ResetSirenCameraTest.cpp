@@ -41,6 +41,11 @@ protected:
     Transform& car() { return c.mine().gameObject().transform(); }
     Transform& copyOnHost() { return host.managerOf(c.localVehicle()->netId())->gameObject().transform(); }
     Transform& copyOnOnlooker() { return o.managerOf(c.localVehicle()->netId())->gameObject().transform(); }
+    // The newest notice on the owner's screen; none may be left once the older ones have gone.
+    std::string lastNotice() {
+        const auto& n = c.clientUi().notices();
+        return n.empty() ? std::string() : n.back();
+    }
     // The road's height under a point, as the town's physics has it.
     float roadUnder(Vec3 p) {
         auto hit = c.engine.service<PhysicsWorld>()->raycastIgnoring(&body(), p + Vec3{0, 5, 0}, {0, -1, 0}, 20);
@@ -121,11 +126,11 @@ TEST_F(TownPair, TheResetKeyAndButtonWaitFiveSecondsAndAWreckCannotBeReset) {
     press("R");
     EXPECT_EQ(reset().resetsDone(), 1);
     EXPECT_LT(car().position().y, settled + 0.1f);
-    EXPECT_EQ(c.clientUi().notices().back(), "Reset again in 5 s");
+    EXPECT_EQ(lastNotice(), "Reset again in 5 s");
     frames(60 * 4 + 20);
     c.tap("ResetCar");
     EXPECT_EQ(reset().resetsDone(), 1);
-    EXPECT_EQ(c.clientUi().notices().back(), "Reset again in 1 s");
+    EXPECT_EQ(lastNotice(), "Reset again in 1 s");
     frames(40);
     c.tap("ResetCar");
     EXPECT_EQ(reset().resetsDone(), 2) << "the button, once the five seconds are over";

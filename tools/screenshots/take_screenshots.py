@@ -12,7 +12,6 @@ at 1280x720 and 2400x1080 whatever --size says. Run it by hand after changing th
 """
 
 import argparse
-import json
 import math
 import os
 import sys
@@ -20,7 +19,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from driver import Game, free_port  # noqa: E402
+from driver import Game, free_port, step_all  # noqa: E402
 
 INTRO_SECONDS = 6.2
 MULTIPLAYER_SIZES = ("1280x720", "2400x1080")
@@ -271,26 +270,17 @@ class Shooter:
 
 # ---- the multiplayer town ----
 
-def step_all(games, frames=2):
-    """Steps every game at once, so none sits deaf to the network while another works."""
-    line = json.dumps({"cmd": "step", "frames": frames, "draw": False})
-    for g in games:
-        g.proc.stdin.write(line + "\n")
-        g.proc.stdin.flush()
-    for g in games:
-        g.proc.stdout.readline()
-
-
 def run_for(games, seconds):
-    for _ in range(round(seconds * 30)):
-        step_all(games)
+    step_all(games, 2, draw=False, rounds=round(seconds * 30))
 
 
-def run_until(games, done, seconds=60):
+def in_game_time(games, done, seconds=60):
+    """Steps the games together until `done()` holds, within `seconds` of game time, so that a
+    shot shows the same moment whatever the machine's speed."""
     for _ in range(round(seconds * 30)):
         if done():
             return True
-        step_all(games)
+        step_all(games, 2, draw=False)
     return done()
 
 
@@ -336,10 +326,10 @@ class TownShooter:
 
     def __enter__(self):
         enter_town(self.host, "Hana", 0, True, self.pursuit)
-        run_until([self.host], lambda: local_car(self.host) is not None)
+        in_game_time([self.host], lambda: local_car(self.host) is not None)
         enter_town(self.a, "Ann", 3, False)
         enter_town(self.b, "Bob", 1, False)
-        run_until(self.games, lambda: all(local_car(g) for g in self.games) and len(
+        in_game_time(self.games, lambda: all(local_car(g) for g in self.games) and len(
             [o for o in self.host.ok("net")["objects"] if o["template"].startswith("MP_")]) == 3, seconds=120)
         self.hana, self.ann, self.bob = (local_car(g) for g in self.games)
         return self
@@ -408,7 +398,7 @@ def town(shooter):
             late = Game(shooter.binary, extra_args=["--size", "640x360", "--port", t.port])
             try:
                 enter_town(late, "Lee", 2, False)
-                run_until(t.games + [late], lambda: local_car(late) is not None, seconds=120)
+                in_game_time(t.games + [late], lambda: local_car(late) is not None, seconds=120)
                 run_for(t.games + [late], 0.5)
                 t.shot("town_notice_joined")
             finally:
@@ -426,7 +416,7 @@ def online_pursuit(shooter):
             games = t.games
             # Round 1: Hana is the getaway, off along the boulevard; Ann and Bob close behind
             # fill her meter.
-            run_until(games, lambda: pursuit_round(host)["phase"] == "running", seconds=60)
+            in_game_time(games, lambda: pursuit_round(host)["phase"] == "running", seconds=60)
             t.hana = local_car(host)
             t.ann, t.bob = local_car(a), local_car(b)
             place(host, t.hana, (-60, 0.4, -1.5), 90)
@@ -434,11 +424,11 @@ def online_pursuit(shooter):
             place(b, t.bob, (-69, 0.4, 1.5), 90)
             run_for(games, 6)
             t.shot("online_pursuit_getaway")
-            run_until(games, lambda: pursuit_round(host)["phase"] == "ended", seconds=60)
+            in_game_time(games, lambda: pursuit_round(host)["phase"] == "ended", seconds=60)
             run_for(games, 1)
             t.shot("online_pursuit_round_end")
             # Round 2: Ann's turn; Hana chases her with the getaway well ahead, on the map's edge.
-            run_until(games, lambda: pursuit_round(host)["round"] == 2 and pursuit_round(host)["phase"] == "running",
+            in_game_time(games, lambda: pursuit_round(host)["round"] == 2 and pursuit_round(host)["phase"] == "running",
                       seconds=60)
             t.hana, t.ann, t.bob = (local_car(g) for g in games)
             place(a, t.ann, (-20, 0.4, -1.5), 90)
