@@ -60,6 +60,9 @@ float steerFor(ic::Vec3 pos, ic::Vec3 fwd, float radius) {
 ic::TestTrackOptions trackOptions(bool mesh) {
     ic::TestTrackOptions o;
     o.meshGround = mesh;
+    // The outer rings of 200 cars would cross the slope and the wall; the baseline's world is
+    // the bare ground too.
+    o.obstacles = false;
     return o;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace ic {
 namespace {
@@ -140,9 +139,15 @@ DecodeResult decodeOgg(std::span<const uint8_t> bytes) {
 }
 
 DecodeResult decodeSoundFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return fail("cannot open file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In one read: byte by byte through a stream iterator costs more than the decoding itself.
+    const std::streamoff size = in.tellg();
+    constexpr std::streamoff kLargest = std::streamoff{1} << 30;  // far past any game sound
+    if (size < 0 || size > kLargest) return fail("cannot read file");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail("cannot read file");
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return decodeOgg(bytes);
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return decodeWav(bytes);
     return fail("neither a WAV nor an Ogg Vorbis file");

@@ -94,6 +94,7 @@ private:
     Rigidbody* body_ = nullptr;  // set by the world while the wheel rides on a body
 
     float motorTorque_ = 0, brakeTorque_ = 0, steerAngle_ = 0;
+    float trigSteer_ = 0, cosSteer_ = 1, sinSteer_ = 0;  // the steer angle's, as last worked out
     float omega_ = 0;
     float spinAngle_ = 0;  // degrees, for the visual
     float compression_ = 0;
@@ -107,7 +108,14 @@ private:
         float radius, mass, suspensionDistance, spring, damper, forwardRelaxation, sidewaysRelaxation,
             rollingResistance;
         TyreCurve forwardFriction, sidewaysFriction;
+        bool operator==(const Tuning&) const = default;
     } good_{0.34f, 20, 0.25f, 35000, 3000, 0.1f, 0.2f, 0.01f, {0.1f, 1.4f, 0.0f, 1.1f}, {7.0f, 1.3f, 0.0f, 1.1f}};
+    Tuning tuning() const {
+        return {radius, mass, suspensionDistance, spring, damper, forwardRelaxation, sidewaysRelaxation,
+                rollingResistance, forwardFriction, sidewaysFriction};
+    }
+    // params_ was worked out from good_, which the tuning still equals.
+    bool paramsCurrent_ = false;
 };
 
 }  // namespace ic

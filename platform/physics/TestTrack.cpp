@@ -50,6 +50,10 @@ TestTrack buildTestTrack(Engine& engine, const TestTrackOptions& o) {
     TestTrack t;
     engine.beginBuild();
     t.ground = &buildGround(engine, o);
+    if (!o.obstacles) {
+        engine.endBuild();
+        return t;
+    }
 
     // Slope: 40 m wide, 60 m long, rising along +Z from z = −30 at x in [130, 170].
     t.slopeDegrees = o.slopeDegrees;

@@ -20,6 +20,7 @@ struct TestTrackOptions {
     float meshSize = 400;      // side length of the grid, m, centred on the origin
     float meshWaviness = 0;    // height of gentle bumps on the grid, m
     float slopeDegrees = 15;
+    bool obstacles = true;     // the slope, the ramp and the wall; without them, only the ground
 };
 
 struct TestTrack {

@@ -8,7 +8,13 @@ namespace ic {
 
 namespace {
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Rounds half away from zero exactly as lround does, without its call: x is never negative,
+// and x − ⌊x⌋ is exact where x + 0.5 may round up.
+uint8_t toByte(float v) {
+    const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+    const int whole = static_cast<int>(x);
+    return static_cast<uint8_t>(x - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
+}
 
 // Newell's normal: robust for quads with a collapsed corner.
 Vec3 polygonNormal(const Vec3* p, int n) {
@@ -98,10 +104,10 @@ MeshBuilder& MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 inside) {
     if (corners > 1 && (kept[corners - 1] - kept[0]).lengthSquared() <= 1e-12f) --corners;
     if (corners < 4) {
         if (corners == 3) {
-            Mat4 saved = xf_;
-            xf_ = Mat4::identity();
-            triangle(kept[0], kept[1], kept[2], point(inside));
-            xf_ = saved;
+            const bool wasTransformed = transformed_;
+            transformed_ = false;  // the corners are transformed already
+            triangle(kept[0], kept[1], kept[2], inside);
+            transformed_ = wasTransformed;
         }
         return *this;
     }

@@ -73,8 +73,16 @@ public:
     MeshBuilder& glow(Color c);  // black: no glow
     MeshBuilder& noGlow() { return glow(Color::black()); }
     // A transform applied to the points of every following primitive.
-    MeshBuilder& setTransform(const Mat4& m) { xf_ = m; return *this; }
-    MeshBuilder& resetTransform() { xf_ = Mat4::identity(); return *this; }
+    MeshBuilder& setTransform(const Mat4& m) {
+        xf_ = m;
+        transformed_ = true;
+        return *this;
+    }
+    MeshBuilder& resetTransform() {
+        xf_ = Mat4::identity();
+        transformed_ = false;
+        return *this;
+    }
 
     // A triangle whose front side faces away from `inside`.
     MeshBuilder& triangle(Vec3 a, Vec3 b, Vec3 c, Vec3 inside);
@@ -106,10 +114,12 @@ public:
 
 private:
     void emit(Vec3 p, Vec3 n, Vec2 uv);
-    Vec3 point(Vec3 p) const { return xf_.transformPoint(p); }
+    // Most meshes are built untransformed: their points need no trip through a matrix.
+    Vec3 point(Vec3 p) const { return transformed_ ? xf_.transformPoint(p) : p; }
 
     std::shared_ptr<Mesh> mesh_;
     Mat4 xf_;
+    bool transformed_ = false;
     uint8_t rgba_[4] = {255, 255, 255, 255};  // painted white: plain meshes take the material colour
     uint8_t glow_[3] = {0, 0, 0};
 };

@@ -412,7 +412,14 @@ void Renderer::sceneLoaded(Scene&) {
     // The unloaded scene's meshes and textures are gone with it. Left to the periodic sweep,
     // their GPU copies would pile up over a run of quick reloads (restart, next level), and
     // the next scene uploads its own copies anyway.
-    if (gpu_) gpu_->cache.sweep();
+    if (gpu_) sweepUnused();
+}
+
+void Renderer::sweepUnused() {
+    // The top faces first: they hold their own meshes, whose GPU copies the cache's sweep can
+    // free only once nothing holds them.
+    std::erase_if(gpu_->topFaces, [](const auto& entry) { return entry.second.source.expired(); });
+    gpu_->cache.sweep();
 }
 
 size_t Renderer::gpuMeshCount() const { return gpu_ ? gpu_->cache.meshCount() : 0; }
@@ -424,10 +431,7 @@ void Renderer::render() {
     int winW = window->width(), winH = window->height();
     if (winW <= 0 || winH <= 0) return;
     ++frame_;
-    if (frame_ % 300 == 0) {
-        gpu_->cache.sweep();
-        std::erase_if(gpu_->topFaces, [](const auto& entry) { return entry.second.source.expired(); });
-    }
+    if (frame_ % 300 == 0) sweepUnused();
 
     gatherItems();
     std::vector<Camera*> order;

@@ -105,6 +105,8 @@ private:
     struct View;
 
     bool initGl();
+    // Frees what was kept for meshes and textures nobody holds any more, GPU copies included.
+    void sweepUnused();
     void gatherItems();
     void renderShadowMap(const Camera& main);
     void drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 eye, bool statics, float texelWorld,

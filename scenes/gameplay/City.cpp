@@ -430,10 +430,12 @@ void buildCarPark(Engine& e, GameObject& root, const CityLayout& L) {
     addStrip(solid, {bb.centre().x, 0, bb.centre().z}, bb.size().x, bb.size().z, L.groundCell);
 }
 
+Vec2 harbourWaterSize(const CityLayout& L) { return {L.harbourWidth, L.landNorth - L.landSouth}; }
+
 void buildHarbour(Engine& e, GameObject& root, const CityLayout& L) {
     GameObject& harbour = e.createObject("harbour", &root);
     float landZ = L.landNorth - L.landSouth, midZ = (L.landNorth + L.landSouth) * 0.5f;
-    kit::spawnWater(e, {L.harbourWidth, landZ}, {L.quayEdgeX + L.harbourWidth * 0.5f, L.waterLevel, midZ}, &harbour);
+    kit::spawnWater(e, harbourWaterSize(L), {L.quayEdgeX + L.harbourWidth * 0.5f, L.waterLevel, midZ}, &harbour);
     // The quay wall: the face a falling car drops past, from the ground down into the water.
     MeshBuilder b("quay_wall");
     b.color(kit::palette::concrete);
@@ -490,6 +492,11 @@ void buildEdgeWalls(Engine& e, GameObject& root, const CityLayout& L) {
 }
 
 }  // namespace
+
+void prepareCity(Engine& e, const CityLayout& L) {
+    for (const PlacedBuilding& b : L.buildings) kit::prepareBuilding(e, b.plan);
+    kit::prepareWater(e, harbourWaterSize(L));
+}
 
 GameObject& buildCity(Engine& e, const CityLayout& L) {
     if (!e.service<PhysicsWorld>()) e.log().error("city: the engine has no physics service; nothing in the city will be solid");

@@ -28,6 +28,9 @@ namespace ic::city {
 constexpr const char* kFallTag = "undercube";
 
 GameObject& buildCity(Engine& engine, const CityLayout& layout);
+// Starts making the city's largest meshes (its buildings, the harbour's water) on the renderer's
+// worker, so that a later buildCity finds them made instead of making them while the player waits.
+void prepareCity(Engine& engine, const CityLayout& layout);
 
 // Turns every street lamp's light on or off. Returns how many lamps it switched.
 int setStreetLights(GameObject& city, bool on);

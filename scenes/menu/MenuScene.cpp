@@ -14,6 +14,7 @@
 #include "platform/render/kit/Kit.h"
 #include "platform/ui/Ui.h"
 #include "platform/vehicle/VehicleSettings.h"
+#include "scenes/menu/CityPreparation.h"
 
 #include <array>
 #include <cmath>
@@ -603,6 +604,7 @@ void buildMenuScene(Engine& e) {
     notice.lock_txt = &lockTxt.gameObject();
     m.loading_panel = &buildLoadingPanel(canvas);
     m.exit_panel = &buildExitPanel(canvas, menu);
+    menu.addComponent<CityPreparation>();
 
 }
 

@@ -3,7 +3,11 @@
 
 #include "AudioTestSupport.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace ic::test {
@@ -149,6 +153,29 @@ TEST(WavDecoding, DamagedOrForeignFilesFailWithAReason) {
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.what << ": got '" << r.error << "'";
     }
+}
+
+// A file on disk decodes exactly as its bytes do; a missing or empty one fails with a reason.
+TEST(SoundFiles, AFileReadsWholeAndBadOnesFailWithAReason) {
+    const auto dir = std::filesystem::temp_directory_path() / ("ic_clip_files_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    WavBuilder wav;
+    for (int i = 0; i < 5000; ++i) wav.payload.insert(wav.payload.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)});
+    const std::vector<uint8_t> file = wav.build();
+    std::ofstream(dir / "tone.wav", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                            static_cast<std::streamsize>(file.size()));
+    std::ofstream(dir / "empty.wav");
+    const DecodeResult fromDisk = decodeSoundFile((dir / "tone.wav").string());
+    ASSERT_TRUE(fromDisk.ok) << fromDisk.error;
+    EXPECT_EQ(fromDisk.pcm.samples, decodeWav(file).pcm.samples);
+    EXPECT_EQ(fromDisk.pcm.frames(), 5000u);
+    const DecodeResult empty = decodeSoundFile((dir / "empty.wav").string());
+    EXPECT_FALSE(empty.ok);
+    EXPECT_NE(empty.error.find("neither a WAV nor an Ogg Vorbis file"), std::string::npos) << empty.error;
+    const DecodeResult missing = decodeSoundFile((dir / "nothing.wav").string());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("cannot open file"), std::string::npos) << missing.error;
+    std::filesystem::remove_all(dir);
 }
 
 using OggClips = LoopbackTest;

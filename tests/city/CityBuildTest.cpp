@@ -6,7 +6,9 @@
 #include "platform/render/Render.h"
 
 #include <cmath>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 using namespace ic;
 using namespace ic::test;
@@ -133,6 +135,47 @@ TEST(CityBuild, BuildingsBlockARayFromTheStreet) {
         EXPECT_GT(hit->distance, 4.0f);
         ++checked;
     }
+}
+
+// The city's largest meshes made ahead on the renderer's worker: the city built afterwards takes
+// those very meshes, and it is the city a build without them gives.
+TEST(CityBuild, APreparedCityIsTheSameCityAndTakesWhatWasPrepared) {
+    auto meshesOf = [](GameObject& root) {
+        std::vector<const Mesh*> out;
+        for (MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true)) out.push_back(r->mesh.get());
+        return out;
+    };
+    auto shape = [](GameObject& root) {
+        std::ostringstream out;
+        for (MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true)) {
+            const Bounds b = r->mesh->bounds();
+            out << r->gameObject().path() << " " << r->mesh->vertices().size() << " " << b.min.x << " " << b.max.y << " "
+                << b.max.z << "\n";
+        }
+        return out.str();
+    };
+    Engine plain{EngineConfig{"city", false, 1}}, ahead{EngineConfig{"city", false, 1}};
+    for (Engine* e : {&plain, &ahead}) {
+        e->addService(std::make_unique<PhysicsWorld>(*e));
+        e->addService(std::make_unique<Renderer>(*e));
+    }
+    const city::CityLayout layout = city::defaultCityLayout();
+    Resources& resources = ahead.service<Renderer>()->resources();
+    city::prepareCity(ahead, layout);
+    std::set<std::tuple<float, float, int, int, int, uint32_t>> plans;
+    for (const city::PlacedBuilding& b : layout.buildings)
+        plans.insert({b.plan.width, b.plan.depth, b.plan.floors, static_cast<int>(b.plan.style), b.plan.colour, b.plan.seed});
+    EXPECT_EQ(resources.meshesInPreparation(), 2 * plans.size() + 1) << "near and far per building plan, the water";
+    GameObject& fromPlain = city::buildCity(plain, layout);
+    GameObject& fromAhead = city::buildCity(ahead, layout);
+    EXPECT_EQ(resources.meshesInPreparation(), 0u) << "every prepared mesh was taken";
+    EXPECT_EQ(shape(fromAhead), shape(fromPlain));
+    // Prepared again once built: nothing left to do, the buildings keep their meshes.
+    const std::vector<const Mesh*> before = meshesOf(*fromAhead.findChild("buildings"));
+    city::prepareCity(ahead, layout);
+    EXPECT_EQ(resources.meshesInPreparation(), 0u);
+    ahead.destroyImmediate(fromAhead);
+    EXPECT_EQ(meshesOf(*city::buildCity(ahead, layout).findChild("buildings")), before);
 }
 
 }  // namespace

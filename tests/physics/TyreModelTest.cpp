@@ -32,6 +32,18 @@ TEST(TyreCurve, PeaksAtTheGivenSlipAndFallsAwayOnBothSides) {
     }
 }
 
+TEST(TyreCurve, SecantsOfTwoCurvesAtOnceAreEachCurvesOwn) {
+    const CurveTable forward(1.4f, 0.0f), sideways(1.9f, 0.9f);
+    for (float rho : {0.0f, -0.5f, 0.013f, 0.5f, 1.0f, 1.03f, 7.77f, 31.99f, 32.0f, 1e6f,
+                      std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        float a = -1, b = -1;
+        CurveTable::secants(forward, sideways, rho, a, b);
+        const float wantA = forward.secant(rho), wantB = sideways.secant(rho);
+        EXPECT_TRUE(a == wantA || (std::isnan(a) && std::isnan(wantA))) << rho;
+        EXPECT_TRUE(b == wantB || (std::isnan(b) && std::isnan(wantB))) << rho;
+    }
+}
+
 TEST(TyreCurve, OutOfRangeShapesStillGiveAUsableCurve) {
     CurveTable t;
     t.build(0.5f, 5.0f);  // no peak and a folding curvature: both are clamped

@@ -86,21 +86,26 @@ INSTANTIATE_TEST_SUITE_P(Torques, DriveTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WheelTest, ExcessTorqueOnLowGripSpinsTheDrivenWheels) {
-    TestCarOptions o;
-    o.grip = 0.3f;  // ice
-    Car car(engine, {0, 0, 0}, 0, o);
-    seconds(1);
-    car.motor(0, 1500);
-    seconds(1);
-    const float slipLimit = 0.3f;  // a typical skid threshold for the drive model
-    EXPECT_GT(car.wheels[2]->contact().forwardSlip, slipLimit);
-    EXPECT_GT(car.wheels[3]->contact().forwardSlip, slipLimit);
-    EXPECT_LT(std::fabs(car.wheels[0]->contact().forwardSlip), 0.05f);  // undriven fronts just roll
-    // Spinning tyres cannot push harder than the grip allows.
-    EXPECT_LT(car.forwardSpeed(), 1.0f * o.grip * kG);
+    const float ice = 0.3f;
+    // Tuning is read at every step: ice from the start, or under a car that already rolls.
+    for (bool iceLater : {false, true}) {
+        TestCarOptions o;
+        if (!iceLater) o.grip = ice;
+        Car car(engine, {0, 0, 0}, 0, o);
+        seconds(1);
+        if (iceLater)
+            for (PhysicsWheel* w : car.wheels) w->forwardFriction.grip = w->sidewaysFriction.grip = ice;
+        car.motor(0, 1500);
+        seconds(1);
+        const float slipLimit = 0.3f;  // a typical skid threshold for the drive model
+        EXPECT_GT(car.wheels[2]->contact().forwardSlip, slipLimit) << "ice later: " << iceLater;
+        EXPECT_GT(car.wheels[3]->contact().forwardSlip, slipLimit) << "ice later: " << iceLater;
+        EXPECT_LT(std::fabs(car.wheels[0]->contact().forwardSlip), 0.05f);  // undriven fronts just roll
+        // Spinning tyres cannot push harder than the grip allows.
+        EXPECT_LT(car.forwardSpeed(), 1.0f * ice * kG) << "ice later: " << iceLater;
+        engine.destroyImmediate(*car.root);
+    }
 }
-
-// ---- brake -----------------------------------------------------------------------------
 
 TEST_F(WheelTest, FullBrakeAt20LocksTheWheelsAndSlidesToAStopNearMuG) {
     Car car(engine, {0, 0, 0});
@@ -448,6 +453,125 @@ TEST_F(WheelTest, SameInputsGiveTheSameDriveEveryTime) {
     EXPECT_EQ(ra.first, rb.first);
     EXPECT_EQ(ra.second, rb.second);
     EXPECT_GT(ra.first.length(), 10.0f);
+}
+
+// ---- many cars in one world ---------------------------------------------------------------
+
+// Where a car ends up, to the last bit, and its wheels' spin.
+struct Trace {
+    Vec3 position;
+    Quat rotation;
+    std::array<float, 4> spin;
+    bool operator==(const Trace&) const = default;
+};
+
+Trace traceOf(const Car& car) {
+    Trace t{car.position(), car.root->transform().rotation(), {}};
+    for (int i = 0; i < 4; ++i) t.spin[static_cast<size_t>(i)] = car.wheels[static_cast<size_t>(i)]->angularVelocity();
+    return t;
+}
+
+// A drive of throttle, steering and braking that differs from car to car by its phase.
+void driveStep(Car& car, float phase, int step) {
+    car.motor(0, step < 150 ? 500.0f + 100.0f * phase : 0.0f);
+    car.steer(12.0f * std::sin(0.02f * static_cast<float>(step) + phase));
+    car.brake(step > 250 ? 1500.0f : 0.0f);
+}
+
+// The world steps its cars a few at a time where nothing ties them together; every car must
+// still drive exactly, bit for bit, as it would alone.
+TEST(ManyCars, EachCarDrivesExactlyAsItWouldAlone) {
+    struct Start {
+        Vec3 at;
+        float phase;
+    };
+    // Five: a full group of four and one more.
+    const std::vector<Start> starts{
+        {{-60, 0, -60}, 0.0f}, {{0, 0, 0}, 0.7f}, {{60, 0, -60}, 1.4f}, {{-60, 0, 60}, 2.1f}, {{60, 0, 60}, 2.8f}};
+    auto run = [](const std::vector<Start>& fleet) {
+        Engine e{quietConfig()};
+        auto& w = e.addService(std::make_unique<PhysicsWorld>(e));
+        buildTestTrack(e);
+        std::vector<Car> cars;
+        for (const Start& s : fleet) cars.emplace_back(e, s.at);
+        for (int i = 0; i < 300; ++i) {
+            for (size_t c = 0; c < cars.size(); ++c) driveStep(cars[c], fleet[c].phase, i);
+            w.step(Time::kFixedStep);
+        }
+        std::vector<Trace> out;
+        for (const Car& c : cars) out.push_back(traceOf(c));
+        return out;
+    };
+    const std::vector<Trace> together = run(starts);
+    for (size_t c = 0; c < starts.size(); ++c) {
+        EXPECT_EQ(run({starts[c]}).front(), together[c]) << "car " << c;
+        EXPECT_GT(distance(together[c].position, starts[c].at), 10.0f) << "car " << c << " drove";
+    }
+}
+
+// A car parked on another car's roof pushes it down and is carried along: the pair behaves as
+// when each is stepped alone, one after the other, whatever cars are stepped beside them.
+TEST(ManyCars, ACarOnAnotherCarsRoofMovesAsIfSteppedAlone) {
+    // A frozen car between two others ends the group before it: the one after it is stepped
+    // after the one before it is done, which is what stepping alone means.
+    enum Role { kBottom, kTop, kBystander, kFrozen };
+    auto run = [](std::vector<Role> order) {
+        Engine e{quietConfig()};
+        auto& w = e.addService(std::make_unique<PhysicsWorld>(e));
+        buildTestTrack(e);
+        std::array<Car, 4> cars;
+        for (Role r : order) {
+            // The roof is 0.3 m above the chassis centre; the top car's wheels hang just above it.
+            const Vec3 at = r == kBottom ? Vec3{0, 0, 0}
+                          : r == kTop    ? Vec3{0, 0.35f + testCarRestHeight(), 0}
+                          : r == kFrozen ? Vec3{-60, 0, -60}
+                                         : Vec3{60, 0, 60};
+            cars[r] = Car(e, at);
+        }
+        if (cars[kFrozen].body) cars[kFrozen].body->setKinematic(true);
+        cars[kTop].brake(3000);  // parked
+        for (int i = 0; i < 150; ++i) {
+            cars[kBottom].motor(0, i < 50 ? 300.0f : 0.0f);
+            w.step(Time::kFixedStep);
+        }
+        for (PhysicsWheel* wh : cars[kTop].wheels) EXPECT_EQ(wh->contact().object, cars[kBottom].root);
+        return std::make_pair(traceOf(cars[kBottom]), traceOf(cars[kTop]));
+    };
+    // The order the cars joined the world decides which feels the other first, as it always has.
+    struct Case {
+        std::vector<Role> together, apart;
+    };
+    for (const Case& c : {Case{{kBottom, kTop, kBystander}, {kBottom, kFrozen, kTop, kBystander}},
+                          Case{{kBystander, kBottom, kTop}, {kBystander, kBottom, kFrozen, kTop}},
+                          Case{{kTop, kBottom, kBystander}, {kTop, kFrozen, kBottom, kBystander}}}) {
+        const bool topFirst = c.together[0] == kTop;
+        const auto a = run(c.together), b = run(c.apart);
+        EXPECT_EQ(a.first, b.first) << "bottom car, top first: " << topFirst;
+        EXPECT_EQ(a.second, b.second) << "top car, top first: " << topFirst;
+        EXPECT_GT(a.second.position.z, 1.0f) << "the top car was carried along";
+    }
+}
+
+// A frozen car's wheels roll with the ground under them as it moves in this very step: a car
+// driving away under a frozen one turns its wheels backwards at the car's speed now.
+TEST(ManyCars, AFrozenCarsWheelsFollowTheCarUnderItInTheSameStep) {
+    Engine e{quietConfig()};
+    auto& w = e.addService(std::make_unique<PhysicsWorld>(e));
+    buildTestTrack(e);
+    Car bottom(e, {0, 0, 0});
+    Car top(e, {0, 0.35f + testCarRestHeight(), 0});
+    Car bystander(e, {60, 0, 60});
+    top.body->setKinematic(true);
+    for (int i = 0; i < 50; ++i) w.step(Time::kFixedStep);
+    bottom.motor(0, 300);
+    for (int i = 0; i < 60; ++i) {
+        w.step(Time::kFixedStep);
+        if (i < 20) continue;  // past the squat as it starts
+        const float underneath = dot(bottom.body->velocity(), top.forward());
+        ASSERT_TRUE(top.wheels[2]->isGrounded());
+        EXPECT_NEAR(top.wheels[2]->angularVelocity(), -underneath / top.wheels[2]->radius, 0.02f) << "step " << i;
+    }
+    EXPECT_GT(bottom.forwardSpeed(), 0.5f);
 }
 
 TEST_F(WheelTest, WheelRaysIgnoreTheirOwnChassis) {

@@ -4,6 +4,7 @@
 #include "RenderFixture.h"
 #include "platform/render/kit/Kit.h"
 
+#include <array>
 #include <set>
 
 using namespace ic;
@@ -106,6 +107,51 @@ TEST(KitWithoutRenderer, SpawnsWorkWithFreshMeshes) {
     GameObject& b = kit::spawnCriminalCar(engine, 0);
     EXPECT_NE(a.findChild("wheel_rr"), nullptr);
     EXPECT_NE(a.findChild("body")->getComponent<MeshRenderer>()->mesh, b.findChild("body")->getComponent<MeshRenderer>()->mesh);
+}
+
+// The pieces of a large mesh hold each of its triangles once, and a corner shared by triangles
+// of one piece is stored once in it.
+TEST(KitPieces, EveryTriangleOnceAndSharedCornersOncePerPiece) {
+    Engine engine{EngineConfig{"kit-test", false, 1}};
+    // A 60 m grid of 2 m squares whose triangles share their corners.
+    auto mesh = std::make_shared<Mesh>("grid");
+    const int n = 30;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            Vertex v;
+            v.position = {2.0f * static_cast<float>(i), 0.1f * static_cast<float>((i * 7 + j * 3) % 5), 2.0f * static_cast<float>(j)};
+            mesh->vertices().push_back(v);
+        }
+    auto at = [&](int i, int j) { return static_cast<uint32_t>(j * (n + 1) + i); };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            mesh->indices().insert(mesh->indices().end(),
+                                   {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+    mesh->markChanged();
+    GameObject& split = engine.createObject("split");
+    const int count = kit::addMeshInPieces(split, mesh, nullptr, 12);
+    ASSERT_GT(count, 4);
+    using Corner = std::array<float, 3>;
+    auto corner = [](const Vertex& v) { return Corner{v.position.x, v.position.y, v.position.z}; };
+    auto trianglesOf = [&](const Mesh& m) {
+        std::multiset<std::array<Corner, 3>> out;
+        for (size_t i = 0; i + 2 < m.indices().size(); i += 3)
+            out.insert({corner(m.vertices()[m.indices()[i]]), corner(m.vertices()[m.indices()[i + 1]]),
+                        corner(m.vertices()[m.indices()[i + 2]])});
+        return out;
+    };
+    std::multiset<std::array<Corner, 3>> fromPieces;
+    size_t stored = 0;
+    for (MeshRenderer* r : split.getComponentsInChildren<MeshRenderer>(true)) {
+        std::set<Corner> distinct;
+        for (const Vertex& v : r->mesh->vertices()) distinct.insert(corner(v));
+        EXPECT_EQ(distinct.size(), r->mesh->vertices().size()) << "a corner stored twice in one piece";
+        stored += r->mesh->vertices().size();
+        fromPieces.merge(trianglesOf(*r->mesh));
+    }
+    EXPECT_EQ(fromPieces, trianglesOf(*mesh));
+    // Only corners on the pieces' borders are stored more than once.
+    EXPECT_LT(stored, mesh->vertices().size() * 3 / 2);
 }
 
 TEST(KitDemoCity, IsTheSameForTheSameSeedAndDiffersForAnother) {

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace ic;
 
@@ -132,6 +139,24 @@ TEST(MeshBuilding, PaintMaskAndGlowReachTheVertices) {
     EXPECT_EQ(glass.glow[0], 0);
 }
 
+// Colour channels become bytes rounded to the nearest, halves away from zero as lround rounds
+// them, and clamped: around every half-way point between two bytes, and beyond the range.
+TEST(MeshBuilding, ColourBytesRoundHalvesUpAndClamp) {
+    auto byteOf = [](float v) {
+        return MeshBuilder("m").color(Color{v, 0, 0, 1}).box({}, {1, 1, 1}).build()->vertices()[0].color[0];
+    };
+    EXPECT_EQ(byteOf(0.5f), 128);  // 127.5 exactly
+    EXPECT_EQ(byteOf(std::nextafter(0.5f, 0.0f)), 127);
+    EXPECT_EQ(byteOf(-0.5f), 0);
+    EXPECT_EQ(byteOf(1), 255);
+    EXPECT_EQ(byteOf(2), 255);
+    for (int k = 0; k < 255; ++k) {
+        const float half = (static_cast<float>(k) + 0.5f) / 255.0f;
+        for (float v : {std::nextafter(half, 0.0f), half, std::nextafter(half, 1.0f)})
+            ASSERT_EQ(byteOf(v), std::lround(v * 255.0f)) << "at " << v;
+    }
+}
+
 TEST(MeshBuilding, ResourcesShareByKeyAndMakeOnce) {
     Resources res;
     int made = 0;
@@ -146,4 +171,77 @@ TEST(MeshBuilding, ResourcesShareByKeyAndMakeOnce) {
     EXPECT_NE(res.mesh("other", make), a);
     EXPECT_EQ(res.material("m", nullptr), nullptr);  // nothing to make: nothing stored
     EXPECT_EQ(res.size(), 2u);
+}
+
+// Meshes made ahead on the worker: each is made once, wherever it ends up being made, and
+// asking for one gives it whether the worker has finished it, is making it or has not begun.
+TEST(MeshBuilding, PreparedMeshesAreMadeOnceAndFoundWhenAskedFor) {
+    Resources res;
+    constexpr int kMeshes = 24;
+    std::array<std::atomic<int>, kMeshes> made{};
+    auto key = [](int i) { return "ahead/" + std::to_string(i); };
+    for (int i = 0; i < kMeshes; ++i)
+        res.prepareMesh(key(i), [&made, i] {
+            ++made[static_cast<size_t>(i)];
+            MeshBuilder b("ahead");
+            for (int k = 0; k < 400; ++k) b.box({static_cast<float>(k), static_cast<float>(i), 0}, {1, 1, 1});
+            return b.build();
+        });
+    res.prepareMesh(key(0), [] { return std::shared_ptr<Mesh>(); });  // already on its way: ignored
+    // Asked for from the last (most likely not begun) to the first (most likely done).
+    auto never = []() -> std::shared_ptr<Mesh> {
+        ADD_FAILURE() << "a prepared mesh was made again";
+        return nullptr;
+    };
+    std::vector<std::shared_ptr<Mesh>> got;
+    for (int i = kMeshes - 1; i >= 0; --i) got.push_back(res.mesh(key(i), never));
+    for (int i = 0; i < kMeshes; ++i) {
+        const auto& m = got[static_cast<size_t>(kMeshes - 1 - i)];
+        ASSERT_NE(m, nullptr) << i;
+        EXPECT_FLOAT_EQ(m->bounds().centre().y, static_cast<float>(i)) << "mesh " << i << " is its own";
+        EXPECT_EQ(made[static_cast<size_t>(i)], 1) << i;
+        EXPECT_EQ(res.mesh(key(i), never), m) << "kept like any other";
+    }
+    res.prepareMesh(key(3), never);  // made already: nothing to do
+    EXPECT_EQ(res.size(), static_cast<size_t>(kMeshes));
+}
+
+// Asked for while the worker is in the middle of making it: the caller waits for that one.
+TEST(MeshBuilding, APreparedMeshAskedForMidwayIsWaitedFor) {
+    Resources res;
+    std::atomic<bool> started = false, release = false;
+    res.prepareMesh("midway", [&] {
+        started = true;
+        while (!release) std::this_thread::yield();
+        return MeshBuilder("midway").box({}, {1, 1, 1}).build();
+    });
+    while (!started) std::this_thread::yield();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    auto again = []() -> std::shared_ptr<Mesh> {
+        ADD_FAILURE() << "made again instead of waited for";
+        return nullptr;
+    };
+    const auto m = res.mesh("midway", again);
+    releaser.join();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->name(), "midway");
+}
+
+// A worker still busy when its resources go is finished with, not left running.
+TEST(MeshBuilding, ResourcesGoWithMeshesStillBeingPrepared) {
+    std::atomic<int> made = 0;
+    {
+        Resources res;
+        for (int i = 0; i < 8; ++i)
+            res.prepareMesh("slow/" + std::to_string(i), [&made] {
+                MeshBuilder b("slow");
+                for (int k = 0; k < 2000; ++k) b.box({}, {1, 1, 1});
+                ++made;
+                return b.build();
+            });
+    }
+    EXPECT_LE(made, 8);
 }

@@ -268,21 +268,32 @@ TEST(TextureLoading, AMissingFileIsAnErrorInTheLogAndNoTexture) {
 }
 
 // Each load of a scene builds its meshes afresh; the copies the last load put on the GPU go
-// with it instead of piling up until a sweep some hundreds of frames later.
+// with it instead of piling up until a sweep some hundreds of frames later: also the upward
+// faces a map camera looking straight down draws of static meshes.
 TEST_F(RenderTest, ReloadingASceneKeepsOneSetOfGpuMeshes) {
-    engine.registerScene("boxes", 0, [this](Engine&) {
-        addGround();
-        addCamera({0, 10, -10}, {0, 0, 0});
-        for (int i = 0; i < 4; ++i) addBox({2.0f * static_cast<float>(i), 1, 0}, {1, 1, 1}, Color::white());
-    });
-    std::vector<size_t> counts;
-    for (int load = 0; load < 8; ++load) {
-        engine.loadSceneNow("boxes");
-        frame();
-        counts.push_back(renderer->gpuMeshCount());
+    for (bool map : {false, true}) {
+        SCOPED_TRACE(map ? "map camera" : "perspective camera");
+        engine.registerScene(map ? "map" : "boxes", 0, [this, map](Engine&) {
+            addGround();
+            Camera& cam = addCamera({0, 10, -10}, {0, 0, 0});
+            if (map) {
+                cam.orthographic = true;
+                cam.orthographicSize = 8;
+                cam.transform().setPosition({0, 40, 0});
+                cam.transform().setRotation(Quat::lookRotation({0, -1, 0}, {0, 0, 1}));
+            }
+            for (int i = 0; i < 4; ++i)
+                addBox({2.0f * static_cast<float>(i), 1, 0}, {1, 1, 1}, Color::white()).getComponent<MeshRenderer>()->isStatic = true;
+        });
+        std::vector<size_t> counts;
+        for (int load = 0; load < 8; ++load) {
+            engine.loadSceneNow(map ? "map" : "boxes");
+            frame();
+            counts.push_back(renderer->gpuMeshCount());
+        }
+        EXPECT_GE(counts.front(), 5u);
+        for (size_t n : counts) EXPECT_EQ(n, counts.front());
     }
-    EXPECT_GE(counts.front(), 5u);
-    for (size_t n : counts) EXPECT_EQ(n, counts.front());
 }
 
 // Static renderers take their sun shadows from a cached map and a camera looking straight down

@@ -103,6 +103,8 @@ void WheelSet::sanitizeTuning(PhysicsWheel& w) {
 }
 
 void WheelSet::updateParams(PhysicsWheel& w) {
+    // Tuning is set once and read every step: work out what follows from it only when it changed.
+    if (w.paramsCurrent_ && w.tuning() == w.good_) return;
     sanitizeTuning(w);
     tyre::TyreParams& p = w.params_;
     if (!(w.forwardFriction == w.builtForward_)) {
@@ -124,6 +126,7 @@ void WheelSet::updateParams(PhysicsWheel& w) {
     p.sigmaForward = std::max(0.01f, w.forwardRelaxation);
     p.sigmaSideways = std::max(0.01f, w.sidewaysRelaxation);
     p.refresh();
+    w.paramsCurrent_ = true;
 }
 
 void WheelSet::prepare(Work& w, const btTransform& com, const btMatrix3x3& invInertia, float invMass) {
@@ -148,9 +151,14 @@ void WheelSet::prepare(Work& w, const btTransform& com, const btMatrix3x3& invIn
     const btVector3 up = basis.getColumn(1);
     const btVector3 forward0 = basis.getColumn(2);
     const btVector3 right0 = basis.getColumn(0);
-    const float steer = wh.steerAngle_ * kDegToRad;
-    const float cs = std::cos(steer), sn = std::sin(steer);
-    const btVector3 right = right0 * cs - forward0 * sn;
+    // The steer changes now and then, and never on most wheels: its sine and cosine are kept.
+    if (wh.steerAngle_ != wh.trigSteer_) {
+        const float steer = wh.steerAngle_ * kDegToRad;
+        wh.trigSteer_ = wh.steerAngle_;
+        wh.cosSteer_ = std::cos(steer);
+        wh.sinSteer_ = std::sin(steer);
+    }
+    const btVector3 right = right0 * wh.cosSteer_ - forward0 * wh.sinSteer_;
 
     const float radius = std::max(0.01f, wh.radius);
     const float travel = std::max(0.0f, wh.suspensionDistance);
@@ -197,6 +205,7 @@ void WheelSet::prepare(Work& w, const btTransform& com, const btMatrix3x3& invIn
         w.groundVelocity = g->getVelocityInLocalPoint(w.point - g->getCenterOfMassPosition());
         if (!g->isKinematicObject() && g->getInvMass() > 0) w.ground = const_cast<btRigidBody*>(g);
     }
+    w.hitBody = ray.m_collisionObject;
     w.gripScale = 1;
     w.contactObject = nullptr;
     if (const ColliderRecord* hit = world_.colliderAt(ray.m_collisionObject, ray.child)) {
@@ -261,89 +270,108 @@ void WheelSet::updateFrozen(btRigidBody& rb, btScalar dt) {
     }
 }
 
-void WheelSet::updateAction(btCollisionWorld*, btScalar dt) {
+bool WheelSet::begin(float dt) {
     btRigidBody* rb = body_.body.get();
-    if (body_.wheels.empty() || !(dt > 0)) return;
+    if (body_.wheels.empty() || !(dt > 0)) return false;
     if (body_.kinematic) {
         updateFrozen(*rb, dt);
-        return;
+        return false;
     }
-    if (!rb->isActive()) return;
+    if (!rb->isActive()) return false;
 
     const PhysicsSettings& s = world_.settings();
-    const int substeps = std::max(1, static_cast<int>(std::ceil(dt / std::max(1e-4f, s.wheelSubstep) - 1e-3f)));
-    const float h = dt / static_cast<float>(substeps);
+    substeps_ = std::max(1, static_cast<int>(std::ceil(dt / std::max(1e-4f, s.wheelSubstep) - 1e-3f)));
+    h_ = dt / static_cast<float>(substeps_);
+    invMass_ = rb->getInvMass();
     const btTransform com = rb->getCenterOfMassTransform();
-    const btMatrix3x3& invI = rb->getInvInertiaTensorWorld();
-    const float invMass = rb->getInvMass();
+    invI_ = rb->getInvInertiaTensorWorld();
 
     work_.resize(body_.wheels.size());
-    bool keepAwake = false;
+    keepAwake_ = false;
+    pushesGround_ = false;
     for (size_t i = 0; i < work_.size(); ++i) {
         work_[i].wheel = body_.wheels[i];
-        prepare(work_[i], com, invI, invMass);
-        if (work_[i].spin.motorTorque != 0) keepAwake = true;
+        prepare(work_[i], com, invI_, invMass_);
+        if (work_[i].spin.motorTorque != 0) keepAwake_ = true;
+        if (work_[i].ground) pushesGround_ = true;
     }
 
     // The world caps a body's spin only after the step's actions, and only to its tuning: a
     // crash that flung the body (or non-finite numbers from anywhere) must not reach the tyres
     // as motion no float sum survives. Anything a car really does is far inside these bounds.
-    btVector3 v = rb->getLinearVelocity();
-    btVector3 w = rb->getAngularVelocity();
-    limitLength(v, kMaxBodySpeed);
-    limitLength(w, kMaxBodySpin);
+    v_ = rb->getLinearVelocity();
+    w_ = rb->getAngularVelocity();
+    limitLength(v_, kMaxBodySpeed);
+    limitLength(w_, kMaxBodySpin);
     // This body's gravity is applied here, between the tyre sub-steps, so that a car at rest
     // sees its weight and its tyres' hold cancel within every sub-step.
-    const btVector3 gravityStep = body_.component->useGravity ? toBt(s.gravity) * h : btVector3(0, 0, 0);
-    const int count = static_cast<int>(work_.size());
-    for (int k = 0; k < substeps; ++k) {
-        // Suspension first, every wheel from the same velocity: one wheel's push rolls the body,
-        // and the next wheel's tyre must not read that passing roll as sideways slip.
-        btVector3 dv(0, 0, 0), dw(0, 0, 0);
-        for (Work& ww : work_) {
-            if (!ww.grounded) continue;
-            const float vn = (v + w.cross(ww.rel) - ww.groundVelocity).dot(ww.normal);
-            ww.load = std::max(0.0f, ww.springForce - std::max(0.0f, ww.wheel->damper) * vn);
-            float normalImpulse = ww.load * h;
-            // Bottomed out: the bump stop takes the whole approach, like a solid contact.
-            if (ww.bottomed && vn < 0) normalImpulse += -vn / ww.invMassN;
-            const btVector3 impulse = ww.normal * normalImpulse;
-            dv += impulse * invMass;
-            dw += invI * ww.rel.cross(impulse);
-            if (ww.ground) ww.groundImpulse -= impulse;
-        }
-        v += dv;
-        w += dw;
-        // Tyres one after another on the updated velocity, alternating the order so that no
-        // wheel of a symmetric pair always goes first.
-        for (int j = 0; j < count; ++j) {
-            Work& ww = work_[(k & 1) ? count - 1 - j : j];
-            if (!ww.grounded) continue;
-            PhysicsWheel& wh = *ww.wheel;
-            const btVector3 vc = v + w.cross(ww.rel) - ww.groundVelocity;
-            tyre::TyreStep in;
-            in.vx = vc.dot(ww.forward);
-            in.vy = vc.dot(ww.side);
-            in.load = ww.load;
-            in.gripScale = ww.gripScale;
-            in.invMassForward = ww.invMassF;
-            in.invMassSideways = ww.invMassA;
-            in.dampForward = ww.dampF;
-            in.dampSideways = ww.dampA;
-            in.h = h;
-            const tyre::TyreForces f = tyre::solveStep(wh.params_, wh.tyre_, ww.spin, in);
-            const btVector3 impulse = (ww.forward * f.fx + ww.side * f.fy) * h;
-            v += impulse * invMass;
-            w += invI * ww.rel.cross(impulse);
-            if (ww.ground) ww.groundImpulse -= impulse;
-        }
-        // Gravity last: the damper and tyres then read the velocity the body really moves with,
-        // not one that this sub-step's weight has just pushed down.
-        v += gravityStep;
-    }
-    rb->setLinearVelocity(v);
-    rb->setAngularVelocity(w);
+    gravityStep_ = body_.component->useGravity ? toBt(s.gravity) * h_ : btVector3(0, 0, 0);
+    return true;
+}
 
+bool WheelSet::standsOn(const WheelSet& other) const {
+    const btCollisionObject* body = other.body_.body.get();
+    return std::any_of(work_.begin(), work_.end(), [&](const Work& w) { return w.grounded && w.hitBody == body; });
+}
+
+void WheelSet::suspension() {
+    // Suspension first, every wheel from the same velocity: one wheel's push rolls the body,
+    // and the next wheel's tyre must not read that passing roll as sideways slip.
+    btVector3 dv(0, 0, 0), dw(0, 0, 0);
+    for (Work& ww : work_) {
+        if (!ww.grounded) continue;
+        const float vn = (v_ + w_.cross(ww.rel) - ww.groundVelocity).dot(ww.normal);
+        ww.load = std::max(0.0f, ww.springForce - std::max(0.0f, ww.wheel->damper) * vn);
+        float normalImpulse = ww.load * h_;
+        // Bottomed out: the bump stop takes the whole approach, like a solid contact.
+        if (ww.bottomed && vn < 0) normalImpulse += -vn / ww.invMassN;
+        const btVector3 impulse = ww.normal * normalImpulse;
+        dv += impulse * invMass_;
+        dw += invI_ * ww.rel.cross(impulse);
+        if (ww.ground) ww.groundImpulse -= impulse;
+    }
+    v_ += dv;
+    w_ += dw;
+}
+
+void WheelSet::tyre(int k, int j) {
+    // Tyres one after another on the updated velocity, alternating the order so that no wheel
+    // of a symmetric pair always goes first.
+    const int count = static_cast<int>(work_.size());
+    if (j >= count) return;
+    Work& ww = work_[static_cast<size_t>((k & 1) ? count - 1 - j : j)];
+    if (!ww.grounded) return;
+    PhysicsWheel& wh = *ww.wheel;
+    const btVector3 vc = v_ + w_.cross(ww.rel) - ww.groundVelocity;
+    tyre::TyreStep in;
+    in.vx = vc.dot(ww.forward);
+    in.vy = vc.dot(ww.side);
+    in.load = ww.load;
+    in.gripScale = ww.gripScale;
+    in.invMassForward = ww.invMassF;
+    in.invMassSideways = ww.invMassA;
+    in.dampForward = ww.dampF;
+    in.dampSideways = ww.dampA;
+    in.h = h_;
+    const tyre::TyreForces f = tyre::solveStep(wh.params_, wh.tyre_, ww.spin, in);
+    const btVector3 impulse = (ww.forward * f.fx + ww.side * f.fy) * h_;
+    v_ += impulse * invMass_;
+    w_ += invI_ * ww.rel.cross(impulse);
+    if (ww.ground) ww.groundImpulse -= impulse;
+}
+
+void WheelSet::gravity() {
+    // Gravity last: the damper and tyres then read the velocity the body really moves with,
+    // not one that this sub-step's weight has just pushed down.
+    v_ += gravityStep_;
+}
+
+void WheelSet::finish(float dt) {
+    btRigidBody* rb = body_.body.get();
+    rb->setLinearVelocity(v_);
+    rb->setAngularVelocity(w_);
+
+    bool keepAwake = keepAwake_;
     for (Work& ww : work_) {
         PhysicsWheel& wh = *ww.wheel;
         if (ww.ground) {
@@ -358,15 +386,43 @@ void WheelSet::updateAction(btCollisionWorld*, btScalar dt) {
             wh.tyre_ = {};
             wh.contact_ = {};
         } else {
-            const btVector3 vcEnd = v + w.cross(ww.rel) - ww.groundVelocity;
+            const btVector3 vcEnd = v_ + w_.cross(ww.rel) - ww.groundVelocity;
             tyre::settleStep(wh.params_, wh.tyre_, vcEnd.dot(ww.forward), vcEnd.dot(ww.side), dt);
-            fillContact(ww, v, w, true);
+            fillContact(ww, v_, w_, true);
         }
         wh.omega_ = ww.spin.omega;
         wh.spinAngle_ = std::fmod(wh.spinAngle_ + ww.spin.omega * dt * kRadToDeg, 360.0f);
         if (std::fabs(wh.omega_) > 0.5f) keepAwake = true;
     }
     if (keepAwake) rb->activate(true);
+}
+
+void WheelSet::run(float dt) {
+    for (int k = 0; k < substeps_; ++k) {
+        suspension();
+        for (int j = 0; j < wheelCount(); ++j) tyre(k, j);
+        gravity();
+    }
+    finish(dt);
+}
+
+void WheelSet::runTogether(std::span<WheelSet* const> sets, float dt) {
+    // The cars' tyres in turn: each car's sums are exactly its own, but the processor can work
+    // on one car's tyre while another's waits on its long chain of dependent operations.
+    const bool sameSteps = std::all_of(sets.begin(), sets.end(), [&](WheelSet* s) { return s->substeps_ == sets[0]->substeps_; });
+    if (sets.size() == 1 || !sameSteps) {
+        for (WheelSet* s : sets) s->run(dt);
+        return;
+    }
+    int wheels = 0;
+    for (WheelSet* s : sets) wheels = std::max(wheels, s->wheelCount());
+    for (int k = 0; k < sets[0]->substeps_; ++k) {
+        for (WheelSet* s : sets) s->suspension();
+        for (int j = 0; j < wheels; ++j)
+            for (WheelSet* s : sets) s->tyre(k, j);
+        for (WheelSet* s : sets) s->gravity();
+    }
+    for (WheelSet* s : sets) s->finish(dt);
 }
 
 void WheelSet::refreshContacts() {

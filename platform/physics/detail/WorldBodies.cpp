@@ -28,7 +28,7 @@ float bulletDamping(float rate) {
 void WorldImpl::removeFromWorld(BodyRecord& b) {
     if (!b.inWorld) return;
     wakeTouching(b.body.get());
-    if (b.wheelSet) world_->removeAction(b.wheelSet.get());
+    if (b.wheelSet) wheelSets_.remove(*b.wheelSet);
     world_->removeRigidBody(b.body.get());
     b.inWorld = false;
 }
@@ -51,7 +51,7 @@ void WorldImpl::addToWorld(BodyRecord& b) {
         body.activate(true);
     }
     world_->addRigidBody(&body, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
-    if (b.wheelSet) world_->addAction(b.wheelSet.get());
+    if (b.wheelSet) wheelSets_.add(*b.wheelSet);
     b.inWorld = true;
     b.readdedStep = steps_;
 }
@@ -286,9 +286,9 @@ void WorldImpl::attachWheels() {
         b.wheels = std::move(lists[i]);
         if (!b.wheels.empty() && !b.wheelSet) {
             b.wheelSet = std::make_unique<WheelSet>(*this, b);
-            if (b.inWorld) world_->addAction(b.wheelSet.get());
+            if (b.inWorld) wheelSets_.add(*b.wheelSet);
         } else if (b.wheels.empty() && b.wheelSet) {
-            if (b.inWorld) world_->removeAction(b.wheelSet.get());
+            if (b.inWorld) wheelSets_.remove(*b.wheelSet);
             b.wheelSet.reset();
         }
         if (had != !b.wheels.empty()) applyGravityMode(b);

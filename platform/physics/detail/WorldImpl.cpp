@@ -67,6 +67,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings&
     // Static scenery is placed by hand when it moves; no need to refit every box every step.
     world_->setForceUpdateAllAabbs(false);
     world_->setInternalTickCallback(&WorldImpl::tickCallback, this);
+    world_->addAction(&wheelSets_);
     std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xffffffffu);
     for (int other = 0; other < layers::kCount; ++other) setLayerCollision(layers::kSightOnly, other, false);
 }
@@ -81,6 +82,7 @@ WorldImpl::~WorldImpl() {
         c->component->rec_ = nullptr;
     }
     for (PhysicsWheel* w : wheels_) w->body_ = nullptr;
+    world_->removeAction(&wheelSets_);
     world_.reset();
 }
 // ---- filters ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/TyreModel.h"
 #include "platform/physics/detail/Convert.h"
+#include "platform/physics/detail/WheelSets.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -206,6 +207,7 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    WheelSets wheelSets_;  // the one action that steps every body's wheels
 
     std::vector<std::unique_ptr<BodyRecord>> bodies_;
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;

@@ -164,14 +164,28 @@ std::shared_ptr<Mesh> buildingMesh(const BuildingPlan& plan, bool distant) {
     return b.build();
 }
 
+namespace {
+
+std::string buildingKey(const BuildingPlan& plan) {
+    return fmt::format("kit/building/{}/{}/{}/{}/{}/{}", plan.width, plan.depth, plan.floors,
+                       static_cast<int>(plan.style), plan.colour, plan.seed);
+}
+
+}  // namespace
+
 GameObject& spawnBuilding(Engine& engine, const BuildingPlan& plan, Vec3 position, float yawDeg, GameObject* parent) {
     GameObject& o = detail::place(engine, "building", position, yawDeg, parent);
-    std::string key = fmt::format("kit/building/{}/{}/{}/{}/{}/{}", plan.width, plan.depth, plan.floors,
-                                  static_cast<int>(plan.style), plan.colour, plan.seed);
+    const std::string key = buildingKey(plan);
     auto& r = addMesh(o, detail::cachedMesh(engine, key, [&] { return buildingMesh(plan); }));
     r.farMesh = detail::cachedMesh(engine, key + "/far", [&] { return buildingMesh(plan, true); });
     r.farDistance = lod::kBuildingFar;
     return o;
+}
+
+void prepareBuilding(Engine& engine, const BuildingPlan& plan) {
+    const std::string key = buildingKey(plan);
+    detail::prepareMesh(engine, key, [plan] { return buildingMesh(plan); });
+    detail::prepareMesh(engine, key + "/far", [plan] { return buildingMesh(plan, true); });
 }
 
 }  // namespace ic::kit

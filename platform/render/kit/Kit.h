@@ -160,6 +160,9 @@ struct BuildingPlan {
 std::shared_ptr<Mesh> buildingMesh(const BuildingPlan& plan, bool distant = false);
 GameObject& spawnBuilding(Engine& engine, const BuildingPlan& plan, Vec3 position, float yawDeg = 0,
                           GameObject* parent = nullptr);
+// Starts making the building's meshes on the renderer's worker (Resources::prepareMesh), so
+// that spawning it later finds them made.
+void prepareBuilding(Engine& engine, const BuildingPlan& plan);
 
 // ---- props and nature ------------------------------------------------------------------
 
@@ -194,6 +197,8 @@ GameObject& spawnBarrier(Engine& engine, Vec3 position, float yawDeg = 0, GameOb
 GameObject& spawnJerseyBarrier(Engine& engine, Vec3 position, float yawDeg = 0, GameObject* parent = nullptr);
 GameObject& spawnRamp(Engine& engine, Vec3 size, Vec3 position, float yawDeg = 0, GameObject* parent = nullptr);
 GameObject& spawnWater(Engine& engine, Vec2 size, Vec3 position, GameObject* parent = nullptr);
+// Starts making the water's mesh ahead of spawnWater, as prepareBuilding does.
+void prepareWater(Engine& engine, Vec2 size);
 GameObject& spawnGround(Engine& engine, Vec2 size, Vec3 position, GameObject* parent = nullptr);
 
 // Attaches a mesh renderer with a shared plain material (vertex colours only).

@@ -17,6 +17,10 @@ std::shared_ptr<Mesh> cachedMesh(Engine& engine, const std::string& key,
     return make();
 }
 
+void prepareMesh(Engine& engine, const std::string& key, std::function<std::shared_ptr<Mesh>()> make) {
+    if (auto* r = engine.service<Renderer>()) r->resources().prepareMesh(key, std::move(make));
+}
+
 std::shared_ptr<Material> plainMaterial(Engine& engine) {
     // Unpainted surfaces keep their vertex colours; painted ones would turn white.
     return sharedMaterial(engine, "kit/plain", Color::white());
@@ -58,33 +62,44 @@ MeshRenderer& addMesh(GameObject& object, std::shared_ptr<Mesh> mesh, bool castS
 int addMeshInPieces(GameObject& object, const std::shared_ptr<Mesh>& mesh, std::shared_ptr<Material> material, float cell,
                     bool castShadows) {
     if (!material) material = detail::plainMaterial(object.engine());
-    // Each triangle goes to the square its centre lies in; the pieces keep the mesh's own space,
-    // so the surface is exactly the one it was.
     const auto& v = mesh->vertices();
     const auto& idx = mesh->indices();
     Bounds b = mesh->bounds();
     int nx = std::max(1, static_cast<int>(std::ceil(b.size().x / cell)));
     int nz = std::max(1, static_cast<int>(std::ceil(b.size().z / cell)));
-    std::vector<std::shared_ptr<Mesh>> pieces(static_cast<size_t>(nx * nz));
-    std::vector<std::vector<uint32_t>> remap(pieces.size());
+    const size_t slots = static_cast<size_t>(nx * nz);
+    // Each triangle goes to the square its centre lies in, the squares' triangles in their order
+    // in the mesh (a counting sort: the start of each square's run, then the runs).
+    std::vector<uint32_t> slotOf(idx.size() / 3), start(slots + 1, 0);
     for (size_t t = 0; t + 2 < idx.size(); t += 3) {
         Vec3 c = (v[idx[t]].position + v[idx[t + 1]].position + v[idx[t + 2]].position) * (1.0f / 3.0f);
         int i = std::clamp(static_cast<int>((c.x - b.min.x) / cell), 0, nx - 1);
         int k = std::clamp(static_cast<int>((c.z - b.min.z) / cell), 0, nz - 1);
-        auto slot = static_cast<size_t>(i * nz + k);
-        if (!pieces[slot]) {
-            pieces[slot] = std::make_shared<Mesh>(mesh->name());
-            remap[slot].assign(v.size(), ~0u);
-        }
+        slotOf[t / 3] = static_cast<uint32_t>(i * nz + k);
+        ++start[slotOf[t / 3] + 1];
+    }
+    for (size_t s = 0; s < slots; ++s) start[s + 1] += start[s];
+    std::vector<uint32_t> order(slotOf.size()), fill(start.begin(), start.end() - 1);
+    for (uint32_t t = 0; t < slotOf.size(); ++t) order[fill[slotOf[t]]++] = t;
+    // The pieces keep the mesh's own space, so the surface is exactly the one it was. A vertex's
+    // place in the piece being built is valid while its stamp is that piece's.
+    std::vector<std::shared_ptr<Mesh>> pieces(slots);
+    std::vector<uint32_t> place(v.size()), stamp(v.size(), ~0u);
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+        if (start[slot] == start[slot + 1]) continue;
+        pieces[slot] = std::make_shared<Mesh>(mesh->name());
         Mesh& piece = *pieces[slot];
-        for (size_t corner = 0; corner < 3; ++corner) {
-            uint32_t& to = remap[slot][idx[t + corner]];
-            if (to == ~0u) {
-                to = static_cast<uint32_t>(piece.vertices().size());
-                piece.vertices().push_back(v[idx[t + corner]]);
+        piece.indices().reserve(3 * static_cast<size_t>(start[slot + 1] - start[slot]));
+        for (uint32_t n = start[slot]; n < start[slot + 1]; ++n)
+            for (size_t corner = 0; corner < 3; ++corner) {
+                const uint32_t from = idx[3 * static_cast<size_t>(order[n]) + corner];
+                if (stamp[from] != slot) {
+                    stamp[from] = slot;
+                    place[from] = static_cast<uint32_t>(piece.vertices().size());
+                    piece.vertices().push_back(v[from]);
+                }
+                piece.indices().push_back(place[from]);
             }
-            piece.indices().push_back(to);
-        }
     }
     std::erase(pieces, nullptr);
     if (pieces.size() <= 1) {

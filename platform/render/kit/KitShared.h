@@ -11,6 +11,9 @@ namespace ic::kit::detail {
 
 // The engine's shared mesh under `key`, made once; made afresh when no renderer exists.
 std::shared_ptr<Mesh> cachedMesh(Engine& engine, const std::string& key, const std::function<std::shared_ptr<Mesh>()>& make);
+// Starts making the shared mesh under `key` ahead of its first cachedMesh (see
+// Resources::prepareMesh); does nothing when no renderer exists.
+void prepareMesh(Engine& engine, const std::string& key, std::function<std::shared_ptr<Mesh>()> make);
 std::shared_ptr<Material> plainMaterial(Engine& engine);
 std::shared_ptr<Material> paintMaterial(Engine& engine, Color paint);
 GameObject& place(Engine& engine, const std::string& name, Vec3 position, float yawDeg, GameObject* parent);

@@ -307,15 +307,24 @@ GameObject& spawnRamp(Engine& engine, Vec3 size, Vec3 position, float yawDeg, Ga
     return o;
 }
 
+namespace {
+
+std::string waterKey(Vec2 size) { return fmt::format("kit/water/{}/{}", size.x, size.y); }
+
+}  // namespace
+
 GameObject& spawnWater(Engine& engine, Vec2 size, Vec3 position, GameObject* parent) {
     GameObject& o = detail::place(engine, "water", position, 0, parent);
     auto mat = Material::make("water", palette::water.withAlpha(0.82f));
     mat->transparent = true;
     mat->specular = 0.9f;
     mat->shininess = 80;
-    std::string key = fmt::format("kit/water/{}/{}", size.x, size.y);
-    addMeshInPieces(o, detail::cachedMesh(engine, key, [size] { return waterMesh(size); }), mat, 60);
+    addMeshInPieces(o, detail::cachedMesh(engine, waterKey(size), [size] { return waterMesh(size); }), mat, 60);
     return o;
+}
+
+void prepareWater(Engine& engine, Vec2 size) {
+    detail::prepareMesh(engine, waterKey(size), [size] { return waterMesh(size); });
 }
 
 GameObject& spawnGround(Engine& engine, Vec2 size, Vec3 position, GameObject* parent) {

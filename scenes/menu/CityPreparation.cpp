@@ -1,0 +1,14 @@
+#include "scenes/menu/CityPreparation.h"
+
+#include "scenes/gameplay/City.h"
+
+namespace ic {
+
+void CityPreparation::start() { startRoutine(afterFirstFrame()); }
+
+Routine CityPreparation::afterFirstFrame() {
+    co_await NextFrame{};
+    city::prepareCity(engine(), city::defaultCityLayout());
+}
+
+}  // namespace ic
