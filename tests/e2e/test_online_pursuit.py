@@ -30,7 +30,7 @@ RESULT_SECONDS = 8  # ...and how long the round-end panel stays
 CLOSE = 12          # m: police this near fill the meter
 POLICE_START_CLEARANCE = 40
 FACING_A_BUILDING = (-45, 0.4, -6)  # on the boulevard, 4.5 m from a building's front
-CRASH_SPEED = 20
+CRASH_SPEED = 30
 
 
 def pursuit(g):
@@ -284,12 +284,15 @@ class OnlinePursuit(unittest.TestCase):
         self.roles_everywhere(self.b)  # Bob's turn
         self.wait_round(3, "running", seconds=60)
         bob = local_vehicle(self.b)["name"]
-        for _ in range(12):
-            if pursuit(self.host)["phase"] == "ended":
+        # Hard crashes into a building's front until the car is critical, in game time well
+        # inside the round's clock; its countdown then wrecks it.
+        for _ in range(15):
+            if pursuit(self.host)["phase"] == "ended" or car_fields(self.b, bob)["syncPlayerDmgState"] <= 1:
                 break
             self.b.ok("set", name=bob, position=list(FACING_A_BUILDING), rotation=[0, 180, 0],
                       velocity=[0, 0, -CRASH_SPEED], angularVelocity=[0, 0, 0])
-            run_until(self.games, lambda: pursuit(self.host)["phase"] == "ended", seconds=4)
+            self.run_for(0.6)
+        self.assertTrue(run_until(self.games, lambda: pursuit(self.host)["phase"] == "ended", seconds=120))
         r = pursuit(self.host)
         self.assertEqual((r["winner"], r["how"]), ("police", "wrecked"), r)
         self.panel_everywhere("POLICE WIN: WRECKED", "was wrecked")
