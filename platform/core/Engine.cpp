@@ -90,14 +90,9 @@ void Engine::unloadScene(Scene& scene) {
     std::vector<GameObject*> all;
     scene.forEach([&](GameObject& o) { all.push_back(&o); });
     for (auto* o : all) o->destroyed_ = true;
-    for (auto* o : all) {
-        for (auto& c : o->components_)
-            if (!c->destroyed_) tearDown(*c);
-    }
+    tearDown(all);
     for (auto* o : all) objectsById_.erase(o->id_);
     std::erase_if(pendingDestroy_, [&](GameObject* o) { return o->scene_ == &scene; });
-    std::erase_if(pendingWake_, [](Component* c) { return c->destroyed_; });
-    std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
     scene.roots_.clear();
     scene.objects_.clear();
 }
@@ -245,6 +240,14 @@ void Engine::tearDown(Component& c) {
     unindexComponent(c);
 }
 
+void Engine::tearDown(const std::vector<GameObject*>& objects) {
+    for (auto* o : objects)
+        for (auto& c : o->components_)
+            if (!c->destroyed_) tearDown(*c);
+    std::erase_if(pendingWake_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+}
+
 void Engine::processDestroys() {
     // Components removed on their own; one whose object went meanwhile was freed with it.
     for (const auto& entry : std::exchange(pendingComponentFree_, {})) {
@@ -278,10 +281,7 @@ void Engine::destroyTree(GameObject& root) {
         for (auto* c : o.children_) collect(*c);
     };
     collect(root);
-    for (auto* o : all) {
-        for (auto& c : o->components_)
-            if (!c->destroyed_) tearDown(*c);
-    }
+    tearDown(all);
     // Callbacks above may have moved the root; detach it from wherever it is now.
     if (root.parent_) {
         auto& sib = root.parent_->children_;
@@ -290,8 +290,6 @@ void Engine::destroyTree(GameObject& root) {
     } else {
         root.scene_->removeRoot(&root);
     }
-    std::erase_if(pendingWake_, [&](Component* c) { return c->destroyed_; });
-    std::erase_if(pendingStart_, [&](Component* c) { return c->destroyed_; });
     for (auto* o : all) objectsById_.erase(o->id_);
     // Objects of one subtree may sit in different scenes' lists only if moved mid-destroy.
     for (auto* o : all) {

@@ -174,6 +174,8 @@ private:
     void delist(Component& c);
     // A component's routines stopped, its disable and destroy callbacks run, its lists left.
     void tearDown(Component& c);
+    // Every component of these objects torn down, and none left waiting to wake or start.
+    void tearDown(const std::vector<GameObject*>& objects);
     void runHook(int index, void (Component::*hook)());
     void resumeRoutines();
     void resumeEntry(size_t index);
