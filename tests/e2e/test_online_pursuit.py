@@ -100,6 +100,12 @@ class OnlinePursuit(unittest.TestCase):
         """The getaway's car is the muscle car and each car's role is the same on every process,
         and each player's HUD names its own."""
         getaway_id = pursuit(self.host)["getawayNetId"]
+        # Each process's own fresh car of the round, and its HUD, may come a few frames after the
+        # getaway's (much later under a sanitizer).
+        self.assertTrue(run_until(self.games, lambda: all(
+            (local_vehicle(g) or {}).get("netId") is not None
+            and text(g, "PursuitHud/RoleText") == ("GETAWAY" if g is getaway_game else "POLICE")
+            and (local_vehicle(g)["netId"] == getaway_id) == (g is getaway_game) for g in self.games), seconds=60))
         for g in self.games:
             for v in vehicles(g):
                 role = car_fields(g, v["name"])["role"]
