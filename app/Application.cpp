@@ -193,6 +193,8 @@ int Application::run() {
         std::cerr << "interceptor: no scene named '" << first << "'\n";
         return 2;
     }
+    // A host started from the lobby runs its pursuit rounds this long.
+    if (cl_.roundSeconds) ensureNetworkManager(e).RoundSeconds = static_cast<float>(*cl_.roundSeconds);
     if (first == kGameplayScene && modeFromLevelNumbers() == Mode::None) {
         // Straight into the game, past the menu that would choose: the first pursuit, car 1.
         Session::forcars = 1;
@@ -213,12 +215,14 @@ int Application::runServer() {
     // built once, now, before the first client can ask for it.
     ZRK_NetworkManager& manager = ensureNetworkManager(e);
     manager.night = cl_.night;
+    manager.Mode = cl_.pursuit ? TownMode::Pursuit : TownMode::FreeDrive;
+    if (cl_.roundSeconds) manager.RoundSeconds = static_cast<float>(*cl_.roundSeconds);
     if (!manager.startServer()) {
         std::cerr << "interceptor: could not start the server on port " << manager.effectivePort() << "\n";
         return 1;
     }
     e.loadSceneNow(manager.onlineScene);
-    e.log().info("Dedicated server on port {}", manager.effectivePort());
+    e.log().info("Dedicated server on port {}: {}", manager.effectivePort(), townModeName(manager.Mode));
     // A terminated server says goodbye to its clients instead of vanishing.
     std::signal(SIGTERM, onServerStopSignal);
     std::signal(SIGINT, onServerStopSignal);

@@ -11,7 +11,8 @@ const char* usageText() {
     return "usage: interceptor [--headless] [--drive] [--data-dir DIR] [--scene NAME] [--seed N]\n"
            "                   [--frames N] [--size WIDTHxHEIGHT] [--port N] [--server]\n"
            "                   [--bot ADDRESS] [--stats-every S] [--net-sim loss=L,latency=S,jitter=S] [--net-timeout S]\n"
-           "                   [--server-name NAME] [--night] [--discovery-port N] [--discovery network|local]\n"
+           "                   [--server-name NAME] [--night] [--mode freedrive|pursuit] [--round-seconds S]\n"
+           "                   [--discovery-port N] [--discovery network|local]\n"
            "                   [--game-version MAJOR.MINOR.PATCH] [--version]\n"
            "                   [--render-scale auto|S] [--connections-per-address N] [--player-request-deadline S]\n"
            "  --headless   no visible window, silent audio, fixed frame time of 1/60 s\n"
@@ -30,6 +31,9 @@ const char* usageText() {
            "               on a desktop) or a fixed share from 0.5 to 1 (headless runs draw at 1 unless given)\n"
            "  --server-name  the dedicated server's name in the lobby's list of games on the local network\n"
            "  --night      the dedicated server's town by night (a host chooses day or night in the lobby)\n"
+           "  --mode       the dedicated server's game: the free drive (default) or an online pursuit\n"
+           "               (a host chooses in the lobby)\n"
+           "  --round-seconds  how long a pursuit round's clock runs on a server started here (default 180)\n"
            "  --discovery-port  UDP port of that list (default 7778)\n"
            "  --discovery  where the lobby looks for games: every network this machine is on, or only\n"
            "               this machine (the default of headless runs)\n"
@@ -186,6 +190,17 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             cl.serverName = v;
         } else if (a == "--night") {
             cl.night = true;
+        } else if (a == "--mode") {
+            if (!value(v)) return std::nullopt;
+            if (v != "freedrive" && v != "pursuit") {
+                error = "--mode needs 'freedrive' or 'pursuit', not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.pursuit = v == "pursuit";
+        } else if (a == "--round-seconds") {
+            double s = 0;
+            if (!seconds(10, 3600, "10 to 3600", s)) return std::nullopt;
+            cl.roundSeconds = s;
         } else if (a == "--discovery-port") {
             if (!value(v)) return std::nullopt;
             unsigned n = 0;
@@ -224,6 +239,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     }
     if (cl.night && !cl.server) {
         error = "--night is for a dedicated server (--server); a host chooses day or night in the lobby";
+        return std::nullopt;
+    }
+    if (cl.pursuit && !cl.server) {
+        error = "--mode is for a dedicated server (--server); a host chooses the game in the lobby";
         return std::nullopt;
     }
     if (cl.bot && cl.server) {

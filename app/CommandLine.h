@@ -46,6 +46,12 @@ struct CommandLine {
     std::optional<std::string> serverName;
     // A dedicated server's town by night (a host chooses in the lobby).
     bool night = false;
+    // A dedicated server's game in the town: an online pursuit instead of the free drive (a
+    // host chooses in the lobby).
+    bool pursuit = false;
+    // How long a pursuit round's clock runs on a server this process starts (a dedicated one,
+    // or a host from the lobby).
+    std::optional<double> roundSeconds;
     // The LAN server list's UDP port, and where a lobby looks: the networks this machine is on
     // ("network") or only this machine ("local"); unset, headless runs look only here.
     std::optional<uint16_t> discoveryPort;

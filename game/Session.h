@@ -65,9 +65,10 @@ inline constexpr const char* PlayerName = "PlayerName";        // multiplayer na
 inline constexpr const char* RecentServers = "RecentServers";  // the lobby's recent servers (JSON)
 inline constexpr const char* LastAddress = "LastAddress";      // the lobby's address field at the last join
 inline constexpr const char* TownNight = "TownNight";          // 1: the lobby hosts the town by night
+inline constexpr const char* TownMode = "TownMode";            // 1: the lobby hosts an online pursuit
 // Every key above: those a salvage of a damaged store looks for one by one.
 inline constexpr const char* all[] = {coins, cars, carss, levels, levelss, levelsss, RemoveAds, Control, ChosenVehicle,
-                                      PlayerName, RecentServers, LastAddress, TownNight};
+                                      PlayerName, RecentServers, LastAddress, TownNight, TownMode};
 }  // namespace keys
 
 // Scene names shared by the menu and the gameplay scene.

@@ -4,6 +4,7 @@
 #include "multiplayer/CarCensus.h"
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
+#include "multiplayer/PursuitRound.h"
 #include "multiplayer/ZRK_MenuManager.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
@@ -32,6 +33,7 @@ constexpr float kReverseTime = 1.5f;     // s backing out
 constexpr int kTriesBeforeReset = 2;
 constexpr int kTriesBeforeRespawn = 4;   // then it asks for a fresh car, as a player would
 constexpr float kSpeedGain = 0.35f;      // throttle per m/s of speed error
+constexpr float kWrongWayCost = 200;     // m a loop's way round against the car's heading counts as
 }  // namespace
 
 const Fields* BotDriver::fields() const {
@@ -48,6 +50,8 @@ const Fields* BotDriver::fields() const {
                                 .field("Crashes", &BotDriver::Crashes)
                                 .field("Respawns", &BotDriver::Respawns)
                                 .field("DrivenMetres", &BotDriver::DrivenMetres)
+                                .field("Role", &BotDriver::Role)
+                                .field("Rams", &BotDriver::Rams)
                                 .field("SpeedKmh", &BotDriver::SpeedKmh);
     return &f;
 }
@@ -68,9 +72,9 @@ void BotDriver::update() {
         reportIn_ = ReportEvery;
         const CarCensus seen = takeCarCensus(engine());
         engine().log().info("Bot {}: phase={} joins={} cars={} driven_m={:.0f} speed_kmh={:.0f} honks={} lights={} crashes={} "
-                            "respawns={} cars_seen={} cars_impossible={}",
+                            "respawns={} cars_seen={} cars_impossible={} role={} rams={}",
                             BotName, Phase, Joins, CarsDriven, DrivenMetres, SpeedKmh, Honks, LightToggles, Crashes,
-                            Respawns, seen.cars, seen.impossible());
+                            Respawns, seen.cars, seen.impossible(), Role.empty() ? "none" : Role, Rams);
     }
     const std::string& scene = engine().activeScene().name();
     if (scene == kMenuScene) {
@@ -139,6 +143,7 @@ Client_Vehicle_Manager* BotDriver::localCar() {
         stuckTries_ = 0;
         lastPos_ = o->transform().position();
         pickRoute(lastPos_);
+        routeRole_.clear();
         engine().log().info("Bot {}: driving {} on route {}", BotName, o->name(), RouteIndex);
         return car;
     }
@@ -154,6 +159,26 @@ void BotDriver::pickRoute(Vec3 at) {
     RouteIndex = engine().random().range(0, static_cast<int>(Routes.size()));
     path_ = RoutePath(Routes[static_cast<size_t>(RouteIndex)], true);
     routeD_ = path_.empty() ? 0 : path_.nearest(at).distance;
+}
+
+void BotDriver::pickGetawayRoute(Vec3 at, Vec3 forward) {
+    // The loop it can flee along at once: near, and either way round, the way it faces, so its
+    // head start is not spent turning.
+    float best = 1e9f;
+    for (size_t i = 0; i < Routes.size(); ++i)
+        for (bool reversed : {false, true}) {
+            std::vector<Vec3> points = Routes[i];
+            if (reversed) std::reverse(points.begin(), points.end());
+            RoutePath path(points, true);
+            if (path.empty()) continue;
+            const RoutePoint here = path.nearest(at);
+            const float score = std::fabs(here.lateral) + (dot(here.tangent, forward) < 0.5f ? kWrongWayCost : 0.0f);
+            if (score >= best) continue;
+            best = score;
+            RouteIndex = static_cast<int>(i);
+            path_ = std::move(path);
+            routeD_ = here.distance;
+        }
 }
 
 void BotDriver::setAxes(float horizontal, float vertical) {
@@ -190,6 +215,20 @@ void BotDriver::drive(Client_Vehicle_Manager& car, float dt) {
     Vec3 fwd = t.forward();
     float forwardSpeed = dot(velocity, fwd);
 
+    const PursuitRound* round = PursuitRound::of(engine());
+    Role = round ? round->roleOf(car.netId()) : "";
+    if (Role != routeRole_) {
+        // The car's role is known once the round's word about it has come.
+        routeRole_ = Role;
+        if (Role == PursuitRound::kGetaway) pickGetawayRoute(pos, fwd);
+    }
+    if (round && round->holds(car.netId())) {
+        // Standing at the start, or on the round-end panel: the input reader holds the car.
+        Phase = "held";
+        stuckFor_ = 0;
+        setAxes(0, 0);
+        return;
+    }
     if (crashFor_ > 0) {
         // Full lock and full throttle: the kerb, a wall or a passing car ends it.
         crashFor_ -= dt;
@@ -203,21 +242,18 @@ void BotDriver::drive(Client_Vehicle_Manager& car, float dt) {
         setAxes(-crashSteer_, -1);
         return;
     }
-    if (path_.empty()) {
-        setAxes(0, 0);
-        return;
+    float steer = 0, throttle = 0;
+    const bool chasing = Role == PursuitRound::kPolice && round->phase.get() == PursuitRound::kRunning &&
+                         chase(t, speed, forwardSpeed, steer, throttle, dt);
+    if (!chasing) {
+        if (path_.empty()) {
+            setAxes(0, 0);
+            return;
+        }
+        const bool fleeing = Role == PursuitRound::kGetaway;
+        throttle = follow(path_, routeD_, pos, fwd, speed, forwardSpeed, fleeing ? GetawaySpeed : CruiseSpeed, steer);
+        Phase = fleeing ? "fleeing" : "driving";
     }
-    RoutePoint here = path_.nearest(pos, routeD_, kOffRouteWindow);
-    if (std::fabs(here.lateral) > kLostRoute) here = path_.nearest(pos);
-    routeD_ = here.distance;
-    float lookAhead = pursuit::lookAhead(speed, 0.55f, 6, 24);
-    Vec3 aim = path_.at(routeD_ + lookAhead).position;
-    float steer = pursuit::steerAngle(pos, fwd, aim, Wheelbase, MaxSteerAngle) / MaxSteerAngle;
-    float target = CruiseSpeed;
-    for (float s = 0; s <= lookAhead + 12; s += 3)
-        target = std::min(target, pursuit::cornerSpeed(path_.curvature(routeD_ + s), CornerGrip, CruiseSpeed));
-    float throttle = std::clamp((target - forwardSpeed) * kSpeedGain, -1.0f, 1.0f);
-    Phase = "driving";
 
     // Stuck against something: back out, after a few tries put the car back on its wheels, and
     // after a few more ask for a fresh one.
@@ -244,6 +280,64 @@ void BotDriver::drive(Client_Vehicle_Manager& car, float dt) {
     setAxes(std::clamp(steer, -1.0f, 1.0f), throttle);
 }
 
+float BotDriver::follow(const RoutePath& path, float& along, Vec3 pos, Vec3 fwd, float speed, float forwardSpeed, float cruise,
+                        float& steer) {
+    RoutePoint here = path.nearest(pos, along, kOffRouteWindow);
+    if (std::fabs(here.lateral) > kLostRoute) here = path.nearest(pos);
+    along = here.distance;
+    float lookAhead = pursuit::lookAhead(speed, 0.55f, 6, 24);
+    Vec3 aim = path.at(along + lookAhead).position;
+    steer = pursuit::steerAngle(pos, fwd, aim, Wheelbase, MaxSteerAngle) / MaxSteerAngle;
+    float target = cruise;
+    for (float s = 0; s <= lookAhead + 12; s += 3)
+        target = std::min(target, pursuit::cornerSpeed(path.curvature(along + s), CornerGrip, cruise));
+    // An open path (a chase's) ends at the getaway: no reason to slow down for its end.
+    return std::clamp((target - forwardSpeed) * kSpeedGain, -1.0f, 1.0f);
+}
+
+GameObject* BotDriver::getawayCar() {
+    const PursuitRound* round = PursuitRound::of(engine());
+    if (!round || round->getawayNetId.get() == 0) return nullptr;
+    for (GameObject* o : engine().findAllWithTag("Player"))
+        if (auto* m = o->getComponent<Client_Vehicle_Manager>(); m && m->netId() == round->getawayNetId.get()) return o;
+    return nullptr;
+}
+
+bool BotDriver::chase(const Transform& me, float speed, float forwardSpeed, float& steer, float& throttle, float dt) {
+    GameObject* target = getawayCar();
+    if (!target) return false;
+    if (!roadsRead_) {
+        roads_ = RoadGraphRouter::fromScene(engine());
+        roadsRead_ = true;
+    }
+    const Vec3 pos = me.position(), fwd = me.forward();
+    Vec3 there = target->transform().position();
+    Vec3 gap = there - pos;
+    gap.y = 0;
+    if (gap.length() < ChaseDirectly || roads_.empty()) {
+        // Close: straight at it, a little ahead of where it is going.
+        if (!closingIn_) ++Rams;
+        closingIn_ = true;
+        auto* body = target->getComponent<Rigidbody>();
+        const Vec3 lead = body ? body->velocity() * 0.4f : Vec3{};
+        steer = pursuit::steerAngle(pos, fwd, there + lead, Wheelbase, MaxSteerAngle) / MaxSteerAngle;
+        throttle = std::clamp((ChaseSpeed - forwardSpeed) * kSpeedGain, -1.0f, 1.0f);
+        Phase = "chasing";
+        return true;
+    }
+    closingIn_ = false;
+    // Along the lanes, the way searched again now and then as the getaway moves.
+    if ((replanIn_ -= dt) <= 0 || chasePath_.empty()) {
+        replanIn_ = ReplanEvery;
+        chasePath_ = RoutePath(roads_.route(pos, fwd, there), false);
+        chaseD_ = 0;
+    }
+    if (chasePath_.empty()) return false;
+    throttle = follow(chasePath_, chaseD_, pos, fwd, speed, forwardSpeed, ChaseSpeed, steer);
+    Phase = "chasing";
+    return true;
+}
+
 void BotDriver::actions(Client_Vehicle_Manager& car, float dt) {
     if (honkHeld_ > 0 && (honkHeld_ -= dt) <= 0) car.RequestPlayerActionSyncing("StopHorn");
     if ((honkIn_ -= dt) <= 0) {
@@ -257,7 +351,8 @@ void BotDriver::actions(Client_Vehicle_Manager& car, float dt) {
         car.RequestPlayerActionSyncing("HeadLights");
         ++LightToggles;
     }
-    if ((crashIn_ -= dt) <= 0) {
+    // In a pursuit the round's own crashes are plenty.
+    if ((crashIn_ -= dt) <= 0 && !PursuitRound::of(engine())) {
         crashIn_ = nextWait(CrashEvery);
         crashFor_ = CrashLength;
         crashSteer_ = engine().random().value() < 0.5f ? -1.0f : 1.0f;

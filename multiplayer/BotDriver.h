@@ -8,6 +8,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "multiplayer/RoadGraphRouter.h"
 #include "platform/vehicle/RoutePath.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 namespace ic {
 
 class Client_Vehicle_Manager;
+class Transform;
 
 class BotDriver : public Component {
     IC_COMPONENT(BotDriver)
@@ -39,9 +41,13 @@ public:
     float CrashLength = 4;         // s of full lock and full throttle
     float RejoinDelay = 2;         // s in the lobby before (re)joining
     float ReportEvery = 10;        // s between progress lines in the log
+    float GetawaySpeed = 20;       // m/s on straights when fleeing in a pursuit
+    float ChaseSpeed = 24;         // m/s on straights when chasing
+    float ChaseDirectly = 35;      // m: closer than this a chasing bot drives straight at the getaway
+    float ReplanEvery = 1.5f;      // s between the chase's searches of the lanes
 
     // ---- what it is doing, for automation and the soak tool ------------------------------
-    std::string Phase = "starting";  // menu, lobby, joining, waiting, driving, crashing, stuck
+    std::string Phase = "starting";  // menu, lobby, joining, waiting, driving, crashing, stuck, held, chasing, fleeing
     int Joins = 0;
     int CarsDriven = 0;
     int Honks = 0;
@@ -51,6 +57,8 @@ public:
     float DrivenMetres = 0;
     float SpeedKmh = 0;
     int RouteIndex = -1;
+    std::string Role;  // in a pursuit: "getaway" or "police"
+    int Rams = 0;      // times it closed in on the getaway to drive straight at it
 
     void update() override;
     void fixedUpdate() override;
@@ -60,7 +68,15 @@ private:
     void inLobby();
     Client_Vehicle_Manager* localCar();
     void pickRoute(Vec3 at);
+    void pickGetawayRoute(Vec3 at, Vec3 forward);
     void drive(Client_Vehicle_Manager& car, float dt);
+    // Steers along `path` from `along` metres at up to `cruise` m/s; returns the throttle and
+    // steering it set, through `steer` and the result.
+    float follow(const RoutePath& path, float& along, Vec3 pos, Vec3 fwd, float speed, float forwardSpeed, float cruise,
+                 float& steer);
+    // The chase's steering and throttle toward the getaway's car; false when there is none.
+    bool chase(const Transform& me, float speed, float forwardSpeed, float& steer, float& throttle, float dt);
+    GameObject* getawayCar();
     void actions(Client_Vehicle_Manager& car, float dt);
     void setAxes(float horizontal, float vertical);
     float nextWait(float mean);
@@ -76,6 +92,12 @@ private:
     int stuckTries_ = 0;
     float reportIn_ = 0;
     bool timersSet_ = false;
+    RoadGraphRouter roads_;
+    bool roadsRead_ = false;
+    RoutePath chasePath_;
+    float chaseD_ = 0, replanIn_ = 0;
+    bool closingIn_ = false;
+    std::string routeRole_;  // the role the route was picked for
 };
 
 }  // namespace ic

@@ -3,6 +3,7 @@
 #include "multiplayer/Client_PlayerLink.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
 #include "multiplayer/PlayerDisplay.h"
+#include "multiplayer/PursuitRound.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
@@ -32,7 +33,7 @@ struct Column {
 };
 constexpr Column kColumns[] = {
     {"Name", 26, 118, ui::HAlign::Left}, {"Host", 146, 40, ui::HAlign::Left},  {"Car", 190, 72, ui::HAlign::Left},
-    {"State", 266, 74, ui::HAlign::Left}, {"Ping", 344, 54, ui::HAlign::Right},
+    {"State", 266, 74, ui::HAlign::Left}, {"Ping", 344, 54, ui::HAlign::Right}, {"Score", 406, 54, ui::HAlign::Right},
 };
 constexpr float kHostTagSize = 13;  // the host's mark is a tag, not a word of the row
 constexpr Color kOwnRow = Color(0.18f, 0.5f, 0.93f, 0.35f);
@@ -114,9 +115,10 @@ void Client_PlayerList::refresh() {
 
     const float rows = static_cast<float>(cars.size());
     const float rowHeight = rows > 0 ? std::clamp((MaxHeight - HeaderHeight - 8) / rows, kMinRowHeight, RowHeight) : RowHeight;
-    auto* panelRect = PlayerListPanel->getComponent<ui::RectTransform>();
-    const float width = panelRect ? panelRect->size.x : 560;
-    if (panelRect) panelRect->size.y = HeaderHeight + rows * rowHeight + 8;
+    const bool pursuit = PursuitRound::of(engine()) != nullptr;
+    const float width = Width + (pursuit ? ScoreWidth : 0);
+    if (auto* panelRect = PlayerListPanel->getComponent<ui::RectTransform>()) panelRect->size = {width, HeaderHeight + rows * rowHeight + 8};
+    if (ScoreHeading && ScoreHeading->activeSelf() != pursuit) ScoreHeading->setActive(pursuit);
 
     std::vector<std::string> keep;
     float y = HeaderHeight;
@@ -140,6 +142,7 @@ void Client_PlayerList::refresh() {
         set("Car", captionOf(car->identity()->templateName()));
         set("State", stateName(car->syncPlayerDmgState.get()));
         set("Ping", ping < 0 ? "-" : std::to_string(ping));
+        set("Score", pursuit ? std::to_string(car->score.get()) : "");
         if (GameObject* chip = row.findChild("Colour"))
             chip->getComponent<ui::Image>()->color = playerColour(car->identity()->ownerConnectionId());
         if (GameObject* back = row.findChild("Back")) back->getComponent<ui::Image>()->color = car->isLocalPlayer() ? kOwnRow : kOtherRow;

@@ -3,6 +3,7 @@
 #include "multiplayer/Client_Vehicle_Manager.h"
 #include "multiplayer/Client_Vehicle_UI.h"
 #include "multiplayer/PlayerDisplay.h"
+#include "multiplayer/PursuitRound.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
@@ -23,6 +24,10 @@ namespace {
 constexpr float kMarkEvery = 0.5f;  // s: cars come and go, names arrive late
 constexpr float kOwnIconSize = 24, kPlayerIconSize = 19, kTrafficIconSize = 9;
 constexpr int kOwnIconOrder = 10, kPlayerIconOrder = 5;
+// In a pursuit the police look for the getaway on the map: bigger, on top, and as big on the
+// map's edge, where it shows which way to go while it is out of range.
+constexpr float kGetawayIconSize = 26, kPlayerEdgeSize = 14;
+constexpr int kGetawayIconOrder = 20;
 constexpr float kDimmest = 0.35f;  // the pulse's low point
 constexpr float kCriticalSliver = 0.08f;
 }  // namespace
@@ -72,15 +77,18 @@ void Client_Vehicle_Hud::showHealth(const Client_Vehicle_Manager& car, float dt)
 }
 
 void Client_Vehicle_Hud::markCars(const Client_Vehicle_Manager* own) {
+    const PursuitRound* round = PursuitRound::of(engine());
     for (GameObject* o : engine().findAllWithComponent(MinimapItem::kTypeName)) {
         auto* item = o->getComponent<MinimapItem>();
         if (auto* m = o->getComponent<Client_Vehicle_Manager>()) {
             NetworkIdentity* id = m->identity();
             const bool mine = m == own;
-            item->color = playerColour(id ? id->ownerConnectionId() : -1);
+            const bool hunted = !mine && round && round->roleOf(m->netId()) == PursuitRound::kGetaway;
+            item->color = hunted ? GetawayColor : playerColour(id ? id->ownerConnectionId() : -1);
             item->label = printableName(m->syncPlayerName.get());
-            item->size = mine ? kOwnIconSize : kPlayerIconSize;
-            item->order = mine ? kOwnIconOrder : kPlayerIconOrder;
+            item->size = hunted ? kGetawayIconSize : mine ? kOwnIconSize : kPlayerIconSize;
+            item->offScreenSize = hunted ? kGetawayIconSize : kPlayerEdgeSize;
+            item->order = hunted ? kGetawayIconOrder : mine ? kOwnIconOrder : kPlayerIconOrder;
         } else if (o->tag() == "TrafficVehicle") {
             item->icon = MinimapIcon::Dot;
             item->color = TrafficColor;

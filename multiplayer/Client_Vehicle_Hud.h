@@ -33,6 +33,7 @@ public:
     float PulseFastHz = 6;      // as it ends
     float CountdownSeconds = 5; // the explosion's countdown, over which the pulse quickens
     Color TrafficColor = Color::hex(0xB8BEC8);
+    Color GetawayColor = Color::hex(0xFF9F2E);  // a pursuit's getaway on the police's map
 
     void update() override;
     const Fields* fields() const override;

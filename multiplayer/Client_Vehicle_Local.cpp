@@ -67,9 +67,11 @@ void Client_Vehicle_Local::TogglePause() {
 }
 
 // The game runs on behind the panel, so a car left with its inputs would drive off unattended:
-// while the panel is open its inputs are released and it stands on its brakes.
+// while the panel is open its inputs are released and it stands on its brakes. A pursuit round
+// holds it the same way.
 void Client_Vehicle_Local::HoldCarWhilePaused() {
-    if (Client_Manager && Client_Manager->Client_Controls) Client_Manager->Client_Controls->m_HoldOnBrakes = IsPaused;
+    if (Client_Manager && Client_Manager->Client_Controls)
+        Client_Manager->Client_Controls->m_HoldOnBrakes = IsPaused || HeldByRound;
 }
 
 void Client_Vehicle_Local::HandlePlayerInput() {
@@ -164,6 +166,7 @@ const Fields* Client_Vehicle_Local::fields() const {
                                 .field("OldCameraStance", &Client_Vehicle_Local::OldCameraStance)
                                 .field("isAlive", &Client_Vehicle_Local::isAlive)
                                 .field("IsPaused", &Client_Vehicle_Local::IsPaused)
+                                .field("HeldByRound", &Client_Vehicle_Local::HeldByRound)
                                 .field("CanRespawnAfterExplosion", &Client_Vehicle_Local::CanRespawnAfterExplosion)
                                 .computed("wantedCameraPosition", [](const Client_Vehicle_Local& l) {
                                     Vec3 p = l.wantedCameraPosition();

@@ -37,6 +37,8 @@ public:
     bool isAlive = true;
     bool IsPaused = false;
     bool CanRespawnAfterExplosion = true;
+    // Set while a pursuit round holds this car (a police car in the getaway's head start).
+    bool HeldByRound = false;
     float CameraClearance = 0.3f;  // m kept between the camera and what its line of sight meets
 
     void onEnable() override;
@@ -48,7 +50,7 @@ public:
     void OnPlayerDiedLocal();
     // The pause key's toggle (also the on-screen pause button's).
     void TogglePause();
-    // The input reader held on its brakes while paused, released otherwise.
+    // The input reader held on its brakes while paused or held by the round, released otherwise.
     void HoldCarWhilePaused();
     // The camera key's cycle through chase, free look and first person.
     void NextCameraStance();

@@ -5,6 +5,7 @@
 #include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/PlayerName.h"
+#include "multiplayer/PursuitRound.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -365,6 +366,14 @@ const Fields* Client_Vehicle_Manager::fields() const {
                                     return s.DestroyedCarChassis && s.DestroyedCarChassis->activeSelf();
                                 })
                                 .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); })
+                                .computed("score", [](const Self& s) { return s.score.get(); })
+                                .computed("busts", [](const Self& s) { return s.busts.get(); })
+                                .computed("escapes", [](const Self& s) { return s.escapes.get(); })
+                                .computed("getawaySeconds", [](const Self& s) { return s.getawaySeconds.get(); })
+                                .computed("role", [](const Self& s) {
+                                    PursuitRound* round = PursuitRound::of(s.engine());
+                                    return round ? round->roleOf(s.netId()) : std::string();
+                                })
                                 .computed("playerActionsReceived", [](const Self& s) { return s.playerActionsReceived(); })
                                 .computed("sirenOn", [](const Self& s) { return s.sirenOn.get(); })
                                 .computed("sirenPlaying", [](const Self& s) {

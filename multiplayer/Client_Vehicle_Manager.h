@@ -69,6 +69,13 @@ public:
     bool SirenRequested = false;                     // owner side: the siren last asked for
     kit::LightBarFlasher* LightBar = nullptr;
     AudioSource* Siren_AudioSource = nullptr;        // on an object of its own, like the horn
+    // ---- an online pursuit's score of this car's player over the session, set by the server
+    // (Server_PursuitReferee) on whichever car the player drives: one point for each bust the
+    // player took part in and for each round escaped, and the whole seconds driven as the getaway.
+    SyncVar<int32_t> score{this};
+    SyncVar<int32_t> busts{this};
+    SyncVar<int32_t> escapes{this};
+    SyncVar<int32_t> getawaySeconds{this};
 
     Command<std::string> CmdSendServerMyName{this, "CmdSendServerMyName", &Self::DoCmdSendServerMyName};
     Command<int32_t> CmdSendServerMyNewHealth{this, "CmdSendServerMyNewHealth", &Self::DoCmdSendServerMyNewHealth};

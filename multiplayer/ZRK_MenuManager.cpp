@@ -30,6 +30,8 @@ const Operations* ZRK_MenuManager::operations() const {
         {"CancelJoin", &ZRK_MenuManager::CancelJoin},
         {"TimeOfDayDay", &ZRK_MenuManager::TimeOfDayDay},
         {"TimeOfDayNight", &ZRK_MenuManager::TimeOfDayNight},
+        {"ModeFreeDrive", &ZRK_MenuManager::ModeFreeDrive},
+        {"ModePursuit", &ZRK_MenuManager::ModePursuit},
     });
     return &ops;
 }
@@ -44,6 +46,9 @@ const Fields* ZRK_MenuManager::fields() const {
                                           })
                                 .computed("PreviewIndex", [](const ZRK_MenuManager& m) { return m.previewIndex(); })
                                 .computed("TownNight", [](const ZRK_MenuManager& m) { return m.storedNight(); })
+                                .computed("TownMode", [](const ZRK_MenuManager& m) {
+                                    return townModeName(m.storedPursuit() ? TownMode::Pursuit : TownMode::FreeDrive);
+                                })
                                 .field("Preview_Prefabs", &ZRK_MenuManager::Preview_Prefabs)
                                 .field("Vehicle_Figures", &ZRK_MenuManager::Vehicle_Figures);
     return &f;
@@ -62,6 +67,11 @@ int ZRK_MenuManager::storedVehicle() const {
 bool ZRK_MenuManager::storedNight() const {
     PrefStore* store = engine().prefs();
     return store && store->getInt(keys::TownNight) == 1;
+}
+
+bool ZRK_MenuManager::storedPursuit() const {
+    PrefStore* store = engine().prefs();
+    return store && store->getInt(keys::TownMode) == 1;
 }
 
 // ---- menu start ---------------------------------------------------------------------------
@@ -89,6 +99,7 @@ void ZRK_MenuManager::OnMenuLoaded() {
     PrefStore* store = engine().prefs();
     if (store && store->hasKey(keys::LastAddress)) IpAdressInputField->setText(store->getString(keys::LastAddress));
     showTimeOfDay(storedNight());
+    showMode(storedPursuit());
 }
 
 void ZRK_MenuManager::AssignplayerName() {
@@ -175,6 +186,22 @@ void ZRK_MenuManager::showTimeOfDay(bool night) {
     markChosen(TimeOfDayNightButton, night);
 }
 
+// ---- the game a hosted town has --------------------------------------------------------------
+
+void ZRK_MenuManager::ModeFreeDrive() { chooseMode(false); }
+
+void ZRK_MenuManager::ModePursuit() { chooseMode(true); }
+
+void ZRK_MenuManager::chooseMode(bool pursuit) {
+    if (PrefStore* store = engine().prefs()) store->setInt(keys::TownMode, pursuit ? 1 : 0);
+    showMode(pursuit);
+}
+
+void ZRK_MenuManager::showMode(bool pursuit) {
+    markChosen(ModeFreeDriveButton, !pursuit);
+    markChosen(ModePursuitButton, pursuit);
+}
+
 // ---- host, join, quit ------------------------------------------------------------------------
 
 void ZRK_MenuManager::StartupHost() {
@@ -183,6 +210,7 @@ void ZRK_MenuManager::StartupHost() {
     if (NetworkManager->isClientActive()) NetworkManager->stopClient();
     // What the town's players and the LAN server list will see.
     NetworkManager->night = storedNight();
+    NetworkManager->Mode = storedPursuit() ? TownMode::Pursuit : TownMode::FreeDrive;
     mendRefusal();
     NetworkManager->startHostFromLobby();
 }

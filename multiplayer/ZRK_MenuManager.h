@@ -2,7 +2,8 @@
 // The lobby's menu: the player's name, the vehicle choice with its preview on the display spot,
 // and the host, join and quit buttons; beyond those, joins from the LAN server list and the
 // recent servers, the way back into a game whose connection was lost, a join stopped while it
-// connects, and the town's time of day for a game this player hosts. Everything it remembers
+// connects, and the town's time of day and game (free drive or pursuit) for a game this player
+// hosts. Everything it remembers
 // lives in the store (name, car, the last address joined, day or night); the network manager
 // is found again by name every time the menu starts.
 //
@@ -58,6 +59,8 @@ public:
     std::vector<GameObject*> VehicleButtons;
     GameObject* TimeOfDayDayButton = nullptr;
     GameObject* TimeOfDayNightButton = nullptr;
+    GameObject* ModeFreeDriveButton = nullptr;
+    GameObject* ModePursuitButton = nullptr;
     // Each vehicle's drive, top speed and 0-100 km/h, shown beside the choice.
     std::vector<std::string> Vehicle_Figures;
     ui::Label* VehicleFiguresText = nullptr;
@@ -90,6 +93,9 @@ public:
     // The town a game hosted from here has: by day or by night.
     void TimeOfDayDay();
     void TimeOfDayNight();
+    // What a game hosted from here is: a free drive, or an online pursuit.
+    void ModeFreeDrive();
+    void ModePursuit();
 
     int previewIndex() const { return previewIndex_; }
 
@@ -97,6 +103,7 @@ private:
     std::string storedName() const;
     int storedVehicle() const;
     bool storedNight() const;
+    bool storedPursuit() const;
     void showLobbyMessage();
     // Host and join go only with a valid name in the field (then also the stored one); else the
     // log gets `noNameError` (or the reason) and the screen the reason.
@@ -110,6 +117,8 @@ private:
     void showChosenVehicle(int index);
     void showTimeOfDay(bool night);
     void chooseTimeOfDay(bool night);
+    void showMode(bool pursuit);
+    void chooseMode(bool pursuit);
 
     int previewIndex_ = -1;
     std::string refusal_;  // what this menu turned down, shown on the message line

@@ -41,9 +41,13 @@ const Fields* ZRK_NetworkManager::fields() const {
                                 .computed("refusedRequests", [](const ZRK_NetworkManager& m) { return m.refusedRequests(); })
                                 .field("StartClearance", &ZRK_NetworkManager::StartClearance)
                                 .field("RespawnEvery", &ZRK_NetworkManager::RespawnEvery)
+                                .computed("Mode", [](const ZRK_NetworkManager& m) { return townModeName(m.Mode); })
+                                .field("RoundSeconds", &ZRK_NetworkManager::RoundSeconds)
                                 .computed("placementsWaiting", [](const ZRK_NetworkManager& m) { return m.placementsWaiting(); });
     return &f;
 }
+
+const char* townModeName(TownMode mode) { return mode == TownMode::Pursuit ? "pursuit" : "freedrive"; }
 
 // ---- the lobby's side ------------------------------------------------------------------------
 
@@ -269,17 +273,33 @@ void ZRK_NetworkManager::respawnPlayer(NetworkConnection& conn, int slot, int32_
 
 // ---- placing cars where none stands ----------------------------------------------------------
 
-GameObject* ZRK_NetworkManager::nextClearStartPosition(const std::vector<const GameObject*>& leaving) {
+std::vector<Vec3> ZRK_NetworkManager::carsExcept(const std::vector<const GameObject*>& leaving) const {
     std::vector<Vec3> cars;
     for (const std::string& tag : CarTags)
         for (GameObject* car : engine().findAllWithTag(tag))
             if (std::find(leaving.begin(), leaving.end(), car) == leaving.end()) cars.push_back(car->transform().position());
+    return cars;
+}
+
+bool ZRK_NetworkManager::clearOf(const GameObject& start, const std::vector<Vec3>& cars) const {
+    const Vec3 at = start.transform().position();
+    return std::none_of(cars.begin(), cars.end(), [&](Vec3 car) { return distance(car, at) < StartClearance; });
+}
+
+GameObject* ZRK_NetworkManager::nextClearStartPosition(const std::vector<const GameObject*>& leaving) {
+    const std::vector<Vec3> cars = carsExcept(leaving);
     // Once round from the next in turn: when none is clear, the turn is back where it was.
     for (size_t tried = 0, n = startPositions().size(); tried < n; ++tried) {
         GameObject* start = nextStartPosition();
-        const Vec3 at = start->transform().position();
-        if (std::none_of(cars.begin(), cars.end(), [&](Vec3 car) { return distance(car, at) < StartClearance; })) return start;
+        if (clearOf(*start, cars)) return start;
     }
+    return nullptr;
+}
+
+GameObject* ZRK_NetworkManager::firstClearStart(const std::vector<GameObject*>& starts, const std::vector<const GameObject*>& leaving) {
+    const std::vector<Vec3> cars = carsExcept(leaving);
+    for (GameObject* start : starts)
+        if (start && clearOf(*start, cars)) return start;
     return nullptr;
 }
 
@@ -313,9 +333,12 @@ bool ZRK_NetworkManager::tryPlace(const Placement& placement) {
     if (placement.replaces)
         for (const NetworkConnection::PlayerObject& p : conn->playerObjects())
             if (p.object) leaving.push_back(p.object);
-    GameObject* start = nextClearStartPosition(leaving);
+    GameObject* start = PlacementRule ? firstClearStart(PlacementRule->startsFor(*conn, startPositions()), leaving)
+                                      : nextClearStartPosition(leaving);
     if (!start) return false;
-    const std::string& prefab = PlayerPrefabs[static_cast<size_t>(placement.vehicle)];
+    int32_t chosen = PlacementRule ? PlacementRule->vehicleFor(*conn, placement.vehicle) : placement.vehicle;
+    if (chosen < 0 || static_cast<size_t>(chosen) >= PlayerPrefabs.size()) chosen = placement.vehicle;
+    const std::string& prefab = PlayerPrefabs[static_cast<size_t>(chosen)];
     GameObject* vehicle = instantiate(prefab, start->transform().position(), start->transform().rotation());
     if (!vehicle) {
         if (!placement.replaces) refuse(*conn, placement.vehicle, "The server could not make your vehicle.");

@@ -20,6 +20,21 @@
 
 namespace ic {
 
+// Where the game in the town has rules of its own for a player's car (an online pursuit's
+// roles), the server asks them which car a player gets and where it may start.
+class PlayerPlacementRule {
+public:
+    virtual ~PlayerPlacementRule() = default;
+    // The vehicle number the connection gets when it asks for `asked` (a number of the list).
+    virtual int32_t vehicleFor(const NetworkConnection& conn, int32_t asked) = 0;
+    // The start positions to try for the connection, best first; the first clear one is taken.
+    virtual std::vector<GameObject*> startsFor(const NetworkConnection& conn, const std::vector<GameObject*>& starts) = 0;
+};
+
+// What the town is for: a free drive, or an online pursuit with rounds, roles and a score.
+enum class TownMode { FreeDrive, Pursuit };
+const char* townModeName(TownMode mode);
+
 class ZRK_NetworkManager : public NetworkManager {
     IC_COMPONENT(ZRK_NetworkManager)
 
@@ -44,6 +59,13 @@ public:
     float RespawnEvery = 2.5f;
     // The tags that the cars which can stand on a start position carry: players' and traffic.
     std::vector<std::string> CarTags = {"Player", "TrafficVehicle"};
+    // The game a server runs in the town (the host's choice in the lobby, or a dedicated
+    // server's --mode) and, in a pursuit, how long a round's clock runs (--round-seconds).
+    TownMode Mode = TownMode::FreeDrive;
+    float RoundSeconds = 180;
+    // Set by the town's rules while they run on the server; nullptr: the cars as chosen, the
+    // start positions in turn.
+    PlayerPlacementRule* PlacementRule = nullptr;
 
     struct ChosenVehicleMessage {
         int32_t ChosenVehicle = 0;
@@ -94,6 +116,8 @@ public:
     // The next start position in turn with no car within StartClearance, leaving out the cars
     // in `leaving` (those a respawn replaces); nullptr when none is clear.
     GameObject* nextClearStartPosition(const std::vector<const GameObject*>& leaving = {});
+    // The first of `starts` with no car within StartClearance, leaving out `leaving`; nullptr when none is.
+    GameObject* firstClearStart(const std::vector<GameObject*>& starts, const std::vector<const GameObject*>& leaving = {});
     // Server: replaces the connection's player in `slot` with a fresh vehicle number `vehicle`,
     // at the next clear start position, or as soon as one is clear.
     void respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle);
@@ -131,6 +155,9 @@ private:
         double toldAt = 0;
     };
     void refuse(NetworkConnection& conn, int32_t vehicle, const std::string& reason);
+    // Where the cars that could stand on a start position are, but for those in `leaving`.
+    std::vector<Vec3> carsExcept(const std::vector<const GameObject*>& leaving) const;
+    bool clearOf(const GameObject& start, const std::vector<Vec3>& cars) const;
     std::string endMessage(const NetworkConnection& conn) const;
     // Places it now if a start position is clear, else keeps it until one is.
     void place(NetworkConnection& conn, Placement placement);

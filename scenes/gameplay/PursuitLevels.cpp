@@ -1,5 +1,6 @@
 #include "scenes/gameplay/LevelBuild.h"
 
+#include "scenes/gameplay/BustMeterLook.h"
 #include "scenes/gameplay/RideAlong.h"
 
 #include "platform/core/Engine.h"
@@ -53,13 +54,6 @@ constexpr float kMeterHeight = 3.1f;  // m over the getaway's origin
 
 Quat headingOf(Vec3 tangent) { return Quat::angleAxis(std::atan2(tangent.x, tangent.z) * kRadToDeg, Vec3::up()); }
 
-std::shared_ptr<Material> glow(Engine& e, const char* key, Color color) {
-    auto m = kit::sharedMaterial(e, key, color);
-    m->emissive = color;
-    m->unlit = true;
-    return m;
-}
-
 // The seven stops and the marker over criminal car `number` (1..12).
 void addBustMeter(LevelBuild& b, GameObject& level, GameObject& crook, int number) {
     const size_t i = static_cast<size_t>(number - 1);
@@ -72,23 +66,17 @@ void addBustMeter(LevelBuild& b, GameObject& level, GameObject& crook, int numbe
     ride.offset = {0, kMeterHeight, 0};
     meter.transform().setPosition(crook.transform().position() + ride.offset);
 
-    MeshBuilder dot("bust_stop");
-    dot.box({}, {0.32f, 0.32f, 0.32f});
-    auto dotMesh = dot.build();
-    auto stopLook = glow(b.e, "bust_stop", Color::hex(0xF2F2F2));
-    auto lastLook = glow(b.e, "bust_stop_last", Color::hex(0xFF3B30));
+    const BustMeterLook look = bustMeterLook(b.e);
     for (size_t k = 0; k < kBustStops; ++k) {
         GameObject& stop = b.e.createObject(stem + std::to_string(k + 1), &meter);
         // Whole and half metres, so the marker lands on a stop exactly.
         stop.transform().setLocalPosition({-1.5f + 0.5f * static_cast<float>(k), 0, 0});
-        stop.addComponent<MeshRenderer>(dotMesh, k + 1 == kBustStops ? lastLook : stopLook).castShadows = false;
+        showAsBustStop(stop, look, k + 1 == kBustStops);
         b.refs.car_x_stop[i][k] = &stop;
     }
     GameObject& marker = b.e.createObject(stem, &meter);
     marker.transform().setLocalPosition({-2.0f, 0, 0});  // one step before the first stop
-    MeshBuilder arrow("bust_marker");
-    arrow.box({0, 0.42f, 0}, {0.3f, 0.5f, 0.3f});
-    marker.addComponent<MeshRenderer>(arrow.build(), glow(b.e, "bust_marker", Color::hex(0x2F7BFF))).castShadows = false;
+    showAsBustMarker(marker, look);
     b.refs.car_x[i] = &marker;
 }
 

@@ -1,6 +1,7 @@
 // The lobby: a lit display spot in a night yard for the chosen vehicle's copy, and the menu
 // over it (name, vehicles with the chosen one's figures, address, host with the town's time of
-// day, join, cancel, reconnect, back, quit, and the network's message), with the games found
+// day and its game, free drive or pursuit, join, cancel, reconnect, back, quit, and the
+// network's message), with the games found
 // on the local network and the recent servers on the right.
 
 #include "scenes/multiplayer/MultiplayerScenes.h"
@@ -226,35 +227,38 @@ void buildLobbyScene(Engine& e) {
     address.setText(ZRK_MenuManager::kDefaultAddress);
     menu.IpAdressInputField = &address;
 
-    button(c, "StartupHost", "HOST", Place::at(Anchor::TopLeft, {28, 386}, {226, 76}), kGreen, 34)
+    button(c, "StartupHost", "HOST", Place::at(Anchor::TopLeft, {28, 382}, {226, 68}), kGreen, 34)
         .bind(menuObject, "ZRK_MenuManager", "StartupHost");
-    button(c, "JoinGame", "JOIN", Place::at(Anchor::TopLeft, {266, 386}, {226, 76}), kBlue, 34)
+    button(c, "JoinGame", "JOIN", Place::at(Anchor::TopLeft, {266, 382}, {226, 68}), kBlue, 34)
         .bind(menuObject, "ZRK_MenuManager", "JoinGame");
-    // Under HOST, the town that a hosted game has.
-    auto timeOfDay = [&](const char* name, const char* text, float x) -> GameObject& {
-        auto& b = button(c, name, text, Place::at(Anchor::TopLeft, {x, 472}, {109, 46}), kRow, 20);
+    // Under HOST, the town that a hosted game has, and the game played in it.
+    auto hostChoice = [&](const char* name, const char* text, float x, float y) -> GameObject& {
+        auto& b = button(c, name, text, Place::at(Anchor::TopLeft, {x, y}, {109, 44}), kRow, 18);
         b.outlineWidth = 2;
         b.outlineColor = kBlue;
         b.bind(menuObject, "ZRK_MenuManager", name);
+        if (auto* label = b.getComponentInChildren<ui::Label>()) label->shrinkToFit = true;
         addChosenMark(b);
         return b.gameObject();
     };
-    menu.TimeOfDayDayButton = &timeOfDay("TimeOfDayDay", "DAY", 28);
-    menu.TimeOfDayNightButton = &timeOfDay("TimeOfDayNight", "NIGHT", 145);
+    menu.TimeOfDayDayButton = &hostChoice("TimeOfDayDay", "DAY", 28, 458);
+    menu.TimeOfDayNightButton = &hostChoice("TimeOfDayNight", "NIGHT", 145, 458);
+    menu.ModeFreeDriveButton = &hostChoice("ModeFreeDrive", "FREE DRIVE", 28, 508);
+    menu.ModePursuitButton = &hostChoice("ModePursuit", "PURSUIT", 145, 508);
     // Under JOIN, never both at once: CANCEL while a join is under way, RECONNECT after a
     // game's connection was lost.
-    auto& cancel = button(c, "CancelJoin", "CANCEL", Place::at(Anchor::TopLeft, {266, 472}, {226, 46}), kGrey, 24);
+    auto& cancel = button(c, "CancelJoin", "CANCEL", Place::at(Anchor::TopLeft, {266, 458}, {226, 44}), kGrey, 24);
     cancel.bind(menuObject, "ZRK_MenuManager", "CancelJoin");
     cancel.gameObject().setActive(false);
     menu.CancelJoinButton = &cancel.gameObject();
-    auto& reconnect = button(c, "Reconnect", "RECONNECT", Place::at(Anchor::TopLeft, {266, 472}, {226, 46}), kOrange, 24);
+    auto& reconnect = button(c, "Reconnect", "RECONNECT", Place::at(Anchor::TopLeft, {266, 458}, {226, 44}), kOrange, 24);
     reconnect.bind(menuObject, "ZRK_MenuManager", "Reconnect");
     reconnect.gameObject().setActive(false);
     menu.ReconnectButton = &reconnect.gameObject();
 
-    button(c, "backtomenu", "BACK", Place::at(Anchor::BottomLeft, {28, -28}, {226, 70}), kGrey)
+    button(c, "backtomenu", "BACK", Place::at(Anchor::BottomLeft, {28, -24}, {226, 64}), kGrey)
         .bind(menuObject, "ZRK_MenuManager", "backtomenu");
-    button(c, "QuitGame", "QUIT", Place::at(Anchor::BottomLeft, {266, -28}, {226, 70}), kRed)
+    button(c, "QuitGame", "QUIT", Place::at(Anchor::BottomLeft, {266, -24}, {226, 64}), kRed)
         .bind(menuObject, "ZRK_MenuManager", "QuitGame");
 
     // The network's word for the player: connecting, or why the last try or game ended.

@@ -8,6 +8,7 @@
 #include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_VehicleRefusal.h"
 #include "multiplayer/Server_MotionCheck.h"
+#include "multiplayer/PursuitRound.h"
 #include "multiplayer/TownTimeOfDay.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
@@ -97,6 +98,11 @@ void registerMultiplayerTemplates(Engine& engine) {
             root.addComponent<NetworkIdentity>();
             root.addComponent<TownTimeOfDay>();
         });
+    if (!engine.hasTemplate(PursuitRound::kTemplate))
+        engine.registerTemplate(PursuitRound::kTemplate, [](GameObject& root) {
+            root.addComponent<NetworkIdentity>();
+            root.addComponent<PursuitRound>();
+        });
     if (!engine.hasTemplate(ZRK_NetworkManager::kNoticeTemplate))
         engine.registerTemplate(ZRK_NetworkManager::kNoticeTemplate, [](GameObject& root) {
             root.addComponent<NetworkIdentity>();
@@ -118,6 +124,7 @@ ZRK_NetworkManager& ensureNetworkManager(Engine& engine) {
     manager.spawnPrefabs.push_back(ZRK_NetworkManager::kRefusalTemplate);
     manager.spawnPrefabs.push_back(ZRK_NetworkManager::kNoticeTemplate);
     manager.spawnPrefabs.push_back(TownTimeOfDay::kTemplate);
+    manager.spawnPrefabs.push_back(PursuitRound::kTemplate);
     for (const std::string& t : traffic::trafficCarTemplates()) manager.spawnPrefabs.push_back(t);
     // Every client, the host's own included, loads the town when the server orders it: that
     // load is what sends the add-player request.

@@ -6,6 +6,7 @@
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
 #include "multiplayer/Server_FallOutWatch.h"
+#include "multiplayer/Server_PursuitReferee.h"
 #include "multiplayer/Server_TimeOfDay.h"
 #include "multiplayer/TownTimeOfDay.h"
 #include "multiplayer/ZRK_NetworkManager.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Ui.h"
 #include "scenes/gameplay/City.h"
 #include "scenes/gameplay/StreetLightSwitch.h"
+#include "scenes/multiplayer/PursuitUi.h"
 #include "scenes/multiplayer/TownUi.h"
 #include "scenes/traffic/TrafficCars.h"
 #include "scenes/traffic/TrafficGraph.h"
@@ -86,6 +88,11 @@ void buildTownScene(Engine& e) {
     fallOutWatch.TownMin = {layout.landWest - kTownMargin, city::kFallZoneTop - city::kFallZoneDepth - kTownMargin,
                             layout.landSouth - kTownMargin};
     fallOutWatch.TownMax = {layout.quayEdgeX + layout.harbourWidth + kTownMargin, kTownCeiling, layout.landNorth + kTownMargin};
+
+    // An online pursuit's rules, on the server of a town in pursuit; and what every screen shows
+    // of it. Both rest in a free drive.
+    e.createObject(Server_PursuitReferee::kObjectName).addComponent<Server_PursuitReferee>();
+    buildPursuitMeter(e);
 
     GameObject& camera = e.createObject("SceneCamera");
     camera.transform().setPosition(boulevard->at(kFirstStartX - 24) + Vec3{0, 7, -3});

@@ -9,6 +9,7 @@
 #include "platform/minimap/Minimap.h"
 #include "platform/ui/Ui.h"
 #include "scenes/BannerStrip.h"
+#include "scenes/multiplayer/PursuitUi.h"
 
 namespace ic {
 
@@ -63,7 +64,8 @@ void buildPlayerList(GameObject& canvas, const std::vector<std::pair<std::string
     } headings[] = {{"NameHeading", "PLAYER", 34, 118, ui::HAlign::Left},
                     {"CarHeading", "CAR", 198, 72, ui::HAlign::Left},
                     {"StateHeading", "STATE", 274, 74, ui::HAlign::Left},
-                    {"PingHeading", "PING", 352, 54, ui::HAlign::Right}};
+                    {"PingHeading", "PING", 352, 54, ui::HAlign::Right},
+                    {"ScoreHeading", "SCORE", 414, 54, ui::HAlign::Right}};
     for (const auto& h : headings) {
         auto& l = ui::addLabel(panel.gameObject(), h.name, h.caption, 17, Place::at(Anchor::TopLeft, {h.x, 8}, {h.width, 28}));
         l.font = ui::FontStyle::Bold;
@@ -72,6 +74,9 @@ void buildPlayerList(GameObject& canvas, const std::vector<std::pair<std::string
     }
     auto& list = canvas.addComponent<Client_PlayerList>();
     list.PlayerListPanel = &panel.gameObject();
+    list.Width = kListWidth;
+    list.ScoreHeading = panel.gameObject().findChild("ScoreHeading");
+    list.ScoreHeading->setActive(false);
     list.CarCaptions = carCaptions;
     list.MaxHeight = kListBottom - kListTop;
     panel.gameObject().setActive(false);
@@ -129,6 +134,8 @@ void buildClientUi(GameObject& canvas, const std::vector<std::pair<std::string, 
         .bind(canvas, "Client_Vehicle_UI", "NextCameraStance");
     ui::addButton(canvas, "TogglePause", "II", Place::at(Anchor::TopRight, {-20, kBelowBanners}, {80, kTopRowHeight}), 28)
         .bind(canvas, "Client_Vehicle_UI", "TogglePause");
+
+    buildPursuitUi(canvas, clientUi);
 
     // The pause panel lies over everything else of the town's UI, and shows the top banners
     // while it is open; its card sits in the middle, clear of their strip.

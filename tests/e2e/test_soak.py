@@ -49,6 +49,22 @@ class Soak(unittest.TestCase):
             self.assertGreater(state["driven_m"], 20, name)
             self.assertGreaterEqual(state["cars"], 1, name)
 
+    def test_a_short_pursuit_soak_of_three_bots_plays_rounds_to_their_end(self):
+        # The long run (ten minutes, six bots, both outcomes) is the soak tool's; this keeps its
+        # pursuit mode working: bots as police and getaway, rounds that end, nothing left over.
+        opts = types.SimpleNamespace(binary=BINARY, bots=3, seconds=60, port=0, stats_every=3, sample_every=2,
+                                     warmup=20, stagger=0.2, max_growth=MAX_GROWTH, json=None, mode="pursuit",
+                                     round_seconds=10, outcomes="")
+        report = soak.run(opts)
+        self.assertTrue(report["passed"], report)
+        self.assertEqual(report["bots_driving"], 3)
+        self.assertGreaterEqual(report["rounds_ended"], 2, report["round_outcomes"])
+        for outcome in report["round_outcomes"]:
+            self.assertIn(outcome, ("police:busted", "police:wrecked", "getaway:escaped"), report["round_outcomes"])
+        # The cars, the town's own object and the round's, at the start and the end.
+        self.assertEqual(report["net_objects"][0], 3 + TOWN_OBJECTS + 1, report)
+        self.assertIn(report["net_objects"][1], (3 + TOWN_OBJECTS + 1, 4 + TOWN_OBJECTS + 1), report)
+
 
 def wait_for(proc, predicate, seconds):
     end = time.time() + seconds

@@ -190,7 +190,7 @@ TEST(TownHud, ThePlayerListShowsEveryPlayerWithCarStateAndRoundTripOnEveryProces
         ASSERT_EQ(rows.size(), 3u);
         std::map<std::string, std::vector<std::string>> byName;
         for (auto& r : rows) byName[r[0]] = r;
-        EXPECT_EQ(byName["Hana"], (std::vector<std::string>{"Hana", "HOST", "PATROL", "Intact", "0"}));
+        EXPECT_EQ(byName["Hana"], (std::vector<std::string>{"Hana", "HOST", "PATROL", "Intact", "0", ""}));
         EXPECT_EQ(byName["Fay"][1], "");
         EXPECT_EQ(byName["Sol"][2], "SUV") << "vehicle 1";
         const int fastMs = std::stoi(byName["Fay"][4]), slowMs = std::stoi(byName["Sol"][4]);

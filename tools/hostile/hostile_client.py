@@ -129,6 +129,38 @@ def compressed_bomb(s):
     s.send(bytes([0xC1, 0xE0]) + struct.pack("<Q", 100 << 20) + b"\x01\x00\x00", channel=1)
 
 
+def pursuit_claims(s):
+    """In an online pursuit: the round's state sent as if this peer were the server, and calls
+    that would bust the getaway, wreck it, score or stop the clock, on the round, on the
+    getaway's car and on a car of this peer's own."""
+    before = set(s.players())
+    s.send(add_player(0, 0))
+    end = time.time() + 5
+    while time.time() < end and not set(s.players()) - before:
+        s.service(0.02)
+    mine = sorted(set(s.players()) - before)
+    targets = [i for i, t in s.objects.items() if t == "PursuitRound"]
+    getaway = [i for i, t in s.objects.items() if t == "MP_Muscle"]
+    for _ in range(3):
+        for net_id in targets:
+            s.send(message(UPDATE, packed(net_id) + packed(0xFF) + string("ended") + struct.pack("<f", 0)))
+            s.send(command("CmdBust", net_id))
+            s.send(command("CmdSetTimeLeft", net_id, struct.pack("<f", 0)))
+            s.send(command("CmdEndRound", net_id, string("getaway")))
+        for net_id in getaway:
+            s.send(command("CmdSendServerMyNewHealth", net_id, packed(0)))
+        for net_id in mine:
+            s.send(command("CmdSetScore", net_id, packed(99)))
+            s.send(message(UPDATE, packed(net_id) + packed(0xFFFF) + packed(99) * 4))
+        s.service(0.05)
+    s.service(0.5)
+
+
+# Run only when named: they need a server in a particular game.
+NAMED_ONLY = {
+    "pursuit_claims": pursuit_claims,
+}
+
 ATTACKS = {
     "other_players_objects": other_players_objects,
     "oversized": oversized,
@@ -165,7 +197,7 @@ def run_table_attack(port, name):
     if not s.open():
         return {"outcome": "no connection"}
     players = len(s.players())
-    ATTACKS[name](s)
+    (ATTACKS.get(name) or NAMED_ONLY[name])(s)
     outcome = s.finish()
     out = {"outcome": outcome, "reason": s.reason, "packets": s.sent, "players_seen": players}
     if hasattr(s, "flood_sent"):

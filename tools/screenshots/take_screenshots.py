@@ -4,8 +4,9 @@ HUD, a crash, the win panels, the photo finish, the pause screen with its banner
 level's tap, the city's edge and the fifteen car parks; the multiplayer lobby (as it opens, a
 name turned down, a night game's join under way with CANCEL), the town by night, and the town
 with three players (its HUD and minimap, the player list, notices, the siren, name plates, a car
-reset from its roof, the chase camera at a wall), each at 1280x720 and 2400x1080 whatever --size
-says. Run it by hand after changing the look:
+reset from its roof, the chase camera at a wall), and an online pursuit (the getaway's HUD with
+the meter filling, the round-end panel, a police player's HUD with the getaway on the map), each
+at 1280x720 and 2400x1080 whatever --size says. Run it by hand after changing the look:
 
     tools/screenshots/take_screenshots.py build/release/interceptor [--out docs/screenshots] [--size 1280x720]
 """
@@ -250,6 +251,9 @@ class Shooter:
     def town(self):
         town(self)
 
+    def online_pursuit(self):
+        online_pursuit(self)
+
     # ---- the city's edge ----
     def edge(self):
         with self.game() as g:
@@ -287,12 +291,14 @@ def local_car(g):
     return None
 
 
-def enter_town(g, name, car, host):
+def enter_town(g, name, car, host, pursuit=False):
     g.step()
     g.ok("click", name="multiplayer")
     g.step(frames=2)
     g.ok("type", name="PlayerNameInputField", text=name)
     g.ok("click", name="SelectVehicle%d" % car)
+    if pursuit:
+        g.ok("click", name="ModePursuit")
     if host:
         g.ok("click", name="StartupHost")
     else:
@@ -308,17 +314,18 @@ def place(g, car, position, yaw, roll=0, velocity=(0, 0, 0)):
 class TownShooter:
     """A host at the screen's size and two small clients, Ann and Bob, on the boulevard."""
 
-    def __init__(self, shooter, size):
-        self.shooter, self.size = shooter, size
+    def __init__(self, shooter, size, pursuit=False):
+        self.shooter, self.size, self.pursuit = shooter, size, pursuit
         self.port = str(free_port())
         port = ["--port", self.port]
-        self.host = Game(shooter.binary, extra_args=["--size", size] + port)
+        rounds = ["--round-seconds", "40"] if pursuit else []
+        self.host = Game(shooter.binary, extra_args=["--size", size] + port + rounds)
         self.a = Game(shooter.binary, extra_args=["--size", "640x360"] + port)
         self.b = Game(shooter.binary, extra_args=["--size", "640x360"] + port)
         self.games = [self.host, self.a, self.b]
 
     def __enter__(self):
-        enter_town(self.host, "Hana", 0, True)
+        enter_town(self.host, "Hana", 0, True, self.pursuit)
         in_game_time([self.host], lambda: local_car(self.host) is not None)
         enter_town(self.a, "Ann", 3, False)
         enter_town(self.b, "Bob", 1, False)
@@ -398,20 +405,57 @@ def town(shooter):
                 late.close()
 
 
+def pursuit_round(g):
+    return g.obj("PursuitRound")["componentFields"]["PursuitRound"]
+
+
+def online_pursuit(shooter):
+    for size in MULTIPLAYER_SIZES:
+        with TownShooter(shooter, size, pursuit=True) as t:
+            host, a, b = t.games
+            games = t.games
+            # Round 1: Hana is the getaway, off along the boulevard; Ann and Bob close behind
+            # fill her meter.
+            in_game_time(games, lambda: pursuit_round(host)["phase"] == "running", seconds=60)
+            t.hana = local_car(host)
+            t.ann, t.bob = local_car(a), local_car(b)
+            place(host, t.hana, (-60, 0.4, -1.5), 90)
+            place(a, t.ann, (-69, 0.4, -4.5), 90)
+            place(b, t.bob, (-69, 0.4, 1.5), 90)
+            run_for(games, 6)
+            t.shot("online_pursuit_getaway")
+            in_game_time(games, lambda: pursuit_round(host)["phase"] == "ended", seconds=60)
+            run_for(games, 1)
+            t.shot("online_pursuit_round_end")
+            # Round 2: Ann's turn; Hana chases her with the getaway well ahead, on the map's edge.
+            in_game_time(games, lambda: pursuit_round(host)["round"] == 2 and pursuit_round(host)["phase"] == "running",
+                      seconds=60)
+            t.hana, t.ann, t.bob = (local_car(g) for g in games)
+            place(a, t.ann, (-20, 0.4, -1.5), 90)
+            place(b, t.bob, (-150, 0.4, 1.5), 90)
+            place(host, t.hana, (-38, 0.4, -1.5), 90)
+            run_for(games, 1)
+            t.shot("online_pursuit_police_near")
+            place(a, t.ann, (150, 0.4, -1.5), 90)
+            run_for(games, 1)
+            t.shot("online_pursuit_police_far")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("binary")
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "docs", "screenshots"))
     ap.add_argument("--size", default="1280x720")
     ap.add_argument("--only", action="append",
-                    help="menu, menu_purchase, sizes, pursuit, crash, checkpoint, parking, edge, lobby, town_night, town")
+                    help="menu, menu_purchase, sizes, pursuit, crash, checkpoint, parking, edge, lobby, town_night, town, "
+                         "online_pursuit")
     args = ap.parse_args()
     os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     os.makedirs(args.out, exist_ok=True)
     s = Shooter(args.binary, args.out, args.size)
     for part in args.only or ["menu", "menu_purchase", "sizes", "pursuit", "crash", "checkpoint", "parking", "edge",
-                              "lobby", "town_night", "town"]:
+                              "lobby", "town_night", "town", "online_pursuit"]:
         getattr(s, part)()
 
 

@@ -9,6 +9,14 @@ still driving in its last report.
     tools/soak/soak.py --binary build/ci/interceptor --bots 16 --seconds 1800   # the long run
     tools/soak/soak.py --binary build/ci/interceptor --bots 16 --seconds 150    # a short one
 
+With --mode pursuit the server runs an online pursuit (rounds of --round-seconds) that the bots
+play as police and getaway; the report counts the rounds played to their end and how each
+ended, and --outcomes police,getaway makes the run fail unless rounds ended with each of those
+winners.
+
+    tools/soak/soak.py --binary build/ci/interceptor --bots 6 --seconds 600 --mode pursuit \
+        --round-seconds 60 --outcomes police,getaway
+
 Prints a summary and writes the figures as JSON (--json)."""
 
 import argparse
@@ -25,6 +33,9 @@ import time
 
 LOAD = re.compile(r"Server load: (.*)$")
 BOT = re.compile(r"Bot (Bot\d+): (phase=.*)$")
+ROUND_END = re.compile(r"Pursuit round (\d+) ended: (\w+) win \(([^)]*)\)")
+# What a bot is doing while it plays: free drive, and a pursuit's own phases.
+PLAYING = ("driving", "crashing", "stuck", "waiting", "held", "chasing", "fleeing")
 PAIR = re.compile(r"(\w+)=(\S+)")
 
 
@@ -86,10 +97,13 @@ def run(opts):
     port = opts.port or free_port()
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
     common = ["--port", str(port)]
+    game = []
+    if getattr(opts, "mode", "freedrive") == "pursuit":
+        game = ["--mode", "pursuit", "--round-seconds", str(opts.round_seconds)]
     # Every bot connects from this machine's one address.
     server = Process([opts.binary, "--server", "--data-dir", os.path.join(work, "server"), "--seed", "1",
                       "--stats-every", str(opts.stats_every), "--connections-per-address", str(opts.bots + 4)]
-                     + common, os.path.join(work, "server.log"), env)
+                     + game + common, os.path.join(work, "server.log"), env)
     deadline = time.time() + 60
     while "Dedicated server on port" not in server.text():
         if not server.alive() or time.time() > deadline:
@@ -172,7 +186,7 @@ def analyse(opts, work, server, server_text, bots, bot_texts, rss, died):
         # Driving at the end: still in the town, and moving over its last few reports (a car
         # being replaced after a wreck may sit out one of them).
         recent = lines[-4:]
-        ok = len(recent) >= 2 and recent[-1]["phase"] in ("driving", "crashing", "stuck", "waiting") \
+        ok = len(recent) >= 2 and recent[-1]["phase"] in PLAYING \
             and recent[-1]["driven_m"] > recent[0]["driven_m"] + 5
         last = lines[-1] if lines else {}
         report["bot_states"][name] = {k: last.get(k) for k in ("phase", "joins", "cars", "driven_m", "crashes", "honks", "lights")}
@@ -181,6 +195,17 @@ def analyse(opts, work, server, server_text, bots, bot_texts, rss, died):
         else:
             problems.append(f"{name} was not driving at the end ({last or 'no report'})")
     report["bots_driving"] = driving
+    if getattr(opts, "mode", "freedrive") == "pursuit":
+        ends = [m.groups() for m in map(ROUND_END.search, server_text.splitlines()) if m]
+        report["rounds_ended"] = len(ends)
+        outcomes = {}
+        for _, winner, how in ends:
+            outcomes[f"{winner}:{how}"] = outcomes.get(f"{winner}:{how}", 0) + 1
+        report["round_outcomes"] = outcomes
+        winners = {w for _, w, _ in ends}
+        for need in filter(None, (getattr(opts, "outcomes", "") or "").split(",")):
+            if need not in winners:
+                problems.append(f"no round ended with a {need} win ({outcomes or 'no round ended'})")
     report["problems"] = problems
     report["passed"] = not problems
     return report
@@ -197,6 +222,9 @@ def main():
     ap.add_argument("--warmup", type=float, default=60, help="seconds left out of the memory and object checks")
     ap.add_argument("--stagger", type=float, default=0.5, help="seconds between bot starts")
     ap.add_argument("--max-growth", type=float, default=5, help="percent of memory growth allowed after the warm-up")
+    ap.add_argument("--mode", choices=("freedrive", "pursuit"), default="freedrive", help="the server's game")
+    ap.add_argument("--round-seconds", type=float, default=60, help="a pursuit round's clock")
+    ap.add_argument("--outcomes", default="", help="winners some round must have had: police,getaway")
     ap.add_argument("--json", help="write the figures here")
     opts = ap.parse_args()
     report = run(opts)
