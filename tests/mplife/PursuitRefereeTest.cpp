@@ -121,7 +121,7 @@ void moveOwnCar(LifeWorld& w, Vec3 to) {
 Client_Vehicle_Manager& serverCopy(LifeWorld& host, LifeWorld& owner) { return *host.managerOf(owner.localVehicle()->netId()); }
 
 TEST(PursuitReferee, TheGetawayGoesRoundInTheOrderThePlayersCameAndOnlyTheGetawayDrivesTheMuscleCar) {
-    uint16_t port = testPort(91);
+    uint16_t port = testPort();
     LifeWorld host("host", port), ann("ann", port), bob("bob", port);
     ASSERT_TRUE(startPursuit(host, {&ann, &bob}, {"Hana", "Ann", "Bob"}, 2));
     shorten(host, 0.5f, 0.5f);
@@ -147,7 +147,7 @@ TEST(PursuitReferee, TheGetawayGoesRoundInTheOrderThePlayersCameAndOnlyTheGetawa
 }
 
 TEST(PursuitReferee, APoliceCarOffItsStartInTheHeadStartIsPutBackAndTold) {
-    uint16_t port = testPort(92);
+    uint16_t port = testPort();
     LifeWorld host("host", port), ann("ann", port);
     ASSERT_TRUE(startPursuit(host, {&ann}, {"Hana", "Ann"}, 30));
     shorten(host, 2, 1);
@@ -171,7 +171,7 @@ TEST(PursuitReferee, APoliceCarOffItsStartInTheHeadStartIsPutBackAndTold) {
 }
 
 TEST(PursuitReferee, RamsCountOnceASecondFromPoliceCarsOnlyAndABustGoesToThePoliceClose) {
-    uint16_t port = testPort(93);
+    uint16_t port = testPort();
     LifeWorld host("host", port), ann("ann", port), bob("bob", port);
     ASSERT_TRUE(startPursuit(host, {&ann, &bob}, {"Hana", "Ann", "Bob"}, 120));
     shorten(host, 0.2f, 30);
@@ -223,7 +223,7 @@ TEST(PursuitReferee, RamsCountOnceASecondFromPoliceCarsOnlyAndABustGoesToThePoli
 }
 
 TEST(PursuitReferee, WithThePoliceGoneTheRoundEndsWithNoContestAndTheTownWaitsForASecondPlayer) {
-    uint16_t port = testPort(94);
+    uint16_t port = testPort();
     LifeWorld host("host", port);
     auto ann = std::make_unique<LifeWorld>("ann", port);
     ASSERT_TRUE(startPursuit(host, {ann.get()}, {"Hana", "Ann"}, 60));
