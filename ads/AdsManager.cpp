@@ -1,6 +1,6 @@
 #include "ads/AdsManager.h"
 
-#include "game/Session.h"
+#include "common/Names.h"
 #include "platform/ads/AdService.h"
 #include "platform/core/Engine.h"
 #include "platform/store/PrefStore.h"

@@ -1,7 +1,7 @@
 #include "ads/InitializeAdsManager.h"
 
 #include "ads/AdsManager.h"
-#include "game/Session.h"
+#include "common/Names.h"
 #include "platform/core/Engine.h"
 #include "platform/store/PrefStore.h"
 

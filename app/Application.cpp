@@ -18,7 +18,7 @@
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Scene.h"
 #include "platform/net/NetworkWorld.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 #include "scenes/Scenes.h"
 #include "scenes/multiplayer/MultiplayerScenes.h"
 

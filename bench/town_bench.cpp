@@ -10,14 +10,14 @@
 // server's fan-out to all of them). A frame's cost is the two summed, frame by frame.
 
 #include "bench/SimulatedPlayers.h"
-#include "game/Session.h"
+#include "common/Names.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/net/Network.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/Ui.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 #include "scenes/multiplayer/MultiplayerScenes.h"
 #include "scenes/traffic/TrafficGraph.h"
 #include "traffic/Server_TrafficManager.h"

@@ -1,6 +1,6 @@
 #include "multiplayer/BotDriver.h"
 
-#include "game/Session.h"
+#include "common/Names.h"
 #include "multiplayer/CarCensus.h"
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/Client_Vehicle_Manager.h"

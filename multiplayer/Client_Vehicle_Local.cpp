@@ -1,6 +1,5 @@
 #include "multiplayer/Client_Vehicle_Local.h"
 
-#include "game/CameraFollow.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
 #include "multiplayer/Client_Vehicle_Reset.h"
 #include "multiplayer/Client_Vehicle_UI.h"
@@ -14,6 +13,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/vehicle/CameraClearance.h"
+#include "platform/vehicle/CameraFollow.h"
 #include "platform/vehicle/FreeLookRotator.h"
 #include "vehicle/CarUserControl_Unet.h"
 

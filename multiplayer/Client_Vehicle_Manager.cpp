@@ -1,6 +1,6 @@
 #include "multiplayer/Client_Vehicle_Manager.h"
 
-#include "game/Session.h"
+#include "common/Names.h"
 #include "multiplayer/Client_Rigidbody_Sync.h"
 #include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_Vehicle_Local.h"

@@ -1,6 +1,6 @@
 #include "multiplayer/RecentServers.h"
 
-#include "game/Session.h"
+#include "common/Names.h"
 #include "platform/core/Log.h"
 #include "platform/store/PrefStore.h"
 

@@ -1,10 +1,10 @@
 #include "scenes/gameplay/GameplayScene.h"
 
-#include "scenes/gameplay/City.h"
+#include "scenes/city/City.h"
+#include "scenes/city/StreetLightSwitch.h"
 #include "scenes/gameplay/GameplayScreen.h"
 #include "scenes/gameplay/LevelBuild.h"
 #include "scenes/gameplay/PursuitLights.h"
-#include "scenes/gameplay/StreetLightSwitch.h"
 #include "scenes/gameplay/UprightRide.h"
 
 #include "game/check_point.h"

@@ -6,7 +6,7 @@
 
 #include "game/gameplay.h"
 #include "game/sponpoint.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 #include "platform/core/Math.h"
 #include "platform/ui/UiBuild.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/render/kit/Kit.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 #include "scenes/gameplay/ParkingCourses.h"
 
 #include <algorithm>

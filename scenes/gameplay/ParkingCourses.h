@@ -14,7 +14,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/render/kit/Kit.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 
 #include <cmath>
 #include <cstddef>

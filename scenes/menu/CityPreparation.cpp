@@ -1,6 +1,6 @@
 #include "scenes/menu/CityPreparation.h"
 
-#include "scenes/gameplay/City.h"
+#include "scenes/city/City.h"
 
 namespace ic {
 

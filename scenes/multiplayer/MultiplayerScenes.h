@@ -7,7 +7,7 @@
 // Both make sure the one long-lived "ZRK_NetworkManager" exists, so a dedicated server that
 // starts straight in the town has it too.
 
-#include "game/Session.h"
+#include "common/Names.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,5 @@
 #include "scenes/multiplayer/VehicleLife.h"
 
-#include "game/CameraFollow.h"
 #include "multiplayer/Client_PlayerLink.h"
 #include "multiplayer/Client_Rigidbody_Sync.h"
 #include "multiplayer/Client_Transform_Sync.h"
@@ -12,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/minimap/Minimap.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/CameraFollow.h"
 #include "platform/vehicle/FreeLookRotator.h"
 #include "vehicle/CarAudio_Unet.h"
 #include "vehicle/CarController_Unet.h"

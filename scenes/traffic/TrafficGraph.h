@@ -6,7 +6,7 @@
 // the roads carries the traffic with it.
 
 #include "platform/core/Math.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 
 #include <string>
 #include <vector>

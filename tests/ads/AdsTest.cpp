@@ -1,7 +1,7 @@
 #include "ads/AdOnOff.h"
 #include "ads/AdsManager.h"
 #include "ads/InitializeAdsManager.h"
-#include "game/Session.h"
+#include "common/Names.h"
 #include "platform/ads/AdService.h"
 #include "platform/core/Engine.h"
 #include "platform/store/PrefStore.h"

@@ -5,7 +5,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/vehicle/Vehicle.h"
-#include "scenes/gameplay/City.h"
+#include "scenes/city/City.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The default layout as data: its size and figures, and that nothing in it stands in the way
 // of anything else.
 
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 
 #include <gtest/gtest.h>
 

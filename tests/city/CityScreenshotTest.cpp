@@ -6,7 +6,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/window/Window.h"
-#include "scenes/gameplay/City.h"
+#include "scenes/city/City.h"
 
 #include <gtest/gtest.h>
 

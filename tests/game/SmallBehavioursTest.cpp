@@ -1,5 +1,5 @@
 #include "game/HudReadout.h"
-#include "game/CameraFollow.h"
+#include "platform/vehicle/CameraFollow.h"
 #include "game/down.h"
 #include "game/up.h"
 #include "platform/core/Engine.h"

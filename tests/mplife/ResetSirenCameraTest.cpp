@@ -9,7 +9,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/kit/Kit.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 #include "vehicle/CarController_Unet.h"
 #include "vehicle/CarUserControl_Unet.h"
 

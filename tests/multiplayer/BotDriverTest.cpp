@@ -6,7 +6,7 @@
 
 #include "multiplayer/BotDriver.h"
 #include "platform/physics/Rigidbody.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 
 using namespace ic;
 using namespace ic::test;

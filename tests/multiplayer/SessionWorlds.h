@@ -2,7 +2,7 @@
 // Several game worlds in one process, each with its own store, physics, UI and network layer,
 // talking over real sockets on 127.0.0.1. The lobby and the town are the game's own scenes.
 
-#include "game/Session.h"
+#include "common/Names.h"
 #include "multiplayer/ZRK_MenuManager.h"
 #include "multiplayer/ZRK_NetworkManager.h"
 #include "platform/core/Engine.h"

@@ -7,7 +7,7 @@
 #include "multiplayer/Server_FallOutWatch.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 
 #include <algorithm>
 #include <cmath>

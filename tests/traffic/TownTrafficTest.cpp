@@ -7,7 +7,7 @@
 #include "multiplayer/Server_MotionCheck.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 #include "scenes/traffic/TrafficCars.h"
 #include "tests/multiplayer/SessionWorlds.h"
 #include "traffic/Server_TrafficManager.h"

@@ -2,7 +2,7 @@
 // traffic driver relies on, and the scene check finds the content errors it would trip over.
 
 #include "platform/core/Engine.h"
-#include "scenes/gameplay/City.h"
+#include "scenes/city/City.h"
 #include "scenes/traffic/TrafficGraph.h"
 #include "traffic/Traffic_Node.h"
 #include "traffic/Traffic_SpawnPoint.h"

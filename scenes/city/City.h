@@ -1,5 +1,5 @@
 #pragma once
-// Builds the gameplay city from its layout: static, solid geometry under one root object.
+// Builds the city from its layout: static, solid geometry under one root object.
 //
 //   GameObject& city = ic::city::buildCity(engine, ic::city::defaultCityLayout());
 //   ic::city::setStreetLights(city, true);   // night
@@ -16,7 +16,7 @@
 //   "undercube_harbour", "undercube_world"   trigger volumes tagged "undercube" where a car
 //                             that falls out of the city ends up
 
-#include "scenes/gameplay/CityLayout.h"
+#include "scenes/city/CityLayout.h"
 
 namespace ic {
 class Engine;

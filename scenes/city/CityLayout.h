@@ -1,5 +1,5 @@
 #pragma once
-// The gameplay city as plain data: where the roads, blocks, harbour and car park lie, and the
+// The city as plain data: where the roads, blocks, harbour and car park lie, and the
 // spawn points, routes, bays and fall-out zones that the level code uses. buildCity() turns it
 // into scene objects; nothing in the builder invents a position of its own.
 //
@@ -142,7 +142,7 @@ Box roadBox(const RoadLine& road);
 // The footprint of a building as placed (its yaw is a multiple of 90°).
 Box buildingBox(const PlacedBuilding& building, float height = 10);
 
-// The city of the single-player game: a road grid about 1 km across with a harbour on the
+// The game's city: a road grid about 1 km across with a harbour on the
 // east side, downtown blocks, a car park and the routes for fleeing cars.
 CityLayout defaultCityLayout();
 

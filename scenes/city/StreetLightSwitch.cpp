@@ -1,7 +1,7 @@
-#include "scenes/gameplay/StreetLightSwitch.h"
+#include "scenes/city/StreetLightSwitch.h"
 
 #include "platform/core/GameObject.h"
-#include "scenes/gameplay/City.h"
+#include "scenes/city/City.h"
 
 namespace ic {
 

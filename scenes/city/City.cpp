@@ -1,4 +1,4 @@
-#include "scenes/gameplay/City.h"
+#include "scenes/city/City.h"
 
 #include "platform/core/Engine.h"
 #include "platform/physics/Physics.h"

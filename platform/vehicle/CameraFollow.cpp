@@ -1,4 +1,4 @@
-#include "game/CameraFollow.h"
+#include "platform/vehicle/CameraFollow.h"
 
 #include "platform/core/Engine.h"
 
