@@ -6,6 +6,7 @@
 // The choices are the static fields of the menu controller; `mainmanu` inherits them from
 // here so that the gameplay code can read them without the menu.
 
+#include "common/BustMeter.h"
 #include "common/Names.h"
 
 #include <cstdint>
@@ -33,7 +34,6 @@ inline constexpr int kPursuitLevels = 5;
 inline constexpr int kCheckpointLevels = 10;
 inline constexpr int kParkingLevels = 15;
 inline constexpr int kCriminalCars = 12;  // over the five pursuit levels
-inline constexpr int kBustStops = 7;      // a criminal car is busted when its marker reaches the last
 
 // The mode the level numbers select: pursuit first, then checkpoint, then parking.
 inline Mode modeFromLevelNumbers() {

@@ -1,6 +1,6 @@
 #include "multiplayer/ZRK_MenuManager.h"
 
-#include "game/Session.h"
+#include "common/Names.h"
 #include "multiplayer/LobbyRecentServers.h"
 #include "multiplayer/LobbyServerList.h"
 #include "multiplayer/PlayerName.h"

@@ -1,6 +1,6 @@
 #include "multiplayer/ZRK_NetworkManager.h"
 
-#include "game/Session.h"
+#include "common/Names.h"
 #include "multiplayer/Client_PlayerNotice.h"
 #include "multiplayer/Client_VehicleRefusal.h"
 #include "multiplayer/RecentServers.h"

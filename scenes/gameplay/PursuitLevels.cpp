@@ -1,6 +1,6 @@
 #include "scenes/gameplay/LevelBuild.h"
 
-#include "scenes/gameplay/BustMeterLook.h"
+#include "scenes/BustMeterLook.h"
 #include "scenes/gameplay/RideAlong.h"
 
 #include "platform/core/Engine.h"

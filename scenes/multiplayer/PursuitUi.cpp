@@ -1,13 +1,13 @@
 #include "scenes/multiplayer/PursuitUi.h"
 
-#include "game/Session.h"
+#include "common/BustMeter.h"
 #include "multiplayer/Client_PursuitHud.h"
 #include "multiplayer/Client_PursuitMeter.h"
 #include "multiplayer/Client_RoundEndPanel.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
 #include "scenes/BannerStrip.h"
-#include "scenes/gameplay/BustMeterLook.h"
+#include "scenes/BustMeterLook.h"
 
 #include <string>
 

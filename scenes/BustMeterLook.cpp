@@ -1,4 +1,4 @@
-#include "scenes/gameplay/BustMeterLook.h"
+#include "scenes/BustMeterLook.h"
 
 #include "platform/core/Engine.h"
 #include "platform/render/Render.h"
