@@ -270,7 +270,8 @@ class OnlinePursuit(unittest.TestCase):
         self.assertEqual((after["phase"], after["bustMeter"], after["round"], after["winner"]), ("running", 0, 2, "none"))
         self.assertAlmostEqual(before["timeLeft"] - after["timeLeft"], passed, delta=0.2, msg="the clock runs as it did")
         log = "\n".join(line["text"] for line in self.host.log_lines())
-        self.assertIn("refused: sent by connection", log)
+        # Dropped, as the server's log says (within the lines a peer may cause it to write).
+        self.assertIn("Dropped a message from connection", log)
 
         # Nobody goes near Ann: the clock runs out and she got away.
         self.wait_round(2, "ended", seconds=180)

@@ -20,6 +20,7 @@ RESPAWNS = 50
 # go with whatever is in front of each traffic car, so they are left out of the comparison.
 HELD = ("objects", "components", "audioSources", "physicsBodies", "colliders", "netObjects", "renderResources")
 TRAFFIC_ROUTINES = "Server_Vehicle_TrafficHandler"
+SKID_TRAILS = "SkidTrail_Unet"
 # Longer than anything a wreck leaves on its timers: the message clear (3 s), a skid trail (10 s).
 SETTLE_SECONDS = 12
 
@@ -31,9 +32,16 @@ def held(g):
     return out
 
 
+def skid_trails(g):
+    return g.ok("census")["routinesByClass"].get(SKID_TRAILS, 0)
+
+
 def settle(games, seconds=SETTLE_SECONDS):
     until = {id(g): g.state()["time"] + seconds for g in games}
     assert free_run(games, lambda: all(g.state()["time"] >= until[id(g)] for g in games), seconds=120)
+    # A car nudged meanwhile (traffic passing a parked car) leaves a skid trail for a while: the
+    # counts are compared once none is left.
+    assert free_run(games, lambda: all(skid_trails(g) == 0 for g in games), seconds=120)
 
 
 def respawn_from_the_pause_panel(g):
