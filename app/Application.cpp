@@ -21,7 +21,6 @@
 #include "scenes/Scenes.h"
 #include "scenes/multiplayer/MultiplayerScenes.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>

@@ -33,12 +33,11 @@ public:
     // Reads requests until the input ends or a quit; returns the process exit code.
     int serve(std::istream& in, std::ostream& out);
 
-    // Services that arrive later add their commands here.
-    void addCommand(std::string name, Handler handler);
     bool quitRequested() const { return quit_; }
 
 private:
     void addBuiltins();
+    void addCommand(std::string name, Handler handler);
     GameObject& requireObject(const nlohmann::json& request, const char* field = "name");
     nlohmann::json describe(GameObject& o);
     nlohmann::json step(const nlohmann::json& request);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (cl->help) {
-        std::cerr << ic::usageText();
+        std::cout << ic::usageText();
         return 0;
     }
     if (cl->version) {

@@ -578,7 +578,7 @@ void AudioService::refresh(double dt) {
     }
 }
 
-void AudioService::render(size_t frames, bool keep, std::vector<float>* out) {
+void AudioService::mixLoopback(size_t frames, bool keep, std::vector<float>* out) {
     if (backend_ != AudioBackend::Loopback || frames == 0) return;
     makeCurrent();
     for (Voice& v : voices_) syncVoice(v);
@@ -606,7 +606,7 @@ void AudioService::frameEnd() {
         pendingFrames_ += dt * config_.loopbackRate;
         auto frames = static_cast<size_t>(pendingFrames_);
         pendingFrames_ -= static_cast<double>(frames);
-        render(frames, capture_, &captured_);
+        mixLoopback(frames, capture_, &captured_);
     }
 }
 
@@ -647,7 +647,7 @@ std::vector<float> AudioService::renderLoopback(double seconds) {
     refresh(0);
     auto frames = static_cast<size_t>(std::llround(seconds * config_.loopbackRate));
     out.reserve(frames * 2);
-    render(frames, true, &out);
+    mixLoopback(frames, true, &out);
     return out;
 }
 

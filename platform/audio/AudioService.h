@@ -159,7 +159,7 @@ private:
     void trackSource(AudioSource& s, double dt);
     Hearing hear(const AudioSource& s) const;
     void apply(Voice& v, const Hearing& h);
-    void render(size_t frames, bool keep, std::vector<float>* out);
+    void mixLoopback(size_t frames, bool keep, std::vector<float>* out);
     // The loopback's play positions moved on by dt without mixing.
     void advanceUnheard(double dt);
     // Hands an unmixed voice's account back to its mixer source.

@@ -91,20 +91,8 @@ void Engine::unloadScene(Scene& scene) {
     scene.forEach([&](GameObject& o) { all.push_back(&o); });
     for (auto* o : all) o->destroyed_ = true;
     for (auto* o : all) {
-        for (auto& c : o->components_) {
-            Component& comp = *c;
-            if (comp.destroyed_) continue;
-            stopRoutines(comp);
-            if (comp.enableNotified_) {
-                comp.enableNotified_ = false;
-                delist(comp);
-                comp.onDisable();
-            }
-            if (comp.awoken_) comp.onDestroy();
-            comp.destroyed_ = true;
-            delist(comp);
-            unindexComponent(comp);
-        }
+        for (auto& c : o->components_)
+            if (!c->destroyed_) tearDown(*c);
     }
     for (auto* o : all) objectsById_.erase(o->id_);
     std::erase_if(pendingDestroy_, [&](GameObject* o) { return o->scene_ == &scene; });
@@ -235,6 +223,16 @@ void Engine::destroyImmediate(GameObject& object) {
 
 void Engine::destroy(Component& c) {
     if (c.destroyed_ || c.object_->destroyed_) return;
+    tearDown(c);
+    c.removed_ = true;
+    std::erase(pendingWake_, &c);
+    std::erase(pendingStart_, &c);
+    pendingComponentFree_.emplace_back(c.object_->id_, &c);
+    if (!inFrame_ && buildDepth_ == 0) processDestroys();
+}
+
+void Engine::tearDown(Component& c) {
+    // Its routines stop before its callbacks run, so none resumes into a half-destroyed object.
     stopRoutines(c);
     if (c.enableNotified_) {
         c.enableNotified_ = false;
@@ -243,13 +241,8 @@ void Engine::destroy(Component& c) {
     }
     if (c.awoken_) c.onDestroy();
     c.destroyed_ = true;
-    c.removed_ = true;
     delist(c);
     unindexComponent(c);
-    std::erase(pendingWake_, &c);
-    std::erase(pendingStart_, &c);
-    pendingComponentFree_.emplace_back(c.object_->id_, &c);
-    if (!inFrame_ && buildDepth_ == 0) processDestroys();
 }
 
 void Engine::processDestroys() {
@@ -286,20 +279,8 @@ void Engine::destroyTree(GameObject& root) {
     };
     collect(root);
     for (auto* o : all) {
-        for (auto& cp : o->components_) {
-            Component& c = *cp;
-            if (c.destroyed_) continue;
-            stopRoutines(c);
-            if (c.enableNotified_) {
-                c.enableNotified_ = false;
-                delist(c);
-                c.onDisable();
-            }
-            if (c.awoken_) c.onDestroy();
-            c.destroyed_ = true;
-            delist(c);
-            unindexComponent(c);
-        }
+        for (auto& c : o->components_)
+            if (!c->destroyed_) tearDown(*c);
     }
     // Callbacks above may have moved the root; detach it from wherever it is now.
     if (root.parent_) {

@@ -172,6 +172,8 @@ private:
     static constexpr int kHookCount = 3;
     void enlist(Component& c);
     void delist(Component& c);
+    // A component's routines stopped, its disable and destroy callbacks run, its lists left.
+    void tearDown(Component& c);
     void runHook(int index, void (Component::*hook)());
     void resumeRoutines();
     void resumeEntry(size_t index);

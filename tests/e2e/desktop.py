@@ -7,7 +7,6 @@ import shutil
 import struct
 import subprocess
 import tempfile
-import time
 import zlib
 
 TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwd": "x11-apps"}
@@ -143,15 +142,3 @@ def colours(picture, every=4):
     """How many different colours a picture has (on a grid): a blank or unpainted window has one."""
     _, h, rows = picture
     return len({rows[y][i:i + 3] for y in range(0, h, every) for i in range(0, len(rows[y]), 3 * every)})
-
-
-def wait_until(done, step, seconds=60):
-    """Steps the game (`step()`) until `done()` holds; real events reach it between frames, so the
-    deadline is in wall time and generous."""
-    end = time.time() + seconds
-    while time.time() < end:
-        if done():
-            return True
-        step()
-        time.sleep(0.005)
-    return done()

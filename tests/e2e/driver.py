@@ -19,7 +19,9 @@ class RequestFailed(AssertionError):
     pass
 
 
-def free_udp_port():
+def free_port():
+    """A UDP port nobody on this machine holds now: a test's games (and its servers' lists) get
+    ports of their own, so tests running side by side never meet."""
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
@@ -48,7 +50,7 @@ class Game:
         if display:
             # A windowed lobby would look for games on every network of the machine the test runs on.
             args += ["--discovery", "local"]
-        args += ["--discovery-port", str(discovery_port or free_udp_port())]
+        args += ["--discovery-port", str(discovery_port or free_port())]
         if scene:
             args += ["--scene", scene]
         args += list(extra_args)
@@ -173,3 +175,79 @@ def run_paced(games, done, seconds=60):
     if errors:
         raise errors[0]
     return held
+
+
+# ---- what tests do with games ----------------------------------------------------------------
+
+def tap(g, name):
+    """Clicks the button `name` as a finger would; the path of what the tap hit."""
+    return g.ok("click", name=name)["hit"]
+
+
+def step_all(games, frames=1, draw=True, rounds=1):
+    """Steps every game at once, `rounds` times `frames` frames, so none sits deaf to the network
+    while another works."""
+    line = json.dumps({"cmd": "step", "frames": frames, "draw": draw})
+    for _ in range(rounds):
+        for g in games:
+            g.proc.stdin.write(line + "\n")
+            g.proc.stdin.flush()
+        for g in games:
+            answer = g.proc.stdout.readline()
+            if not answer or not json.loads(answer).get("ok"):
+                raise AssertionError("step failed; log:\n" + g.log_text()[-3000:])
+
+
+def wait_until(done, step, seconds=60):
+    """Calls `step()` until `done()` holds or `seconds` of wall time pass: games that talk to each
+    other, or take real events, wait on the world between frames, so the deadline is in wall time
+    (and generous: a loaded machine or a sanitizer build is slow)."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if done():
+            return True
+        step()
+        time.sleep(0.005)
+    return done()
+
+
+def run_until(games, done, seconds=60, frames=2, draw=True):
+    """Steps the games together, a few frames at a time, until `done()` holds."""
+    return wait_until(done, lambda: step_all(games, frames, draw), seconds)
+
+
+def free_run(games, done, seconds=60):
+    """Steps every game in a thread of its own until `done` holds, so that one long step (the
+    town loading on a joining client, slow under a sanitizer) does not hold the others silent
+    past the peer timeout, as stepping them in turn would: while `done` waits for the answer of
+    a game that is busy, the others step on."""
+    stop = threading.Event()
+
+    def run(g):
+        while not stop.is_set():
+            g.ok("step", frames=2, draw=False)
+
+    threads = [threading.Thread(target=run, args=(g,), daemon=True) for g in games]
+    for t in threads:
+        t.start()
+    try:
+        end = time.time() + seconds
+        while time.time() < end:
+            time.sleep(0.1)
+            if done():
+                return True
+        return done()
+    finally:
+        stop.set()
+        for t in threads:
+            t.join()
+
+
+def step_until(g, done, frames=900, chunk=5):
+    """Steps one game `chunk` frames at a time until `done()` holds, at most `frames` frames of
+    game time."""
+    for _ in range(frames // chunk):
+        if done():
+            return True
+        g.ok("step", frames=chunk, draw=False)
+    return done()

@@ -113,6 +113,13 @@ class Arguments(unittest.TestCase):
                     self.assertEqual(r.returncode, 2, r.stderr)
                     self.assertIn(error, r.stderr)
 
+    def test_help_asked_for_goes_to_standard_output(self):
+        # Asked for, the usage is the answer (`interceptor --help | less`); refused, it is an error.
+        r = self.run_game("--help")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("usage: interceptor", r.stdout)
+        self.assertNotIn("usage:", r.stderr)
+
 
 class QuitAfterAFailedSave(unittest.TestCase):
     def setUp(self):

@@ -12,9 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from pngread import differing_pixels, read_png  # noqa: E402
-from driver import Game  # noqa: E402
-from test_multiplayer import (BINARY, NET_TIMEOUT, distance, free_port, into_lobby, local_vehicle,  # noqa: E402
-                              run_until, step_all, tap, vehicles)
+from driver import Game, free_port, run_until, step_all, tap  # noqa: E402
+from test_multiplayer import BINARY, NET_TIMEOUT, distance, into_lobby, local_vehicle, vehicles  # noqa: E402
 
 SIZE = "640x360"  # small enough for the pictures to be read in Python
 # Which damage effect each state shows, and the effect whose picture is checked in it.

@@ -12,9 +12,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import VirtualDisplay, colours, mean_difference, missing_tools, read_png, wait_until  # noqa: E402
-from driver import Game  # noqa: E402
-from test_multiplayer import NET_TIMEOUT, free_port, local_vehicle  # noqa: E402
+from desktop import VirtualDisplay, colours, mean_difference, missing_tools, read_png  # noqa: E402
+from driver import Game, free_port, wait_until  # noqa: E402
+from test_multiplayer import NET_TIMEOUT, local_vehicle  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 WIDTH, HEIGHT = 800, 480

@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, tap  # noqa: E402
 from levels_checkpoint import drive_checkpoint_level  # noqa: E402
 from levels_parking import drive_parking_level  # noqa: E402
 from levels_pursuit import INTRO_SECONDS, drive_pursuit_level, unbusted  # noqa: E402
@@ -81,10 +81,6 @@ def screenshot(test, g, name):
     test.assertEqual(png_size(path), (answer["width"], answer["height"]))
     test.assertGreater(answer["width"], 0)
     return path
-
-
-def tap(g, name):
-    return g.ok("click", name=name)["hit"]
 
 
 def shown(g, name):

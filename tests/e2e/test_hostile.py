@@ -11,10 +11,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game, game_version  # noqa: E402
-from test_multiplayer import distance, free_port, into_lobby, local_vehicle, net, run_until, step_all, \
-    vehicles  # noqa: E402
-from test_net_faults import free_run, join  # noqa: E402
+from driver import Game, free_port, free_run, game_version, run_until, step_all  # noqa: E402
+from test_multiplayer import distance, into_lobby, local_vehicle, net, vehicles  # noqa: E402
+from test_net_faults import join  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

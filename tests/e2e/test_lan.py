@@ -14,8 +14,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game, free_udp_port, game_version  # noqa: E402
-from test_multiplayer import free_port, into_lobby, local_vehicle, net, run_until, tap  # noqa: E402
+from driver import Game, free_port, game_version, run_until, tap  # noqa: E402
+from test_multiplayer import into_lobby, local_vehicle, net  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 VERSION = game_version(BINARY)
@@ -81,7 +81,7 @@ def collect(socks, games, seconds=1.0):
 
 class LanServerList(unittest.TestCase):
     def test_servers_are_listed_found_gone_and_joined_and_another_version_is_refused(self):
-        discovery = free_udp_port()
+        discovery = free_port()
         ports = [free_port() for _ in range(3)]
 
         def dedicated(port, name, *extra):

@@ -20,10 +20,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import run_paced  # noqa: E402
+from driver import run_paced, tap  # noqa: E402
 from netlab import Netlab  # noqa: E402
 from test_lan import SMALL_REQUEST, AMPLIFICATION, listed, listed_names, lobby_message, row_of, row_text  # noqa: E402
-from test_multiplayer import distance, into_lobby, local_vehicle, net, tap, vehicles  # noqa: E402
+from test_multiplayer import distance, into_lobby, local_vehicle, net, vehicles  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 UNAVAILABLE = Netlab.unavailable()

@@ -12,9 +12,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, free_port, run_until, tap  # noqa: E402
 from pngread import read_png  # noqa: E402
-from test_multiplayer import NET_TIMEOUT, free_port, into_lobby, local_vehicle, lobby_message, net, run_until, tap  # noqa: E402
+from test_multiplayer import NET_TIMEOUT, into_lobby, local_vehicle, lobby_message, net  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 # The road just ahead of the chase camera's car, as fractions of the screen: above the car's

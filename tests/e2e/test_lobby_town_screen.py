@@ -10,9 +10,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
-from test_multiplayer import NET_TIMEOUT, free_port, local_vehicle  # noqa: E402
-from test_screen import overlap, tap  # noqa: E402
+from driver import Game, free_port, step_until, tap  # noqa: E402
+from test_multiplayer import NET_TIMEOUT, local_vehicle  # noqa: E402
+from test_screen import overlap  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 SIZES = ("800x480", "1024x768", "1280x720", "2400x1080")
@@ -34,14 +34,6 @@ def shown(g, kinds):
             if o["active"] and "screenRect" in o:
                 out.append((o["path"], o["screenRect"]))
     return out
-
-
-def wait_for(g, done, frames=900):
-    for _ in range(frames // 5):
-        if done():
-            return True
-        g.ok("step", frames=5, draw=False)
-    return done()
 
 
 class MultiplayerScreens(unittest.TestCase):
@@ -114,7 +106,7 @@ class MultiplayerScreens(unittest.TestCase):
                 self.check_card(g, f"{size} lobby")
                 g.ok("type", name="PlayerNameInputField", text="Hana")  # so that the join goes out
                 self.tap_every_control(g, f"{size} lobby", skip=("StartupHost", "backtomenu", "QuitGame"))
-                self.assertTrue(wait_for(g, lambda: g.obj("LobbyMessageText")["active"]), "the join's message")
+                self.assertTrue(step_until(g, lambda: g.obj("LobbyMessageText")["active"]), "the join's message")
                 self.check_screen(g, f"{size} lobby with its message", [])
                 self.check_message_room(g, size)
                 # The join to nobody still connects: CANCEL is up, in its place, and stops it.
@@ -133,7 +125,7 @@ class MultiplayerScreens(unittest.TestCase):
                 g.step(frames=2)
                 self.check_screen(g, f"{size} lobby again", [])
                 self.tap_reaches(g, "StartupHost", size)
-                self.assertTrue(wait_for(g, lambda: local_vehicle(g) is not None), g.log_text()[-2000:])
+                self.assertTrue(step_until(g, lambda: local_vehicle(g) is not None), g.log_text()[-2000:])
                 g.ok("step", seconds=1, draw=False)
 
                 # The town while driving: every control of the touch screen.
@@ -158,7 +150,7 @@ class MultiplayerScreens(unittest.TestCase):
                 self.tap_reaches(g, "DisconnectFromGame", size)
 
                 # Back in the lobby, and out of the game.
-                self.assertTrue(wait_for(g, lambda: g.state()["scene"] == "lobby"))
+                self.assertTrue(step_until(g, lambda: g.state()["scene"] == "lobby"))
                 self.check_screen(g, f"{size} lobby after the game", [])
                 self.tap_reaches(g, "QuitGame", size)
                 self.assertEqual(g.close(), 0)

@@ -7,13 +7,9 @@ import unittest
 from urllib.parse import urlparse
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, tap  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
-
-
-def tap(g, name):
-    return g.ok("click", name=name)["hit"]
 
 
 def shown(g, name):

@@ -6,8 +6,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
-from test_net import free_udp_port, objects, pump, wait_for  # noqa: E402
+from driver import Game, free_port, run_until, step_all  # noqa: E402
+from test_net import objects  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 ENGINE_CLIPS = {"engine_low_on", "engine_low_off", "engine_high_on", "engine_high_off"}
@@ -23,7 +23,7 @@ def engine_sources(g, name):
 
 class NetworkedCar(unittest.TestCase):
     def setUp(self):
-        self.port = free_udp_port()
+        self.port = free_port()
         self.games = []
 
     def tearDown(self):
@@ -41,17 +41,17 @@ class NetworkedCar(unittest.TestCase):
         host.step(frames=3)
         client = self.game()
         client.call("NetworkManager", "NetworkManager", "startClient")
-        self.assertTrue(wait_for(self.games, lambda: len(objects(host)) == 2 and len(objects(client)) == 2),
+        self.assertTrue(run_until(self.games, lambda: len(objects(host)) == 2 and len(objects(client)) == 2, seconds=10, draw=False),
                         host.log_text() + client.log_text())
         mine = [o["name"] for o in objects(client).values() if o["localPlayer"]][0]
         theirs = [o["name"] for o in objects(host).values() if o["localPlayer"]][0]
-        pump(self.games, 5)
+        step_all(self.games, 5, draw=False, rounds=10)
 
         # Through the gears: revs rise within a gear and fall at each change up.
         client.ok("axis", name="Vertical", value=1)
         gears, revs = [], []
         for _ in range(80):
-            pump(self.games, 3, chunks=2)
+            step_all(self.games, 3, draw=False, rounds=2)
             f = car(client, mine)
             gears.append(f["m_GearNum"])
             revs.append(f["Revs"])
@@ -64,7 +64,7 @@ class NetworkedCar(unittest.TestCase):
         self.assertGreater(revs[first_upshift - 1], revs[0])
         self.assertGreater(car(client, mine)["CurrentSpeed"], 15)
         client.ok("axis", name="Horizontal", value=0.3)
-        pump(self.games, 3)
+        step_all(self.games, 3, draw=False, rounds=10)
         on_host = car(host, mine)
         self.assertEqual(on_host["AccelInput"], 1)
         self.assertAlmostEqual(on_host["m_SteerAngle"], 0.3 * on_host["m_MaximumSteerAngle"], places=4)
@@ -73,7 +73,7 @@ class NetworkedCar(unittest.TestCase):
 
         # Pulled back: brake lights on both copies.
         client.ok("axis", name="Vertical", value=-1)
-        self.assertTrue(wait_for(self.games, lambda: car(host, mine)["BrakeLightRenderers"] == [True, True]))
+        self.assertTrue(run_until(self.games, lambda: car(host, mine)["BrakeLightRenderers"] == [True, True], seconds=10, draw=False))
         self.assertEqual(car(client, mine)["BrakeLightRenderers"], [True, True])
         # The host's copy plays no skid sound.
         self.assertFalse(any(p["clip"] == "skid" for p in host.ok("audio")["playing"]))

@@ -4,9 +4,7 @@ buttons; each player's chosen car at its own start position in every process; a 
 car followed by the host; a dedicated server that builds its town once and opens no window;
 a join where nobody hosts."""
 
-import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
@@ -14,22 +12,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, free_port, run_until, step_all, tap  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 # Games that a test steps in turn sit unserviced while another loads the town; a sanitizer build
 # loads slowly enough to pass a player's 2 s peer timeout, so the build can ask for a longer one.
 NET_TIMEOUT = ["--net-timeout", os.environ["IC_E2E_NET_TIMEOUT"]] if os.environ.get("IC_E2E_NET_TIMEOUT") else []
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def tap(g, name):
-    return g.ok("click", name=name)["hit"]
 
 
 def net(g):
@@ -52,28 +40,6 @@ def local_vehicle(g):
 def lobby_message(g):
     o = g.obj("LobbyMessageText")
     return o["text"] if o.get("activeSelf") else ""
-
-
-def step_all(games, frames=1):
-    """Steps every game at once, so none sits deaf to the network while another works."""
-    line = json.dumps({"cmd": "step", "frames": frames})
-    for g in games:
-        g.proc.stdin.write(line + "\n")
-        g.proc.stdin.flush()
-    for g in games:
-        answer = g.proc.stdout.readline()
-        if not answer or not json.loads(answer).get("ok"):
-            raise AssertionError("step failed; log:\n" + g.log_text()[-3000:])
-
-
-def run_until(games, done, seconds=60):
-    end = time.time() + seconds
-    while time.time() < end:
-        if done():
-            return True
-        step_all(games, 2)
-        time.sleep(0.005)
-    return done()
 
 
 def distance(a, b):

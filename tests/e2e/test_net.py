@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "hostile"))
-from driver import Game, game_version  # noqa: E402
+from driver import Game, free_port, game_version, run_until, step_all  # noqa: E402
 from wire import COMMAND, fnv1a32, message, packed  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
@@ -19,32 +19,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 
-def free_udp_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
 def command(name, net_id, args):
     return message(COMMAND, struct.pack("<I", fnv1a32(name)) + packed(net_id) + args)
-
-
-def pump(games, frames=1, chunks=10):
-    """Steps every game in small alternating chunks, so each answers the others in time."""
-    for _ in range(chunks):
-        for g in games:
-            g.ok("step", frames=frames, draw=False)
-
-
-def wait_for(games, done, timeout=10.0, frames=2):
-    end = time.time() + timeout
-    while time.time() < end:
-        if done():
-            return True
-        pump(games, frames, chunks=1)
-    return done()
 
 
 def objects(g):
@@ -57,7 +33,7 @@ def fields(g, name):
 
 class HostAndJoin(unittest.TestCase):
     def setUp(self):
-        self.port = free_udp_port()
+        self.port = free_port()
         self.games = []
 
     def tearDown(self):
@@ -80,7 +56,7 @@ class HostAndJoin(unittest.TestCase):
 
         client = self.game()
         client.call("NetworkManager", "NetworkManager", "startClient")
-        self.assertTrue(wait_for(self.games, lambda: len(objects(host)) == 2 and len(objects(client)) == 2),
+        self.assertTrue(run_until(self.games, lambda: len(objects(host)) == 2 and len(objects(client)) == 2, seconds=10, draw=False),
                         host.log_text() + client.log_text())
         mine = [o for o in objects(client).values() if o["localPlayer"]]
         self.assertEqual(len(mine), 1)
@@ -95,7 +71,7 @@ class HostAndJoin(unittest.TestCase):
 
         # The owner's command runs on the host; the new value comes back to every copy.
         client.call(mine, "NetProbe", "add")
-        self.assertTrue(wait_for(self.games, lambda: fields(client, mine)["syncCount"] == 1))
+        self.assertTrue(run_until(self.games, lambda: fields(client, mine)["syncCount"] == 1, seconds=10, draw=False))
         self.assertEqual(fields(host, mine)["syncCount"], 1)
         self.assertEqual(fields(host, mine)["commandsRun"], 1)
         self.assertEqual(fields(client, mine)["hookCalls"], 1)
@@ -103,20 +79,20 @@ class HostAndJoin(unittest.TestCase):
         # A command on an object the client does not own is refused by the host, sender named.
         host.log_lines(clear=True)
         client.call(host_player, "NetProbe", "add")
-        pump(self.games, 2)
+        step_all(self.games, 2, draw=False, rounds=10)
         self.assertEqual(fields(host, host_player)["commandsRun"], 0)
         self.assertTrue(any("refused: sent by connection" in l["text"] for l in host.log_lines()))
 
         # A client call from the host runs on the host's copy and on the client's.
         host.call(host_player, "NetProbe", "shout")
-        self.assertTrue(wait_for(self.games, lambda: fields(client, host_player)["shouts"] == 1))
+        self.assertTrue(run_until(self.games, lambda: fields(client, host_player)["shouts"] == 1, seconds=10, draw=False))
         self.assertEqual(fields(host, host_player)["shouts"], 1)
         self.assertEqual(fields(client, host_player)["lastShout"], "hello 0")
 
         # A late joiner gets every object with its current state.
         late = self.game()
         late.call("NetworkManager", "NetworkManager", "startClient")
-        self.assertTrue(wait_for(self.games, lambda: len(objects(late)) == 3 and len(objects(client)) == 3))
+        self.assertTrue(run_until(self.games, lambda: len(objects(late)) == 3 and len(objects(client)) == 3, seconds=10, draw=False))
         self.assertEqual(fields(late, mine)["syncCount"], 1)
         self.assertEqual(fields(late, mine)["hookCalls"], 0)
 
@@ -126,7 +102,7 @@ class HostAndJoin(unittest.TestCase):
         for junk in [b"", b"\x00", b"\xff" * 4, b"\x80\x00\x00\x00" + b"\x01" * 40, os.urandom(1400), os.urandom(64)]:
             udp.sendto(junk, ("127.0.0.1", self.port))
         udp.close()
-        pump(self.games, 2)
+        step_all(self.games, 2, draw=False, rounds=10)
         net_id = objects(host)[mine]["netId"]
         bad = [
             bytes([6]),
@@ -146,11 +122,11 @@ class HostAndJoin(unittest.TestCase):
         peer = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "enet_peer.py"), game_version(BINARY), str(self.port)]
                                 + [b.hex() for b in bad], stdout=subprocess.PIPE, text=True)
         while peer.poll() is None:
-            pump(self.games, 1, chunks=1)
+            step_all(self.games, 1, draw=False)
             time.sleep(0.005)
         out, _ = peer.communicate()
         self.assertIn("sent", out)
-        pump(self.games, 2)
+        step_all(self.games, 2, draw=False, rounds=10)
         after = {n: fields(host, n)["syncCount"] for n in objects(host)}
         self.assertEqual(before, after)
         self.assertEqual(fields(host, mine)["commandsRun"], 1)
@@ -159,7 +135,7 @@ class HostAndJoin(unittest.TestCase):
         self.assertTrue(late.ok("net")["connected"])
         self.assertTrue(any("Dropped a message from connection" in l["text"] for l in host.log_lines()))
         client.call(mine, "NetProbe", "add")
-        self.assertTrue(wait_for(self.games, lambda: fields(late, mine)["syncCount"] == 2))
+        self.assertTrue(run_until(self.games, lambda: fields(late, mine)["syncCount"] == 2, seconds=10, draw=False))
 
         # A client killed outright is gone from the host, and from the others, within 3 s.
         late_player = [o["name"] for o in objects(late).values() if o["localPlayer"]][0]
@@ -170,14 +146,14 @@ class HostAndJoin(unittest.TestCase):
         late.close()
         killed = time.time()
         alive = [host, client]
-        self.assertTrue(wait_for(alive, lambda: late_player not in objects(host), timeout=3.0, frames=1))
+        self.assertTrue(run_until(alive, lambda: late_player not in objects(host), seconds=3.0, frames=1, draw=False))
         self.assertLess(time.time() - killed, 3.0)
-        self.assertTrue(wait_for(alive, lambda: late_player not in objects(client)))
+        self.assertTrue(run_until(alive, lambda: late_player not in objects(client), seconds=10, draw=False))
         self.assertEqual(len(host.ok("net")["connections"]), 2)
 
         # Leaving returns the client to the offline scene.
         client.call("NetworkManager", "NetworkManager", "stopClient")
-        self.assertTrue(wait_for(self.games, lambda: len(objects(host)) == 1))
+        self.assertTrue(run_until(self.games, lambda: len(objects(host)) == 1, seconds=10, draw=False))
         client.step(frames=2)
         self.assertEqual(client.state()["scene"], "nettest")
         self.assertFalse(client.ok("net")["client"])
@@ -208,20 +184,20 @@ class NetworkArguments(unittest.TestCase):
             self.assertIn(reason, r.stderr, args)
 
     def test_simulated_latency_delays_what_a_client_hears(self):
-        port = free_udp_port()
+        port = free_port()
         host = Game(BINARY, scene="nettest", extra_args=["--port", str(port)])
         client = Game(BINARY, scene="nettest", extra_args=["--port", str(port), "--net-sim", "latency=0.5"])
         try:
             host.call("NetworkManager", "NetworkManager", "startHost")
             client.call("NetworkManager", "NetworkManager", "startClient")
             games = [host, client]
-            self.assertTrue(wait_for(games, lambda: len(objects(client)) == 2))
+            self.assertTrue(run_until(games, lambda: len(objects(client)) == 2, seconds=10, draw=False))
             mine = [o["name"] for o in objects(client).values() if o["localPlayer"]][0]
             client.call(mine, "NetProbe", "add")
             # The command leaves the client 0.5 s (30 frames) after it was made.
-            pump(games, frames=1, chunks=20)
+            step_all(games, 1, draw=False, rounds=20)
             self.assertEqual(fields(host, mine)["commandsRun"], 0)
-            self.assertTrue(wait_for(games, lambda: fields(host, mine)["commandsRun"] == 1, frames=1))
+            self.assertTrue(run_until(games, lambda: fields(host, mine)["commandsRun"] == 1, seconds=10, frames=1, draw=False))
         finally:
             host.close()
             client.close()

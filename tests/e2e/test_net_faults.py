@@ -25,9 +25,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game, game_version  # noqa: E402
-from test_multiplayer import distance, free_port, into_lobby, lobby_message, local_vehicle, net, run_until, \
-    step_all, tap, vehicles  # noqa: E402
+from driver import Game, free_port, free_run, game_version, run_until, step_all, tap  # noqa: E402
+from test_multiplayer import distance, into_lobby, lobby_message, local_vehicle, net, vehicles  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -37,33 +36,6 @@ LOST = "The connection to the server was lost."
 FULL = "The server is full."
 ENDED = "The host ended the game."
 CROWD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "enet_crowd.py")
-
-
-def free_run(games, done, seconds=60):
-    """Steps every game in a thread of its own until `done` holds, so that one long step (the
-    town loading on a joining client, slow under a sanitizer) does not hold the others silent
-    past the peer timeout, as stepping them in turn would: while `done` waits for the answer of
-    a game that is busy, the others step on."""
-    stop = threading.Event()
-
-    def run(g):
-        while not stop.is_set():
-            g.ok("step", frames=2, draw=False)
-
-    threads = [threading.Thread(target=run, args=(g,), daemon=True) for g in games]
-    for t in threads:
-        t.start()
-    try:
-        end = time.time() + seconds
-        while time.time() < end:
-            time.sleep(0.1)
-            if done():
-                return True
-        return done()
-    finally:
-        stop.set()
-        for t in threads:
-            t.join()
 
 
 def join(games, c):

@@ -10,9 +10,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
-from test_multiplayer import BINARY, free_port, local_vehicle, net, tap, vehicles  # noqa: E402
-from test_net_faults import free_run, host_and_join  # noqa: E402
+from driver import Game, free_port, free_run, tap  # noqa: E402
+from test_multiplayer import BINARY, local_vehicle, net, vehicles  # noqa: E402
+from test_net_faults import host_and_join  # noqa: E402
 
 LINK = ["--net-sim", "latency=0.2,loss=0.05"]
 RESPAWNS = 50

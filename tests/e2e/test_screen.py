@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
+from driver import Game, tap  # noqa: E402
 
 BINARY = os.environ["IC_BINARY"]
 INTRO_SECONDS = 6.2
@@ -15,10 +15,6 @@ INTRO_SECONDS = 6.2
 CONTROLS = ("Button", "TouchButton", "Pedal", "SteeringWheel")
 # A desktop window, a full-HD screen (the same shape, a different scale) and a phone's wide one.
 SIZES = ("1280x720", "1920x1080", "2400x1080")
-
-
-def tap(g, name):
-    return g.ok("click", name=name)["hit"]
 
 
 def text(g, name):

@@ -9,9 +9,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
-from test_multiplayer import (BINARY, NET_TIMEOUT, distance, free_port, into_lobby, local_vehicle, net, run_until,  # noqa: E402
-                              step_all, tap, vehicles)
+from driver import Game, free_port, run_until, step_all, tap  # noqa: E402
+from test_multiplayer import BINARY, NET_TIMEOUT, distance, into_lobby, local_vehicle, net, vehicles  # noqa: E402
 
 QUAY_EDGE_X = 500          # east of it the harbour
 FALL_VOLUME_BOTTOM = -15   # the harbour's fall-out volume reaches this far down

@@ -8,9 +8,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from driver import Game  # noqa: E402
-from test_multiplayer import (BINARY, NET_TIMEOUT, free_port, into_lobby, local_vehicle, net, run_until, tap,  # noqa: E402
-                              vehicles)
+from driver import Game, free_port, run_until, tap  # noqa: E402
+from test_multiplayer import BINARY, NET_TIMEOUT, into_lobby, local_vehicle, net, vehicles  # noqa: E402
 
 
 def fields(g, name, component):

@@ -11,22 +11,15 @@ name turned down, a night game's join under way with CANCEL) and the town by nig
 import argparse
 import math
 import os
-import socket
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from driver import Game  # noqa: E402
+from driver import Game, free_port  # noqa: E402
 
 INTRO_SECONDS = 6.2
 MULTIPLAYER_SIZES = ("1280x720", "2400x1080")
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def into_lobby(g):

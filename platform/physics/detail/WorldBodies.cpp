@@ -130,9 +130,9 @@ void WorldImpl::rebuildBody(BodyRecord& b) {
     b.childShapes.clear();
     b.childTransforms.clear();
     btCollisionShape* shape = b.empty.get();
-    auto isIdentity = [](const btTransform& t) {
-        const btQuaternion r = t.getRotation();
-        return t.getOrigin().length2() < 1e-12f && r.x() * r.x() + r.y() * r.y() + r.z() * r.z() < 1e-12f;
+    auto isIdentity = [](const btTransform& xf) {
+        const btQuaternion r = xf.getRotation();
+        return xf.getOrigin().length2() < 1e-12f && r.x() * r.x() + r.y() * r.y() + r.z() * r.z() < 1e-12f;
     };
     if (b.colliders.size() == 1 && isIdentity(toCom * locals[0])) {
         shape = b.colliders[0]->shape.get();

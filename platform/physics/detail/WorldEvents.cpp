@@ -16,7 +16,7 @@ constexpr int kContactGraceSteps = 2;         // steps without contact points th
 
 // Every trigger volume a moving shape sweeps through.
 struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
-    TriggerSweep(const WorldImpl& w, const btCollisionObject* self) : world(w), self(self) {}
+    TriggerSweep(const WorldImpl& w, const btCollisionObject* mover) : world(w), self(mover) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const ObjectTag* t = tagOf(o);
