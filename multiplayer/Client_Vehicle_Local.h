@@ -2,8 +2,14 @@
 // The local player's side of a vehicle, on only on the owner's copy: reads the keys, places
 // the scene's one camera for the chosen stance after every frame update, and shows the wreck
 // locally (message, death camera, not alive).
+//
+// The chase camera keeps its mount's place behind the car but stays level on the car's heading,
+// so a car on its roof or side does not turn the view over; and every stance on the chase mount
+// is pulled in along its line of sight where a building, a wall or a tree stands in the way.
+// Once the camera is placed, the name plates over the other cars are laid out for it.
 
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace ic {
 
@@ -31,6 +37,7 @@ public:
     bool isAlive = true;
     bool IsPaused = false;
     bool CanRespawnAfterExplosion = true;
+    float CameraClearance = 0.3f;  // m kept between the camera and what its line of sight meets
 
     void onEnable() override;
     void update() override;
@@ -47,9 +54,20 @@ public:
     void NextCameraStance();
 
     static const char* stanceName(int stance);
+    // Where the chase mount put the camera and where the line of sight let it stay, last frame.
+    Vec3 wantedCameraPosition() const { return wantedCamera_; }
 
     const Operations* operations() const override;
     const Fields* fields() const override;
+
+private:
+    // The chase mount's anchor on the car's heading, level whatever the car's roll and pitch.
+    void levelAnchor();
+    // The camera's place pulled in along its line of sight from the anchor.
+    Vec3 clearedFrom(Vec3 wanted) const;
+    Vec3 heading_ = Vec3::forward();
+    float anchorHeight_ = -1;  // the anchor's height over the car, from the template
+    Vec3 wantedCamera_{};
 };
 
 }  // namespace ic

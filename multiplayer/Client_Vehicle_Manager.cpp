@@ -11,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/kit/Kit.h"
 #include "platform/store/PrefStore.h"
 #include "platform/ui/Label.h"
 #include "vehicle/CarAudio_Unet.h"
@@ -22,14 +23,18 @@
 
 namespace ic {
 
+// The template's health is what every fresh car of it starts with; the bar reads it as full.
+void Client_Vehicle_Manager::awake() { startHealth_ = PlayerHealth; }
+
 // ---- network start-up ------------------------------------------------------------------------
 
 void Client_Vehicle_Manager::onStartClient() {
     // The full state stored the values without hooks: apply them now, so a late joiner sees
-    // the name, the damage (a wreck plays its explosion once) and the lights and horn.
+    // the name, the damage (a wreck plays its explosion once), the lights and horn and the siren.
     OnNameChange(syncPlayerName.get());
     SetEffectForDamageState(syncPlayerDmgState.get());
     ApplyPlayerActions(syncPlayerAction.get());
+    ApplySiren(sirenOn.get());
 }
 
 void Client_Vehicle_Manager::onStartLocalPlayer() {
@@ -57,6 +62,11 @@ void Client_Vehicle_Manager::OnPlayerAction(std::string newAction) {
     ApplyPlayerActions(newAction);
 }
 
+void Client_Vehicle_Manager::OnSirenChange(bool on) {
+    sirenOn = on;
+    ApplySiren(on);
+}
+
 // ---- life --------------------------------------------------------------------------------------
 
 void Client_Vehicle_Manager::onCollisionEnter(const Collision& collision) {
@@ -77,7 +87,9 @@ void Client_Vehicle_Manager::onCollisionEnter(const Collision& collision) {
 Routine Client_Vehicle_Manager::WaitForExplosion() {
     if (!hasAuthority()) co_return;
     ++countdowns_;
+    explosionAt_ = engine().time().time() + 5;
     co_await WaitSeconds{5};
+    explosionAt_ = -1;
     startRoutine(ExplodeVehicle());
 }
 
@@ -133,6 +145,7 @@ void Client_Vehicle_Manager::SetEffectForDamageState(int stage) {
         Car_Audio->StopSound();
         Car_Audio->setEnabled(false);
     }
+    ApplySiren(false);
     if (VehicleExplosion_AudioSource && !ExplosionSoundEffect.empty()) VehicleExplosion_AudioSource->playOneShot(ExplosionSoundEffect);
     if (Vehicle_Rigidbody) {
         Vehicle_Rigidbody->drag = 2;
@@ -179,6 +192,25 @@ void Client_Vehicle_Manager::ApplyPlayerActions(std::string Action) {
     }
 }
 
+void Client_Vehicle_Manager::ToggleSiren() {
+    if (!hasAuthority() || syncPlayerDmgState.get() == 0) return;
+    SirenRequested = !SirenRequested;
+    CmdSendServerMySiren(SirenRequested);
+}
+
+void Client_Vehicle_Manager::ApplySiren(bool on) {
+    bool wrecked = syncPlayerDmgState.get() == 0;
+    on = on && !wrecked;
+    if (LightBar) LightBar->flashing = on;
+    if (!Siren_AudioSource) return;
+    if (!on)
+        Siren_AudioSource->stop();
+    else if (!Siren_AudioSource->isPlaying()) {
+        Siren_AudioSource->loop = true;
+        Siren_AudioSource->play();
+    }
+}
+
 std::string Client_Vehicle_Manager::ValuesToData(int HL, int Horn, int EmptyAction) {
     return std::string(HEADLIGHT_SYMBOL) + std::to_string(HL) + "," + std::string(HORN_SYMBOL) + std::to_string(Horn) + "," +
            std::string(EmptyAction_SYMBOL) + std::to_string(EmptyAction);
@@ -218,6 +250,7 @@ void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncActio
     syncPlayerAction = syncAction;
     ++actionsReceived_;
 }
+void Client_Vehicle_Manager::DoCmdSendServerMySiren(bool on) { sirenOn = on; }
 
 void Client_Vehicle_Manager::DoCmdTellServerToRespawn(int32_t SelectVehicle) {
     GameObject* holder = engine().find(ZRK_NetworkManager::kObjectName);
@@ -240,7 +273,8 @@ const Operations* Client_Vehicle_Manager::operations() const {
                                                         {"DisableControls", &Self::DisableControls},
                                                         {"HeadLights", &Self::headLightsToggle},
                                                         {"StartHorn", &Self::startHorn},
-                                                        {"StopHorn", &Self::stopHorn}});
+                                                        {"StopHorn", &Self::stopHorn},
+                                                        {"ToggleSiren", &Self::ToggleSiren}});
     return &ops;
 }
 
@@ -267,7 +301,13 @@ const Fields* Client_Vehicle_Manager::fields() const {
                                     return s.DestroyedCarChassis && s.DestroyedCarChassis->activeSelf();
                                 })
                                 .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); })
-                                .computed("playerActionsReceived", [](const Self& s) { return s.playerActionsReceived(); });
+                                .computed("playerActionsReceived", [](const Self& s) { return s.playerActionsReceived(); })
+                                .computed("sirenOn", [](const Self& s) { return s.sirenOn.get(); })
+                                .computed("sirenPlaying", [](const Self& s) {
+                                    return s.Siren_AudioSource && s.Siren_AudioSource->isPlaying();
+                                })
+                                .computed("lightBarFlashing", [](const Self& s) { return s.LightBar && s.LightBar->flashing; })
+                                .computed("startHealth", [](const Self& s) { return s.startHealth(); });
     return &f;
 }
 

@@ -2,7 +2,9 @@
 // A player vehicle's shared state and life: the driver's name, the damage state and the
 // player actions (headlights, horn) that every participant sees, contact damage counted by the
 // owner, the countdown to the explosion, the wreck, and the respawn that the server performs
-// by replacing the player object with a fresh vehicle.
+// by replacing the player object with a fresh vehicle. Beside the player actions it carries the
+// siren with the flashing light bar as a flag of its own, so the player-action text stays the
+// one every peer reads.
 //
 // The owner sends every change to the server as a command; the server sets the replicated
 // variable; every copy applies it through the variable's change hook.
@@ -22,6 +24,9 @@ class CarController_Unet;
 class CarUserControl_Unet;
 class Client_Vehicle_Local;
 class Rigidbody;
+namespace kit {
+class LightBarFlasher;
+}
 namespace ui {
 class Label;
 }
@@ -57,11 +62,17 @@ public:
     int32_t EmptyInt = 0;
     std::vector<GameObject*> HeadLights;
     AudioSource* VehicleHorn_AudioSource = nullptr;  // on an object of its own
+    // ---- the siren: change bit 8, after the three above ----
+    SyncVar<bool> sirenOn{this, false, &Self::OnSirenChange};
+    bool SirenRequested = false;                     // owner side: the siren last asked for
+    kit::LightBarFlasher* LightBar = nullptr;
+    AudioSource* Siren_AudioSource = nullptr;        // on an object of its own, like the horn
 
     Command<std::string> CmdSendServerMyName{this, "CmdSendServerMyName", &Self::DoCmdSendServerMyName};
     Command<int32_t> CmdSendServerMyNewHealth{this, "CmdSendServerMyNewHealth", &Self::DoCmdSendServerMyNewHealth};
     Command<int32_t> CmdTellServerToRespawn{this, "CmdTellServerToRespawn", &Self::DoCmdTellServerToRespawn};
     Command<std::string> CmdSendServerMyPlayerAction{this, "CmdSendServerMyPlayerAction", &Self::DoCmdSendServerMyPlayerAction};
+    Command<bool> CmdSendServerMySiren{this, "CmdSendServerMySiren", &Self::DoCmdSendServerMySiren};
 
     // ---- network start-up ------------------------------------------------------------------
     void onStartClient() override;
@@ -71,6 +82,7 @@ public:
     void OnNameChange(std::string newNameValue);
     void OnDmgStateChange(int32_t newDmgStateValue);
     void OnPlayerAction(std::string newAction);
+    void OnSirenChange(bool on);
 
     // ---- life ------------------------------------------------------------------------------
     void onCollisionEnter(const Collision& collision) override;
@@ -91,18 +103,28 @@ public:
     int32_t DataToHeadLights(const std::string& data) const;
     int32_t DataToHorn(const std::string& data) const;
     int32_t DataToEmpty(const std::string& data) const;
+    // The owner's siren switch (key F, the SIREN button); nothing on a wreck.
+    void ToggleSiren();
+    // Light bar flashing and siren sounding, or both off; a wreck stays silent and dark.
+    void ApplySiren(bool on);
 
     // ---- command bodies (on the server) ----------------------------------------------------
     void DoCmdSendServerMyName(std::string MyName);
     void DoCmdSendServerMyNewHealth(int32_t NewDamageState);
     void DoCmdTellServerToRespawn(int32_t SelectVehicle);
     void DoCmdSendServerMyPlayerAction(std::string syncAction);
+    void DoCmdSendServerMySiren(bool on);
 
     const Operations* operations() const override;
     const Fields* fields() const override;
 
     // Explosion countdowns started by this copy (a test can count a second one).
     int countdownsStarted() const { return countdowns_; }
+    // The health this car started with (its template's), and the game time its countdown
+    // ends at, on the owner, while one runs (below 0 otherwise).
+    int32_t startHealth() const { return startHealth_; }
+    double explosionAt() const { return explosionAt_; }
+    void awake() override;
     // Player-action commands the server's copy has taken in.
     int playerActionsReceived() const { return actionsReceived_; }
 
@@ -115,6 +137,8 @@ private:
     void stopHorn() { RequestPlayerActionSyncing("StopHorn"); }
 
     int countdowns_ = 0;
+    int32_t startHealth_ = 100;
+    double explosionAt_ = -1;
     int actionsReceived_ = 0;
 };
 

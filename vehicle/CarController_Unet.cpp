@@ -41,6 +41,8 @@ float CarController_Unet::CurrentSpeed() const {
     return m_Rigidbody ? m_Rigidbody->velocity().length() * kMphPerMetrePerSecond : 0.0f;
 }
 
+float CarController_Unet::SpeedKmh() const { return m_Rigidbody ? m_Rigidbody->velocity().length() * 3.6f : 0.0f; }
+
 bool CarController_Unet::BrakeLightsOn() const {
     for (auto* r : BrakeLightRenderers)
         if (r && r->enabled()) return true;
@@ -291,6 +293,7 @@ const Fields* CarController_Unet::fields() const {
                                 .field("m_CurrentTorque", &C::m_CurrentTorque)
                                 .field("m_OldRotation", &C::m_OldRotation)
                                 .computed("CurrentSpeed", [](const C& c) { return c.CurrentSpeed(); })
+                                .computed("speedKmh", [](const C& c) { return c.SpeedKmh(); })
                                 .computed("MaxSpeed", [](const C& c) { return c.MaxSpeed(); })
                                 .computed("CurrentSteerAngle", [](const C& c) { return c.CurrentSteerAngle(); })
                                 .computed("BrakeLightRenderers",

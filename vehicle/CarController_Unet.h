@@ -61,6 +61,8 @@ public:
     float BrakeInput = 0;
 
     float CurrentSpeed() const;
+    // The same speed in km/h, as the town's HUD shows it.
+    float SpeedKmh() const;
     float MaxSpeed() const { return m_Topspeed; }
     float CurrentSteerAngle() const { return m_SteerAngle; }
 

@@ -19,7 +19,7 @@ void CarUserControl_Unet::fixedUpdate() {
     float v = input->getAxis("Vertical");
     float handbrake = input->getAxis("Jump");
     // Read in the physics step: a frame with two steps resets twice, one with none misses it.
-    if (input->getKeyDown("R")) m_Car->ResetCar();
+    if (m_ResetOnKey && input->getKeyDown("R")) m_Car->ResetCar();
     m_Car->Move(h, v, v, handbrake);
 }
 

@@ -16,6 +16,9 @@ public:
     // While set (the local player's pause panel is open) the axes and the reset key are not
     // read: the car gets no throttle or steering and stands on its brakes.
     bool m_HoldOnBrakes = false;
+    // Whether the R key calls the car's ResetCar. A scene whose own reset answers that key (the
+    // town's, with its limits and its replication) turns this off.
+    bool m_ResetOnKey = true;
 
     void awake() override;
     void fixedUpdate() override;

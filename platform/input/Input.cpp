@@ -52,6 +52,7 @@ void Input::frameBegin() {
     std::erase_if(pointers_, [](const Pointer& p) { return !p.down; });
     for (auto& p : pointers_) p.pressedThisFrame = false;
     for (auto& c : pointerQueue_) {
+        if (c.id == 0) mouse_ = c.position;
         auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](auto& p) { return p.id == c.id; });
         if (c.kind == 1) {
             if (it == pointers_.end()) {

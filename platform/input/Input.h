@@ -69,6 +69,8 @@ public:
     void pointerEvent(int64_t id, Vec2 position, bool down);
     void pointerMove(int64_t id, Vec2 position);
     const std::vector<Pointer>& pointers() const { return pointers_; }
+    // Where the mouse was last seen over the window, pressed or not (for hover), if ever.
+    std::optional<Vec2> mousePosition() const { return mouse_; }
 
     // ---- gamepads and device ---------------------------------------------------------------
     void handleSdlEvent(const SDL_Event& e);
@@ -107,6 +109,7 @@ private:
     std::vector<PointerChange> pointerQueue_;
     std::string textQueue_, typed_;
     std::vector<Pointer> pointers_;
+    std::optional<Vec2> mouse_;
     std::map<std::string, Axis, std::less<>> axes_;
     std::vector<SDL_GameController*> pads_;
     std::optional<bool> reachableOverride_;

@@ -11,6 +11,8 @@ namespace ic {
 void MinimapItem::inspect(nlohmann::json& out) const {
     out["mapIconSize"] = size;
     out["offScreenSize"] = offScreenSize;
+    out["mapLabel"] = label;
+    out["mapColor"] = {color.r, color.g, color.b, color.a};
 }
 
 void MinimapItem::stage(const nlohmann::json& r) {

@@ -6,6 +6,8 @@
 #include "platform/core/Component.h"
 #include "platform/ui/UiTypes.h"
 
+#include <string>
+
 namespace ic {
 
 enum class MinimapIcon {
@@ -21,6 +23,7 @@ public:
     float size = 20;           // reference units on the map
     float offScreenSize = 14;  // reference units while pinned to the edge
     int order = 0;             // higher draws on top
+    std::string label;         // shown beside the icon on a tap or under the mouse (a player's name); empty: none
 
     void inspect(nlohmann::json& out) const override;
     void stage(const nlohmann::json& request) override;

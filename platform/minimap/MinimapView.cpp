@@ -1,9 +1,11 @@
 #include "platform/minimap/MinimapView.h"
 
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/minimap/MinimapItem.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/UiService.h"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +18,8 @@ namespace ic {
 namespace {
 constexpr const char* kCameraName = "MinimapCamera";
 constexpr float kGatherEvery = 0.5f;  // s
+// A marker is named after its item's object with this in front: the object's own name finds the object.
+constexpr const char* kMarkerPrefix = "Icon_";
 }  // namespace
 
 void MinimapView::setFollow(GameObject* object) { followId_ = object ? object->id() : 0; }
@@ -27,7 +31,7 @@ GameObject* MinimapView::cameraObject() const {
     return o && o->activeInHierarchy() ? o : nullptr;
 }
 
-void MinimapView::awake() { raycastTarget = false; }
+void MinimapView::awake() { raycastTarget = labelsOnTouch; }
 
 // The camera rides as a child of the map's element, so it comes, goes and dies with the map.
 void MinimapView::shown() {
@@ -124,6 +128,113 @@ void MinimapView::lateUpdate() {
         gatherIn_ = kGatherEvery;
     }
     placeCamera();
+    if (markerObjects) placeMarkers();
+    if (labelsOnTouch) hover();
+}
+
+GameObject* MinimapView::markerOf(const GameObject& itemObject) const {
+    for (auto [item, marker] : markers_)
+        if (item == itemObject.id()) return engine().findById(marker);
+    return nullptr;
+}
+
+// Each shown item's marker rides over its icon; markers of items gone from the map go too.
+void MinimapView::placeMarkers() {
+    const ui::Rect r = screenRect();
+    const float s = canvasScale();
+    if (r.w <= 0 || r.h <= 0 || s <= 0) return;
+    std::vector<std::pair<uint64_t, uint64_t>> kept;
+    for (const Icon& icon : icons()) {
+        GameObject& o = icon.item->gameObject();
+        if (std::any_of(kept.begin(), kept.end(), [&](auto& k) { return k.first == o.id(); })) continue;
+        GameObject* marker = markerOf(o);
+        const std::string name = kMarkerPrefix + o.name();
+        if (!marker) {
+            marker = &engine().createObject(name, &gameObject());
+            marker->addComponent<ui::RectTransform>();
+        }
+        if (marker->name() != name) marker->setName(name);
+        auto& rt = *marker->getComponent<ui::RectTransform>();
+        rt.anchorMin = rt.anchorMax = {(icon.point.x - r.x) / r.w, (icon.point.y - r.y) / r.h};
+        rt.pivot = {0.5f, 0.5f};
+        rt.position = {};
+        rt.size = {icon.size / s, icon.size / s};
+        kept.emplace_back(o.id(), marker->id());
+    }
+    for (auto [item, marker] : markers_)
+        if (std::none_of(kept.begin(), kept.end(), [&](auto& k) { return k.second == marker; }))
+            if (GameObject* m = engine().findById(marker)) engine().destroy(*m);
+    markers_ = std::move(kept);
+}
+
+MinimapItem* MinimapView::pick(Vec2 at) const {
+    MinimapItem* best = nullptr;
+    float reach = touchRadius * canvasScale();
+    float bestD = reach * reach;
+    for (const Icon& icon : icons()) {
+        if (icon.item->label.empty()) continue;
+        float dx = icon.point.x - at.x, dy = icon.point.y - at.y;
+        float d = dx * dx + dy * dy;
+        if (d <= bestD) {
+            bestD = d;
+            best = icon.item;
+        }
+    }
+    return best;
+}
+
+void MinimapView::pointerDown(const ui::PointerInfo& e) {
+    held_ = true;
+    pointerMove(e);
+}
+
+void MinimapView::pointerMove(const ui::PointerInfo& e) {
+    MinimapItem* item = pick(e.position);
+    tappedId_ = item ? item->gameObject().id() : 0;
+    tappedUntil_ = engine().time().unscaledTime() + labelSeconds;
+}
+
+void MinimapView::pointerUp(const ui::PointerInfo&, bool) { held_ = false; }
+
+// The mouse resting on an icon labels it for as long as it stays there.
+void MinimapView::hover() {
+    hoveredId_ = 0;
+    auto* input = engine().service<Input>();
+    auto at = input ? input->mousePosition() : std::nullopt;
+    if (!at || !screenRect().contains(*at)) return;
+    if (MinimapItem* item = pick(*at)) hoveredId_ = item->gameObject().id();
+}
+
+MinimapItem* MinimapView::labelled() const {
+    uint64_t id = 0;
+    if (tappedId_ && (held_ || engine().time().unscaledTime() < tappedUntil_))
+        id = tappedId_;
+    else
+        id = hoveredId_;
+    if (!id) return nullptr;
+    for (MinimapItem* item : items())
+        if (item->gameObject().id() == id && !item->label.empty()) return item;
+    return nullptr;
+}
+
+void MinimapView::drawLabel(ui::Painter& p, const Icon& icon) const {
+    const std::string& text = icon.item->label;
+    const float s = p.scale;
+    ui::TextStyle style;
+    style.pixelSize = labelFontSize * s;
+    style.font = ui::FontStyle::Bold;
+    ui::TextLayout l = p.fonts().layout(text, style.font, style.pixelSize, 0);
+    Vec2 pad{8 * s, 4 * s};
+    Vec2 size{l.width + 2 * pad.x, l.height() + 2 * pad.y};
+    const ui::Rect map = screenRect();
+    // Beside the icon, on the side with room inside the map.
+    float x = icon.point.x + icon.size * 0.6f;
+    if (x + size.x > map.right()) x = icon.point.x - icon.size * 0.6f - size.x;
+    float y = std::clamp(icon.point.y - size.y * 0.5f, map.y, std::max(map.y, map.bottom() - size.y));
+    ui::Rect box{x, y, size.x, size.y};
+    p.rect(box, ui::Color(0, 0, 0, 0.72f), 6 * s);
+    p.rect({box.x, box.y, 4 * s, box.h}, icon.item->color, 2 * s);
+    p.text({box.x + pad.x, box.y + pad.y, l.width + 1, l.height()}, text, style);
 }
 
 void MinimapView::draw(ui::Painter& p) const {
@@ -149,11 +260,16 @@ void MinimapView::draw(ui::Painter& p) const {
         }
     }
     p.ring(r, frameColor, cornerRadius * s, frameWidth * s);
+    if (MinimapItem* shown = labelled())
+        for (const Icon& icon : icons())
+            if (icon.item == shown) drawLabel(p, icon);
 }
 
 void MinimapView::inspect(nlohmann::json& out) const {
     out["mapRange"] = range;
     out["mapItems"] = items().size();
+    MinimapItem* shown = labelled();
+    out["mapLabel"] = shown ? nlohmann::json(shown->label) : nlohmann::json(nullptr);
 }
 
 }  // namespace ic

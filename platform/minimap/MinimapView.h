@@ -5,6 +5,11 @@
 //
 // It gathers the scene's MinimapItems itself (again every half second), so items may come and
 // go freely.
+//
+// With markerObjects it also keeps one child element per item it shows, named "Icon_" and the
+// item's object's name, and laid over its icon, so scripts and taps can find each car on the map. With
+// labelsOnTouch a tap on an icon shows the item's label beside it for a few seconds, and so
+// does the mouse resting on it.
 
 #include "platform/minimap/MinimapMath.h"
 #include "platform/ui/Widget.h"
@@ -28,6 +33,11 @@ public:
     ui::Color frameColor = ui::Color(1, 1, 1, 0.85f);
     float frameWidth = 4;        // reference units
     float cornerRadius = 18;     // reference units
+    bool markerObjects = false;
+    bool labelsOnTouch = false;
+    float labelSeconds = 3;      // a tapped label's time on the map
+    float labelFontSize = 18;    // reference units
+    float touchRadius = 22;      // reference units round an icon that a tap still picks it in
 
     void setFollow(GameObject* object);
     GameObject* follow() const;
@@ -49,20 +59,39 @@ public:
 
     // The top-down camera's object (nullptr while the map is hidden or has no terrain view).
     GameObject* cameraObject() const;
+    // The item whose label shows now, or nullptr.
+    MinimapItem* labelled() const;
+    // The marker object of an item's object, with markerObjects on (nullptr when it has none).
+    GameObject* markerOf(const GameObject& itemObject) const;
 
     void awake() override;
     void lateUpdate() override;
     void onDestroy() override;
     void inspect(nlohmann::json& out) const override;
 
+    bool interactive() const override { return labelsOnTouch; }
+
 protected:
     void draw(ui::Painter& p) const override;
     void shown() override;
     void hidden() override;
+    void pointerDown(const ui::PointerInfo& e) override;
+    void pointerMove(const ui::PointerInfo& e) override;
+    void pointerUp(const ui::PointerInfo& e, bool over) override;
 
 private:
     void gather();
     void placeCamera();
+    void placeMarkers();
+    void hover();
+    // The item with a label whose icon lies nearest the window point, within the touch radius.
+    MinimapItem* pick(Vec2 windowPoint) const;
+    void drawLabel(ui::Painter& p, const Icon& icon) const;
+    uint64_t tappedId_ = 0;     // the item object a finger picked
+    double tappedUntil_ = 0;    // unscaled time its label goes
+    bool held_ = false;
+    uint64_t hoveredId_ = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> markers_;  // item object id, marker object id
     uint64_t followId_ = 0;
     uint64_t cameraId_ = 0;
     std::vector<uint64_t> itemIds_;

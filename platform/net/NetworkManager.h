@@ -45,6 +45,10 @@ public:
     bool isLocal() const { return local_; }
     const std::vector<PlayerObject>& playerObjects() const { return players_; }
     GameObject* playerObject(int slot) const;
+    // The round trip to the peer in milliseconds as the layer measures it (a ping each second,
+    // smoothed, in unscaled game time, so it counts the frames both ends take to answer as
+    // well as the wire); 0 for the host's own client, below 0 until the first answer.
+    double roundTripMs() const { return local_ ? 0 : roundTripMs_; }
     End ended() const { return end_; }
     const std::string& endReason() const { return endReason_; }
 
@@ -67,6 +71,7 @@ private:
     uint64_t messagesReceived_ = 0;
     uint64_t bytesReceived_ = 0;
     std::string closing_;  // why the server is closing this connection; empty while it is welcome
+    double roundTripMs_ = -1;
     std::vector<PlayerObject> players_;
     // Objects of this peer (on a client: copies from the server) destroyed lately, with the
     // unscaled time until which a message for one is late rather than bad: the other side sent

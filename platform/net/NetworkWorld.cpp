@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ic {
 
@@ -31,6 +32,8 @@ const char* kindName(MsgKind k) {
         case MsgKind::AddPlayer: return "add-player";
         case MsgKind::Refused: return "refused";
         case MsgKind::Owner: return "owner";
+        case MsgKind::Ping: return "ping";
+        case MsgKind::Pong: return "pong";
     }
     return "unknown";
 }
@@ -303,6 +306,7 @@ void NetworkWorld::waiting(bool begins) {
 
 void NetworkWorld::frameEnd() {
     keepAlive_.stop();
+    sendPings();
     if (server_) {
         sendUpdates(false);
         for (auto& [peer, box] : serverOut_) flushOutbox(*server_, peer, box);
@@ -652,6 +656,12 @@ bool NetworkWorld::serverMessage(NetworkConnection& from, MsgKind kind, NetReade
         case MsgKind::Command: return onCommand(from, r);
         case MsgKind::Ready: return r.expectEnd() && onReady(from);
         case MsgKind::AddPlayer: return onAddPlayer(from, r);
+        case MsgKind::Ping: {
+            bool ok = false;
+            answerPing(&from, r, ok);
+            return ok;
+        }
+        case MsgKind::Pong: return onPong(from, r);
         case MsgKind::ClientRpc:
         case MsgKind::Scene:
         case MsgKind::Spawn:
@@ -672,6 +682,12 @@ bool NetworkWorld::clientMessage(MsgKind kind, NetReader& r) {
         case MsgKind::ClientRpc: return onClientRpc(r);
         case MsgKind::Refused: return onRefused(r);
         case MsgKind::Owner: return onOwner(r);
+        case MsgKind::Ping: {
+            bool ok = false;
+            answerPing(nullptr, r, ok);
+            return ok;
+        }
+        case MsgKind::Pong: return onPong(clientConn_, r);
         case MsgKind::Command:
             log().error("A command arrived where no server is active; ignored");
             return true;
@@ -887,6 +903,56 @@ bool NetworkWorld::onOwner(NetReader& r) {
         if (id->ownedHere_ && !wasOwned) b->onStartAuthority();
         if (id->localPlayer_ && !wasLocal) b->onStartLocalPlayer();
     }
+    return true;
+}
+
+// ---- round trips ------------------------------------------------------------------------
+
+namespace {
+// The sender's unscaled clock in whole milliseconds; the echo is compared with the same clock,
+// so only differences matter and the wrap after 49 days is harmless.
+uint32_t clockMs(const Engine& e) { return static_cast<uint32_t>(static_cast<uint64_t>(e.time().unscaledTime() * 1000.0)); }
+// Longer than any connection lives through without timing out: an echo older than this is not
+// of a ping this end sent.
+constexpr uint32_t kLongestRoundTripMs = 60000;
+// Each new sample moves the figure this far, so one slow frame does not make it jump.
+constexpr double kRoundTripSmoothing = 0.25;
+}  // namespace
+
+// On the reliable channel: ENet throttles a busy peer's unreliable packets away first, and a
+// round trip that never comes back measures nothing; a resent one counts the resend, as the
+// player's own commands wait for it too.
+void NetworkWorld::sendPings() {
+    double now = engine_.time().unscaledTime();
+    if (now < nextPingAt_) return;
+    nextPingAt_ = now + kPingInterval;
+    NetWriter w;
+    w.writeFixed32(clockMs(engine_));
+    if (server_)
+        for (auto& [cid, c] : conns_)
+            if (!c->local_ && c->closing_.empty()) queueTo(*c, 0, MsgKind::Ping, w, w.size());
+    if (client_ && connected_) queueToServer(0, MsgKind::Ping, w);
+}
+
+void NetworkWorld::answerPing(NetworkConnection* from, NetReader& r, bool& ok) {
+    uint32_t stamp = 0;
+    ok = r.readFixed32(stamp) && r.expectEnd();
+    if (!ok) return;
+    NetWriter w;
+    w.writeFixed32(stamp);
+    if (from)
+        queueTo(*from, 0, MsgKind::Pong, w, w.size());
+    else if (client_ && connected_)
+        queueToServer(0, MsgKind::Pong, w);
+}
+
+bool NetworkWorld::onPong(NetworkConnection& conn, NetReader& r) {
+    uint32_t stamp = 0;
+    if (!r.readFixed32(stamp) || !r.expectEnd()) return false;
+    uint32_t took = clockMs(engine_) - stamp;
+    if (took > kLongestRoundTripMs) return r.fail(fmt::format("echo of a clock this end never sent ({} ms ago)", took));
+    double sample = static_cast<double>(took);
+    conn.roundTripMs_ = conn.roundTripMs_ < 0 ? sample : conn.roundTripMs_ + (sample - conn.roundTripMs_) * kRoundTripSmoothing;
     return true;
 }
 
@@ -1207,6 +1273,9 @@ TransportStats NetworkWorld::clientStats() const { return client_ ? client_->sta
 
 nlohmann::json NetworkWorld::describe() const {
     using nlohmann::json;
+    auto roundTrip = [](const NetworkConnection& c) {
+        return c.roundTripMs() < 0 ? json(nullptr) : json(std::round(c.roundTripMs() * 10) / 10);
+    };
     json out;
     out["server"] = server_ != nullptr;
     out["client"] = clientActive_;
@@ -1225,9 +1294,12 @@ nlohmann::json NetworkWorld::describe() const {
         for (auto& p : c->players_) players.push_back(p.netId);
         conns.push_back({{"id", c->id_}, {"address", c->address_}, {"ready", c->ready_}, {"local", c->local_},
                          {"playerObjects", players}, {"messagesReceived", c->messagesReceived_},
-                         {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_}});
+                         {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_},
+                         {"rttMs", roundTrip(*c)}});
     }
     out["connections"] = conns;
+    // A client's own round trip to its server (0 on a host, null until measured or with no client).
+    out["rttMs"] = clientActive_ ? (local_ ? json(0) : roundTrip(clientConn_)) : json(nullptr);
     json objs = json::array();
     for (auto& [netId, id] : objects_) {
         if (id->gameObject().destroyed()) continue;

@@ -37,8 +37,12 @@ enum class MsgKind : uint8_t {
     AddPlayer = 8,  // client → server: a player object for a slot, with a message attached
     Refused = 9,    // server → client: why the connection is closed
     Owner = 10,     // server → client: ownership or player slot of an existing object changed
+    Ping = 11,      // either way: the sender's clock, to be echoed
+    Pong = 12,      // either way: the clock of a ping, echoed at once
 };
 
+// How often each end of a connection measures its round trip, in unscaled seconds.
+inline constexpr double kPingInterval = 1.0;
 // Why a server closes a connection, as its client tells its player apart: the reasons a
 // Refused message gives (any other text reads as a removal with that reason), and the code a
 // server that stops disconnects its peers with (it closes its transport at once, so no message
@@ -182,6 +186,10 @@ private:
     bool onClientRpc(NetReader& r);
     bool onRefused(NetReader& r);
     bool onOwner(NetReader& r);
+    // The round trip: a ping is answered at once; a pong's echoed clock gives one sample.
+    void sendPings();
+    void answerPing(NetworkConnection* from, NetReader& r, bool& ok);
+    bool onPong(NetworkConnection& conn, NetReader& r);
     void dropped(NetworkConnection* from, const std::string& what);
     // Objects destroyed a moment ago, for the messages still on their way to them.
     void rememberGone(NetworkConnection& c, uint32_t netId);
@@ -233,6 +241,7 @@ private:
     std::map<uint32_t, NetworkIdentity*> objects_;
     std::vector<GameObject*> startPositions_;
     Traffic traffic_;
+    double nextPingAt_ = 0;
 
     // While a scene loads, and through the frames right after it (the first starts and the first
     // draw of everything it made), the links are answered from a helper thread: a load slower

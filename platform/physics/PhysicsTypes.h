@@ -21,9 +21,14 @@ constexpr int kDefault = 0;
 // Objects on this layer are skipped by ray casts that use the default mask (sensor rays of
 // traffic cars, wheel rays), but still collide.
 constexpr int kIgnoreRaycast = 2;
+// Volumes that only lines of sight meet (a tree's crown, to a chase camera): colliders on this
+// layer collide with nothing, and ray casts with the default mask pass through them.
+constexpr int kSightOnly = 3;
 constexpr LayerMask kAll = 0xffffffffu;
 constexpr LayerMask bit(int layer) { return layer >= 0 && layer < kCount ? (1u << layer) : 0u; }
-constexpr LayerMask kDefaultRaycast = kAll & ~bit(kIgnoreRaycast);
+constexpr LayerMask kDefaultRaycast = kAll & ~bit(kIgnoreRaycast) & ~bit(kSightOnly);
+// What a camera's line of sight stops at: whatever the default mask sees, and the sight-only volumes.
+constexpr LayerMask kSight = kDefaultRaycast | bit(kSightOnly);
 }  // namespace layers
 
 // How Rigidbody::addForce interprets its vector.

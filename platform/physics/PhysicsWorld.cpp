@@ -51,6 +51,11 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
     return impl_->raycast(origin, direction, maxDistance, mask, triggers);
 }
 
+std::optional<RaycastHit> PhysicsWorld::raycastIgnoring(const Rigidbody* ignore, Vec3 origin, Vec3 direction,
+                                                        float maxDistance, LayerMask mask, TriggerHits triggers) {
+    return impl_->raycast(origin, direction, maxDistance, mask, triggers, ignore);
+}
+
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) { impl_->setLayerCollision(a, b, collide); }
 
 bool PhysicsWorld::layersCollide(int a, int b) const {

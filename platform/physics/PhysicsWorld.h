@@ -54,6 +54,11 @@ public:
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                       LayerMask mask = layers::kDefaultRaycast,
                                       TriggerHits triggers = TriggerHits::Ignore);
+    // As raycast, passing through one body and what rides below it: a car's own, for a camera
+    // or a probe that starts inside it.
+    std::optional<RaycastHit> raycastIgnoring(const Rigidbody* ignore, Vec3 origin, Vec3 direction, float maxDistance,
+                                              LayerMask mask = layers::kDefaultRaycast,
+                                              TriggerHits triggers = TriggerHits::Ignore);
 
     // Which layers collide with which (all of them by default). Set up before bodies are added.
     void setLayerCollision(int a, int b, bool collide);

@@ -4,6 +4,7 @@
 #include "platform/core/Fields.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/vehicle/CameraClearance.h"
 #include "platform/vehicle/CarCameraConfig.h"
 
 #include <nlohmann/json.hpp>
@@ -95,23 +96,7 @@ void CarCamera::place(GameObject& car, float dt, bool immediate) {
     if (auto* physics = engine().service<PhysicsWorld>()) {
         // Walls between the car and the camera pull it in; the car's own body does not count.
         auto* carBody = car.getComponent<Rigidbody>();
-        Vec3 ray = wanted - pivot;
-        float len = ray.length();
-        Vec3 dir = ray.normalized();
-        Vec3 from = pivot;
-        float travelled = 0;
-        for (int tries = 0; tries < 3 && len - travelled > 0.05f; ++tries) {
-            auto hit = physics->raycast(from, dir, len - travelled);
-            if (!hit) break;
-            if (carBody && hit->rigidbody == carBody) {
-                travelled += hit->distance + 0.05f;
-                from = pivot + dir * travelled;
-                continue;
-            }
-            float keep = std::max(0.8f, travelled + hit->distance - 0.3f);
-            wanted = pivot + dir * std::min(len, keep);
-            break;
-        }
+        wanted = clearLineOfSight(*physics, carBody, pivot, wanted);
         if (auto ground = physics->raycast(wanted + Vec3{0, 2, 0}, Vec3{0, -1, 0}, 4); ground && ground->rigidbody != carBody)
             wanted.y = std::max(wanted.y, ground->point.y + minHeightAboveGround);
     }

@@ -443,6 +443,18 @@ void buildHarbour(Engine& e, GameObject& root, const CityLayout& L) {
     kit::addMesh(wall, b.build(), false);
 }
 
+// Cars pass through the trees, but a chase camera must not end up inside one: the trunk and
+// the crown stand in the world on the layer only lines of sight meet.
+void addSightVolumes(GameObject& tree, int kind) {
+    for (const kit::TreePart& part : kit::treeParts(kind)) {
+        auto& capsule = tree.addComponent<CapsuleCollider>();
+        capsule.layer = layers::kSightOnly;
+        capsule.radius = part.radius;
+        capsule.height = std::max(part.top - part.bottom, 2 * part.radius);
+        capsule.center = {0, 0.5f * (part.bottom + part.top), 0};
+    }
+}
+
 // The walls round the land: concrete with a darker cap, solid where they are drawn.
 void buildEdgeWalls(Engine& e, GameObject& root, const CityLayout& L) {
     GameObject& group = e.createObject("edge_walls", &root);
@@ -494,7 +506,7 @@ GameObject& buildCity(Engine& e, const CityLayout& L) {
     GameObject& lights = e.createObject("street_lights", &root);
     for (const PlacedProp& p : L.streetLights) kit::spawnStreetLight(e, p.position, p.yaw, false, &lights);
     GameObject& trees = e.createObject("trees", &root);
-    for (const PlacedProp& p : L.trees) kit::spawnTree(e, p.kind, p.position, p.yaw, &trees);
+    for (const PlacedProp& p : L.trees) addSightVolumes(kit::spawnTree(e, p.kind, p.position, p.yaw, &trees), p.kind);
 
     for (const FallZone& z : L.fallZones) {
         GameObject& o = e.createObject(z.name, &root);

@@ -87,7 +87,9 @@ void buildTownScene(Engine& e) {
     cam.fieldOfView = 60;
     cam.farClip = 900;
 
-    buildClientUi(ui::addCanvas(e, "Client_UI"));
+    std::vector<std::pair<std::string, std::string>> captions;
+    for (const MultiplayerVehicle& v : multiplayerVehicles()) captions.emplace_back(v.playerTemplate, v.caption);
+    buildClientUi(ui::addCanvas(e, "Client_UI"), captions);
 }
 
 }  // namespace ic

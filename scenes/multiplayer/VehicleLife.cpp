@@ -1,11 +1,16 @@
 #include "scenes/multiplayer/VehicleLife.h"
 
 #include "game/CameraFollow.h"
+#include "multiplayer/Client_PlayerLink.h"
+#include "multiplayer/Client_Rigidbody_Sync.h"
+#include "multiplayer/Client_Transform_Sync.h"
 #include "multiplayer/Client_Vehicle_Local.h"
 #include "multiplayer/Client_Vehicle_Manager.h"
+#include "multiplayer/Client_Vehicle_Reset.h"
 #include "multiplayer/PlayerNamePlate.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/minimap/Minimap.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/FreeLookRotator.h"
 #include "vehicle/CarAudio_Unet.h"
@@ -29,6 +34,8 @@ void attachVehicleLife(GameObject& root, kit::CarModel model, const VehicleLifeS
     if (GameObject* lights = root.findChild("HeadLights")) manager.HeadLights.push_back(lights);
     if (GameObject* horn = root.findChild("HornAudio")) manager.VehicleHorn_AudioSource = horn->getComponent<AudioSource>();
     if (GameObject* boom = root.findChild("ExplosionAudio")) manager.VehicleExplosion_AudioSource = boom->getComponent<AudioSource>();
+    if (GameObject* siren = root.findChild("SirenAudio")) manager.Siren_AudioSource = siren->getComponent<AudioSource>();
+    if (GameObject* body = root.findChild("Model")) manager.LightBar = body->getComponent<kit::LightBarFlasher>();
     manager.ExplosionSoundEffect = "explosion";
 
     // The wreck: the body goes dark and burnt, the lamps and the brake lights go out.
@@ -58,6 +65,17 @@ void attachVehicleLife(GameObject& root, kit::CarModel model, const VehicleLifeS
     }
     local.setEnabled(false);  // the owner's copy switches it on
     manager.Client_Local = &local;
+
+    // The reset key is the town's reset in place, with its limits and its replication.
+    if (manager.Client_Controls) manager.Client_Controls->m_ResetOnKey = false;
+    auto& reset = root.addComponent<Client_Vehicle_Reset>();
+    reset.Client_Manager = &manager;
+    reset.Vehicle_Rigidbody = manager.Vehicle_Rigidbody;
+    reset.TransformSync = root.getComponent<Client_Transform_Sync>();
+    reset.RigidbodySync = root.getComponent<Client_Rigidbody_Sync>();
+    root.addComponent<Client_PlayerLink>();
+    // On the minimap: the HUD gives each player's icon its colour and name.
+    root.addComponent<MinimapItem>();
     engine.endBuild();
 }
 

@@ -235,6 +235,18 @@ void buildVehicle(GameObject& root, const VehicleTemplate& tuning) {
     hornSrc.spatialBlend = 1;
     hornSrc.minDistance = 6;
     hornSrc.maxDistance = 250;
+    // The siren, and a light bar on every car (the muscle car's on its roof, unmarked-style),
+    // dark until the siren is switched on.
+    GameObject& siren = engine.createObject("SirenAudio", &root);
+    auto& sirenSrc = siren.addComponent<AudioSource>();
+    setClip(sirenSrc, "siren");
+    sirenSrc.loop = true;
+    sirenSrc.spatialBlend = 1;
+    sirenSrc.minDistance = 8;
+    sirenSrc.maxDistance = 300;
+    if (!kit::isPolice(tuning.model)) kit::addRoofLightBar(model, tuning.model);
+    model.addComponent<kit::LightBarFlasher>().flashing = false;
+
     GameObject& boom = engine.createObject("ExplosionAudio", &root);
     auto& boomSrc = boom.addComponent<AudioSource>();
     setClip(boomSrc, "explosion");

@@ -10,7 +10,8 @@
 // effects and skid sound), the kit model under "Model" (visible wheels, headlights), brake
 // lights, tyre smoke, the drive model, the input reader (off), the engine audio, and the
 // objects that the player-vehicle components attach: "NamePlate", "DamageEffects" (three
-// effects, off), "HeadLights" (off), "HornAudio", "ExplosionAudio", "CameraAnchor" with
+// effects, off), "HeadLights" (off), "HornAudio", "SirenAudio", a light bar with its flasher
+// on the model (dark), "ExplosionAudio", "CameraAnchor" with
 // "CameraPoint" and "FirstPersonCameraPoint". The root carries the tag "Player".
 
 #include "platform/render/kit/Kit.h"

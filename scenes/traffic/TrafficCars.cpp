@@ -1,6 +1,7 @@
 #include "scenes/traffic/TrafficCars.h"
 
 #include "platform/core/Engine.h"
+#include "platform/minimap/Minimap.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Material.h"
@@ -101,6 +102,7 @@ void buildTrafficCar(GameObject& root, const TrafficCarKind& kind) {
     driver.FrontRightSensor = &sensor(root, "FrontRightSensor", {corner, sensorY, noseZ}, 0);
     // Their rays start a little inside the front of the car's collision box.
     driver.SensorReach = noseZ - (0.5f * rig.bodySize.z - kRayStartInside);
+    root.addComponent<MinimapItem>();  // the town's HUD styles it as traffic
     engine.endBuild();
     body.setCenterOfMass({0, rig.centerOfMassHeight, rig.wheelOffset});
 }

@@ -3,7 +3,9 @@ in the lobby and the town, at a small, a square, a desktop and a wide phone scre
 on a control reaches that control, and no banner lies on a control or a label. The lobby's card
 holds its controls and labels side by side, none on another (the chosen car's figures, the day
 and night buttons and CANCEL among them). The banners stay off in the lobby and while driving,
-and the top two come up with the town's pause panel."""
+and the top two come up with the town's pause panel. In the town the HUD (speed, health bar,
+minimap) and the player list, open, lie clear of every control and of each other, inside the
+screen."""
 
 import os
 import sys
@@ -18,6 +20,8 @@ BINARY = os.environ["IC_BINARY"]
 SIZES = ("800x480", "1024x768", "1280x720", "2400x1080")
 BANNERS = ("banner_top_left", "banner_top_right", "banner_bottom_left", "banner_bottom_right")
 CONTROLS = ("Button", "InputField", "TouchButton", "Pedal", "SteeringWheel")
+# The town's read-outs, which no control and no banner may cover.
+HUD = ("TownHud", "TownMinimap", "CameraStanceIntText", "TopCenterMessageText")
 # Not the screen's own furniture: the ads themselves, and the names that ride over other cars.
 NOT_FURNITURE = ("AdOverlay/", "NamePlates/")
 MENU_SECONDS = 3
@@ -42,7 +46,7 @@ class MultiplayerScreens(unittest.TestCase):
         g.step()  # lays the screen out as the player sees it
         up = [(n, g.obj(n)["screenRect"]) for n in BANNERS if g.obj(n)["active"]]
         self.assertEqual([n for n, _ in up], list(banners), where)
-        furniture = shown(g, CONTROLS + ("Label",))
+        furniture = shown(g, CONTROLS + ("Label", "Bar", "MinimapView"))
         self.assertGreater(len(furniture), 5, where)
         covered = [(n, p) for n, rb in up for p, rc in furniture if overlap(rb, rc)]
         self.assertEqual(covered, [], f"{where}: banners on the screen's controls")
@@ -77,6 +81,26 @@ class MultiplayerScreens(unittest.TestCase):
         others = labels[1:] + shown(g, CONTROLS)
         clashes = [(a, b) for a, ra in labels for b, rb in others if a != b and overlap(ra, rb)]
         self.assertEqual(clashes, [], where)
+
+    def check_hud_and_list(self, g, size, where):
+        """The HUD's parts clear of every control and of each other; the player list, opened by
+        its button, clear of all of them and of the top row, inside the screen; and closed again."""
+        width, height = (int(v) for v in size.split("x"))
+        hud = [(n, g.obj(n)["screenRect"]) for n in HUD]
+        controls = shown(g, CONTROLS)
+        clashes = [(a, b) for a, ra in hud for b, rb in hud + controls if a != b and overlap(ra, rb)]
+        self.assertEqual(clashes, [], where)
+        self.tap_reaches(g, "TogglePlayerList", where)
+        g.step(frames=20)
+        self.assertTrue(g.obj("PlayerListPanel")["activeSelf"], where)
+        x, y, w, h = rect = g.obj("PlayerListPanel")["screenRect"]
+        self.assertTrue(x >= 0 and y >= 0 and x + w <= width + 0.5 and y + h <= height + 0.5, f"{where}: {rect}")
+        covered = [n for n, r in hud + shown(g, CONTROLS) if overlap(rect, r)]
+        self.assertEqual(covered, [], f"{where}: the player list covers them")
+        self.assertTrue(g.obj("PlayerListPanel/Row%d/Name" % local_vehicle(g)["netId"])["text"], where)
+        self.tap_reaches(g, "TogglePlayerList", where)
+        g.step()
+        self.assertFalse(g.obj("PlayerListPanel")["activeSelf"], where)
 
     def tap_reaches(self, g, name, where):
         path = g.obj(name)["path"]
@@ -132,6 +156,7 @@ class MultiplayerScreens(unittest.TestCase):
                 self.assertEqual(g.state()["scene"], "town")
                 self.check_screen(g, f"{size} town", [])
                 self.check_top_row(g, f"{size} town")
+                self.check_hud_and_list(g, size, f"{size} town")
                 self.tap_every_control(g, f"{size} town", skip=("TogglePause",))
                 self.check_screen(g, f"{size} town after the taps", [])
 

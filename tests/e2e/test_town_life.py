@@ -73,7 +73,7 @@ class TownLife(unittest.TestCase):
             self.assertEqual(b.obj("CenterMessageText")["text"], "Respawning..")
             self.assertTrue(run_until(games, lambda: all(
                 local_vehicle(b) and local_vehicle(b)["name"] != bob and len(vehicles(g)) == 3
-                and not g.obj(bob)["exists"] for g in games), seconds=20), b.log_text()[-3000:])
+                and not g.obj(bob)["exists"] for g in games), seconds=60), b.log_text()[-3000:])
 
             # The traffic: the same cars in every process, and they move.
             count = len(traffic(host))

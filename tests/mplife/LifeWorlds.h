@@ -13,7 +13,7 @@
 namespace ic::test {
 
 struct LifeWorld : SessionWorld {
-    LifeWorld(const std::string& name, uint16_t port) : SessionWorld(name, port) {
+    LifeWorld(const std::string& name, uint16_t port, LinkConditions conditions = {}) : SessionWorld(name, port, conditions) {
         AudioConfig offline;
         offline.forceLoopback = true;
         engine.addService(std::make_unique<AudioService>(engine, offline));
@@ -27,6 +27,14 @@ struct LifeWorld : SessionWorld {
     Client_Vehicle_UI& clientUi() { return *object("Client_UI").getComponent<Client_Vehicle_UI>(); }
     void key(const char* name, bool down) { engine.service<Input>()->keyEvent(name, down); }
 };
+
+// A key pressed on one world and let go a frame later, every world stepping along.
+inline void pressKey(LifeWorld& w, const std::vector<SessionWorld*>& all, const char* key) {
+    w.key(key, true);
+    runFrames(all, 1);
+    w.key(key, false);
+    runFrames(all, 1);
+}
 
 // Hosts in `host` and joins every other world, each with a name and vehicle 0; true once every
 // world has every vehicle and its own.

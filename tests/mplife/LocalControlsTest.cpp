@@ -14,12 +14,7 @@ class LocalControls : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(startSession(host, {&c}, {"Hana", "Cy"})); }
     void frames(int n) { runFrames(all, n); }
-    void press(const char* key) {
-        c.key(key, true);
-        frames(1);
-        c.key(key, false);
-        frames(1);
-    }
+    void press(const char* key) { pressKey(c, all, key); }
     std::string stanceText() { return c.labelText("CameraStanceIntText"); }
     Vec3 camera() { return c.object("SceneCamera").transform().position(); }
 

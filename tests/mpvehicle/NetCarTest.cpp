@@ -11,6 +11,7 @@
 #include "scenes/multiplayer/CarTestScene.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace ic;
@@ -178,17 +179,21 @@ TEST_P(NetCar, TheHostsOwnCarSendsNoMessageButItsClientsSeeItsInputs) {
     client->localCar()->gameObject().getComponent<CarUserControl_Unet>()->setEnabled(false);
     step(20);
     TransportStats before = host->world().serverStats();
+    double from = host->engine.time().unscaledTime();
     host->axis("Horizontal", -1);
     host->axis("Vertical", 1);
     ASSERT_TRUE(stepUntil([&] { return onClient.AccelInput == 1; }, 60));
     step(80);
+    const double seconds = host->engine.time().unscaledTime() - from;
     EXPECT_FLOAT_EQ(onClient.m_SteerAngle, -onClient.m_MaximumSteerAngle);
     EXPECT_EQ(onClient.Revs, 0);
     EXPECT_GT(hostCar.CurrentSpeed(), 5);
     EXPECT_GT(host->world().serverStats().packetsSent, before.packetsSent);  // the relayed calls
-    // ENet's acknowledgements aside nothing comes back: the host's own commands ran in place.
+    // ENet's acknowledgements and the layer's round trips aside (the client's ping and its answer
+    // to the server's, each second) nothing comes back: the host's own commands ran in place.
     if (GetParam() == Backend::Loopback) {
-        EXPECT_EQ(host->world().serverStats().packetsReceived, before.packetsReceived);
+        const auto roundTrips = static_cast<uint64_t>(2 * (std::ceil(seconds / kPingInterval) + 1));
+        EXPECT_LE(host->world().serverStats().packetsReceived - before.packetsReceived, roundTrips);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "tests/net/NetFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace ic::nettest {
@@ -295,6 +297,45 @@ TEST_P(NetTest, UnreliableUpdatesSurviveSimulatedLossAndDelay) {
     // Commands are reliable: all ten arrive, a latency later.
     ASSERT_TRUE(stepUntil([&] { return c.localProbe()->syncCount.get() == 10; }));
     EXPECT_EQ(h.probe(c.localProbe()->netId())->commandsRun, 10);
+}
+
+// The layer's own round trip, measured at both ends each second: a frame or two of answering
+// on a plain link, the simulated latency on top of that on a slow one, and nothing to measure
+// for the host's own client.
+TEST_P(NetTest, RoundTripsAreMeasuredAtBothEndsOfEachConnection) {
+    Node& h = host();
+    Node& fast = join("fast");
+    Node& slow = add("slow", LinkConditions{.latency = 0.1, .seed = 5});
+    slow.manager().networkPort = port_;
+    ASSERT_TRUE(slow.manager().startClient());
+    ASSERT_TRUE(stepUntil([&] { return sees(slow, 3) && sees(fast, 3); }));
+    // The server numbers its remote connections as they come: the fast client first.
+    auto serverSide = [&](Node& n) {
+        NetworkConnection* c = h.manager().connection(&n == &fast ? 1 : 2);
+        return c ? c->roundTripMs() : -2.0;
+    };
+    // Nothing is known before the first answer, except the host's own client, which has no link.
+    EXPECT_EQ(h.manager().clientConnection()->roundTripMs(), 0);
+    ASSERT_TRUE(stepUntil([&] {
+        return serverSide(fast) >= 0 && serverSide(slow) >= 0 && fast.manager().clientConnection()->roundTripMs() >= 0 &&
+               slow.manager().clientConnection()->roundTripMs() >= 0;
+    }, 300));
+    step(60 * 4);  // a few samples each
+    const double frame = 1000.0 / 60;
+    for (double rtt : {serverSide(fast), fast.manager().clientConnection()->roundTripMs()}) {
+        EXPECT_GE(rtt, 0);
+        EXPECT_LE(rtt, 4 * frame);
+    }
+    // The slow client's packets wait 100 ms each way it sends: once in every round trip.
+    for (double rtt : {serverSide(slow), slow.manager().clientConnection()->roundTripMs()}) {
+        EXPECT_GE(rtt, 100);
+        EXPECT_LE(rtt, 100 + 4 * frame);
+    }
+    nlohmann::json d = h.world().describe();
+    for (const auto& c : d["connections"])
+        if (c["local"].get<bool>()) EXPECT_EQ(c["rttMs"], 0);
+        else EXPECT_TRUE(c["rttMs"].is_number()) << c.dump();
+    EXPECT_GE(slow.world().describe()["rttMs"].get<double>(), 100);
 }
 
 TEST_P(NetTest, AnObjectSpawnedEarlierCanBecomeAPlayersObject) {

@@ -2,8 +2,10 @@
 """Retakes the screenshots in docs/screenshots through the automation interface: every mode's
 HUD, a crash, the win panels, the photo finish, the pause screen with its banners, a locked
 level's tap, the city's edge and the fifteen car parks; the multiplayer lobby (as it opens, a
-name turned down, a night game's join under way with CANCEL) and the town by night, each at
-1280x720 and 2400x1080 whatever --size says. Run it by hand after changing the look:
+name turned down, a night game's join under way with CANCEL), the town by night, and the town
+with three players (its HUD and minimap, the player list, notices, the siren, name plates, a car
+reset from its roof, the chase camera at a wall), each at 1280x720 and 2400x1080 whatever --size
+says. Run it by hand after changing the look:
 
     tools/screenshots/take_screenshots.py build/release/interceptor [--out docs/screenshots] [--size 1280x720]
 """
@@ -16,7 +18,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from driver import Game, free_port  # noqa: E402
+from driver import Game, free_port, step_all  # noqa: E402
 
 INTRO_SECONDS = 6.2
 MULTIPLAYER_SIZES = ("1280x720", "2400x1080")
@@ -245,6 +247,9 @@ class Shooter:
                 g.ok("step", seconds=2, draw=False)  # the lamps on, the camera settled behind the car
                 self.shot(g, f"town_night_{size}")
 
+    def town(self):
+        town(self)
+
     # ---- the city's edge ----
     def edge(self):
         with self.game() as g:
@@ -259,20 +264,154 @@ class Shooter:
             self.shot(g, "game_city_edge_wall")
 
 
+# ---- the multiplayer town ----
+
+def run_for(games, seconds):
+    step_all(games, 2, draw=False, rounds=round(seconds * 30))
+
+
+def in_game_time(games, done, seconds=60):
+    """Steps the games together until `done()` holds, within `seconds` of game time, so that a
+    shot shows the same moment whatever the machine's speed."""
+    for _ in range(round(seconds * 30)):
+        if done():
+            return True
+        step_all(games, 2, draw=False)
+    return done()
+
+
+def local_car(g):
+    for o in g.ok("net")["objects"]:
+        if o["localPlayer"] and o["template"].startswith("MP_"):
+            return o["name"]
+    return None
+
+
+def enter_town(g, name, car, host):
+    g.step()
+    g.ok("click", name="multiplayer")
+    g.step(frames=2)
+    g.ok("type", name="PlayerNameInputField", text=name)
+    g.ok("click", name="SelectVehicle%d" % car)
+    if host:
+        g.ok("click", name="StartupHost")
+    else:
+        g.ok("type", name="IpAdressInputField", text="127.0.0.1")
+        g.ok("click", name="JoinGame")
+
+
+def place(g, car, position, yaw, roll=0, velocity=(0, 0, 0)):
+    g.ok("set", name=car, position=list(position), rotation=[0, yaw, roll], velocity=list(velocity),
+         angularVelocity=[0, 0, 0])
+
+
+class TownShooter:
+    """A host at the screen's size and two small clients, Ann and Bob, on the boulevard."""
+
+    def __init__(self, shooter, size):
+        self.shooter, self.size = shooter, size
+        self.port = str(free_port())
+        port = ["--port", self.port]
+        self.host = Game(shooter.binary, extra_args=["--size", size] + port)
+        self.a = Game(shooter.binary, extra_args=["--size", "640x360"] + port)
+        self.b = Game(shooter.binary, extra_args=["--size", "640x360"] + port)
+        self.games = [self.host, self.a, self.b]
+
+    def __enter__(self):
+        enter_town(self.host, "Hana", 0, True)
+        in_game_time([self.host], lambda: local_car(self.host) is not None)
+        enter_town(self.a, "Ann", 3, False)
+        enter_town(self.b, "Bob", 1, False)
+        in_game_time(self.games, lambda: all(local_car(g) for g in self.games) and len(
+            [o for o in self.host.ok("net")["objects"] if o["template"].startswith("MP_")]) == 3, seconds=120)
+        self.hana, self.ann, self.bob = (local_car(g) for g in self.games)
+        return self
+
+    def __exit__(self, *exc):
+        for g in self.games:
+            g.close()
+
+    def shot(self, name):
+        self.host.ok("step", frames=1)
+        self.shooter.shot(self.host, f"{name}_{self.size}")
+
+
+def town(shooter):
+    for size in MULTIPLAYER_SIZES:
+        with TownShooter(shooter, size) as t:
+            host, a, b = t.games
+            # Driving along the boulevard behind Ann and Bob, the traffic about: HUD, minimap, plates.
+            place(host, t.hana, (-95, 0.4, -1.5), 90)
+            place(a, t.ann, (-70, 0.4, -1.5), 90)
+            place(b, t.bob, (-64, 0.4, -1.2), 90)
+            run_for(t.games, 1.5)
+            t.shot("town_hud_and_plates")
+            # "Ann" on the minimap, tapped.
+            host.ok("click", name="TownMinimap/Icon_" + t.ann)
+            t.shot("town_minimap_name")
+            # The player list.
+            host.ok("click", name="TogglePlayerList")
+            run_for(t.games, 0.5)
+            t.shot("town_player_list")
+            host.ok("click", name="TogglePlayerList")
+            # Bob's siren and light bar, seen from close behind.
+            place(b, t.bob, (-84, 0.4, -1.5), 90)
+            b.ok("click", name="ToggleSiren")
+            run_for(t.games, 0.6)
+            t.shot("town_siren")
+            b.ok("click", name="ToggleSiren")
+            # Ann behind the building across the boulevard: her plate is hidden; Bob's shows.
+            place(host, t.hana, (-45, 0.4, 2), 180)
+            place(a, t.ann, (-45, 0.4, -40), 90)
+            place(b, t.bob, (-41, 0.4, -4.5), 90)
+            run_for(t.games, 1.5)
+            t.shot("town_plate_behind_building")
+            # Hana's car on its roof, and a moment after RESET.
+            place(host, t.hana, (0, 1.6, -4.5), 90, 180)
+            run_for(t.games, 1.5)
+            t.shot("town_car_on_its_roof")
+            host.ok("click", name="ResetCar")
+            run_for(t.games, 1.5)
+            t.shot("town_car_reset")
+            # Backed up to the wall round the land: the camera stays in front of it.
+            place(host, t.hana, (-596.3, 0.4, 0), 90)
+            run_for(t.games, 1.5)
+            t.shot("town_camera_at_the_wall")
+            # A crash into a building's front, critical: the health bar pulses red.
+            for _ in range(8):
+                state = host.obj(t.hana)["componentFields"]["Client_Vehicle_Manager"]["syncPlayerDmgState"]
+                if state <= 1:
+                    break
+                place(host, t.hana, (-45, 0.4, -6), 180, velocity=(0, 0, -20))
+                run_for(t.games, 1.2)
+            place(host, t.hana, (-45, 0.4, 4), 90)
+            run_for(t.games, 0.3)
+            t.shot("town_critical")
+            # Lee joins: the notice on every screen.
+            late = Game(shooter.binary, extra_args=["--size", "640x360", "--port", t.port])
+            try:
+                enter_town(late, "Lee", 2, False)
+                in_game_time(t.games + [late], lambda: local_car(late) is not None, seconds=120)
+                run_for(t.games + [late], 0.5)
+                t.shot("town_notice_joined")
+            finally:
+                late.close()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("binary")
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "docs", "screenshots"))
     ap.add_argument("--size", default="1280x720")
     ap.add_argument("--only", action="append",
-                    help="menu, menu_purchase, sizes, pursuit, crash, checkpoint, parking, edge, lobby, town_night")
+                    help="menu, menu_purchase, sizes, pursuit, crash, checkpoint, parking, edge, lobby, town_night, town")
     args = ap.parse_args()
     os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     os.makedirs(args.out, exist_ok=True)
     s = Shooter(args.binary, args.out, args.size)
     for part in args.only or ["menu", "menu_purchase", "sizes", "pursuit", "crash", "checkpoint", "parking", "edge",
-                              "lobby", "town_night"]:
+                              "lobby", "town_night", "town"]:
         getattr(s, part)()
 
 

@@ -27,13 +27,16 @@ struct OverlapFilter : btOverlapFilterCallback {
     const WorldImpl& world;
 };
 
-// Rays for queries: the layer mask decides, triggers only when asked.
+// Rays for queries: the layer mask decides, triggers only when asked, and one body may be
+// passed through (with whatever rides below it).
 struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
-    QueryRay(const btVector3& from, const btVector3& to, LayerMask mask, TriggerHits triggers)
-        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers) {}
+    QueryRay(const btVector3& from, const btVector3& to, LayerMask mask, TriggerHits triggers, const Rigidbody* ignore)
+        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), ignore_(ignore) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!t || !(mask_ & layers::bit(t->layer))) return false;
+        if (ignore_ && ((t->body && t->body->component == ignore_) || (t->ownerBody && t->ownerBody->component == ignore_)))
+            return false;
         return triggers_ == TriggerHits::Collide || t->kind != TagKind::Trigger;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -43,6 +46,7 @@ struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
     int child = -1;
     LayerMask mask_;
     TriggerHits triggers_;
+    const Rigidbody* ignore_;
 };
 
 }  // namespace
@@ -64,6 +68,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings&
     world_->setForceUpdateAllAabbs(false);
     world_->setInternalTickCallback(&WorldImpl::tickCallback, this);
     std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0xffffffffu);
+    for (int other = 0; other < layers::kCount; ++other) setLayerCollision(layers::kSightOnly, other, false);
 }
 
 WorldImpl::~WorldImpl() {
@@ -363,7 +368,7 @@ ColliderRecord* WorldImpl::colliderAt(const btCollisionObject* o, int childIndex
 }
 
 std::optional<RaycastHit> WorldImpl::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                             TriggerHits triggers) {
+                                             TriggerHits triggers, const Rigidbody* ignore) {
     if (!finite(origin) || !finite(direction) || std::isnan(maxDistance)) {
         engine_.log().error("Physics: ray cast with a non-finite origin, direction or length ignored");
         return std::nullopt;
@@ -373,7 +378,7 @@ std::optional<RaycastHit> WorldImpl::raycast(Vec3 origin, Vec3 direction, float 
     sync();
     const float length = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin), to = toBt(origin + d * length);
-    QueryRay ray(from, to, mask, triggers);
+    QueryRay ray(from, to, mask, triggers, ignore);
     world_->rayTest(from, to, ray);
     if (!ray.hasHit()) return std::nullopt;
     RaycastHit hit;

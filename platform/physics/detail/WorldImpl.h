@@ -136,7 +136,7 @@ public:
     Quat objectRotation(const BodyRecord& b) const;
 
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                      TriggerHits triggers);
+                                      TriggerHits triggers, const Rigidbody* ignore = nullptr);
 
     // ---- filters -----------------------------------------------------------------------
     bool layersCollide(int a, int b) const { return (layerMatrix_[a & 31] >> (b & 31)) & 1u; }

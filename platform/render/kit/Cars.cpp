@@ -442,6 +442,16 @@ GameObject& spawnTrafficCar(Engine& engine, int variant, GameObject* parent) {
     return spawnCar(engine, models[v], paint, parent);
 }
 
+void addRoofLightBar(GameObject& car, CarModel model) {
+    if (car.findChild("lightbar")) return;
+    Engine& engine = car.engine();
+    engine.beginBuild();
+    addLightBar(engine, car, shapeOf(model));
+    if (auto* bar = car.findChild("lightbar"))
+        for (MeshRenderer* r : bar->getComponentsInChildren<MeshRenderer>(true)) r->groundShadow = true;
+    engine.endBuild();
+}
+
 void setLightBar(GameObject& car, bool red, bool blue) {
     const char* names[2] = {"lightbar_red", "lightbar_blue"};
     const Color colours[2] = {palette::lightRed, palette::lightBlue};

@@ -12,6 +12,7 @@
 #include "platform/render/Render.h"
 #include "platform/render/kit/Palette.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,6 +91,8 @@ GameObject& spawnCriminalCar(Engine& engine, int variant, GameObject* parent = n
 // Everyday cars in soft paints (variants wrap around).
 GameObject& spawnTrafficCar(Engine& engine, int variant, GameObject* parent = nullptr);
 
+// Gives a car that has none the police cars' light bar on its roof (an unmarked car's).
+void addRoofLightBar(GameObject& car, CarModel model);
 // Switches the light bar's halves on or off (their glow and their lights). No-op without a bar.
 void setLightBar(GameObject& car, bool red, bool blue);
 void setHeadlights(GameObject& car, bool on);
@@ -176,6 +179,13 @@ std::shared_ptr<Mesh> terrainMesh(float size, int cells, float height, uint32_t 
 std::shared_ptr<Mesh> sidewalkMesh(Vec2 size, float grassInset = -1);
 
 GameObject& spawnTree(Engine& engine, int kind, Vec3 position, float yawDeg = 0, GameObject* parent = nullptr);
+// The room a tree of this kind takes up, for what must see it (a camera's line of sight): the
+// trunk and then the crown, each an upright capsule, in metres above the tree's foot.
+struct TreePart {
+    float radius;
+    float bottom, top;
+};
+std::array<TreePart, 2> treeParts(int kind);
 // A street lamp; `lit` adds its light (for night scenes).
 GameObject& spawnStreetLight(Engine& engine, Vec3 position, float yawDeg = 0, bool lit = false,
                              GameObject* parent = nullptr);

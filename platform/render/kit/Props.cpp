@@ -243,6 +243,15 @@ std::shared_ptr<Mesh> sidewalkMesh(Vec2 size, float grassInset) {
     return b.build();
 }
 
+// Round the trunks and crowns that treeMesh draws, a little generous.
+std::array<TreePart, 2> treeParts(int kind) {
+    switch (((kind % 3) + 3) % 3) {
+        case 0: return {{{0.25f, 0, 2.6f}, {1.75f, 1.85f, 5.0f}}};
+        case 1: return {{{0.22f, 0, 3.4f}, {1.35f, 2.4f, 7.0f}}};
+        default: return {{{0.22f, 0, 1.2f}, {1.6f, 1.0f, 5.5f}}};
+    }
+}
+
 // ---- spawning -------------------------------------------------------------------------
 
 GameObject& spawnTree(Engine& engine, int kind, Vec3 position, float yawDeg, GameObject* parent) {

@@ -1,0 +1,45 @@
+#pragma once
+// The player list (Tab, the PLAYERS button): every player in the town, each on a row of its own
+// under the panel ("Row<netId>") with the player's colour, name, car, the car's damage state
+// and the round trip to the server in milliseconds; the host's player marked, one's own row
+// lit. It follows the cars while it is open, so players who come and go appear and vanish.
+
+#include "platform/core/Component.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ic {
+
+class Client_Vehicle_Manager;
+
+class Client_PlayerList : public Component {
+    IC_COMPONENT(Client_PlayerList)
+public:
+    GameObject* PlayerListPanel = nullptr;
+    // The captions of the cars by template name, as the lobby shows them.
+    std::vector<std::pair<std::string, std::string>> CarCaptions;
+    float HeaderHeight = 44;   // reference units
+    float RowHeight = 34;      // as long as the rows fit MaxHeight
+    float MaxHeight = 400;     // the panel never grows past this; rows get thinner instead
+    float RefreshEvery = 0.25f;  // s
+
+    void Toggle();
+    bool shown() const;
+    void update() override;
+    const Operations* operations() const override;
+    const Fields* fields() const override;
+
+    static const char* stateName(int damageState);
+    // Each row as the panel shows it: name, car, state, ping, host.
+    std::vector<std::vector<std::string>> rows() const;
+
+private:
+    void refresh();
+    GameObject& rowFor(const Client_Vehicle_Manager& car);
+    std::string captionOf(const std::string& templateName) const;
+    float refreshIn_ = 0;
+};
+
+}  // namespace ic
