@@ -35,6 +35,7 @@ struct Course {
 // index 0 is level 1
 inline const std::array<Course, kCheckpointLevels>& courses() {
     static const std::array<Course, kCheckpointLevels> all{{
+        // clang-format off
         // 1: market street north, the boulevard west, up the main avenue.
         {{72, -200}, {{{72, 0}, 1}, {{-168, 0}, 2}, {{-168, 180}, 1}}},
         // 2: second street east, up the main avenue, the boulevard east, market street north.
@@ -55,6 +56,7 @@ inline const std::array<Course, kCheckpointLevels>& courses() {
         {{100, -480}, {{{468, -480}, 2}, {{468, 0}, 2}, {{72, 0}, 2}, {{72, 240}, 1}, {{-168, 240}, 1}, {{-168, 480}, 1}, {{-400, 480}, 2}}},
         // 10: every kind of road, eight turns.
         {{72, -400}, {{{72, -240}, 1}, {{-168, -240}, 1}, {{-168, 0}, 1}, {{-480, 0}, 2}, {{-480, 240}, 1}, {{-168, 240}, 2}, {{-168, 480}, 1}, {{72, 480}, 1}, {{72, 330}, 2}}},
+        // clang-format on
     }};
     return all;
 }

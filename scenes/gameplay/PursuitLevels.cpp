@@ -38,6 +38,7 @@ struct PursuitLevel {
 const std::vector<PursuitLevel>& pursuitLevels() {
     using M = kit::CarModel;
     static const std::vector<PursuitLevel> levels = {
+        // clang-format off
         {"harbour_loop", 30, {{M::Muscle, "harbour_loop", 330, 0, 95}}},
         {"downtown_loop", 20, {{M::Sedan, "downtown_loop", 160, 0, 82}, {M::Pickup, "downtown_loop", 480, 3, 76}}},
         {"grand_loop", 40,
@@ -46,6 +47,7 @@ const std::vector<PursuitLevel>& pursuitLevels() {
          {{M::Van, "harbour_loop", 130, 3, 72}, {M::Van, "harbour_loop", 330, 0, 78}, {M::Van, "harbour_loop", 560, 3, 74},
           {M::Pickup, "harbour_loop", 800, 0, 80}}},
         {"west_loop", 25, {{M::Muscle, "west_loop", 95, 0, 84}, {M::Sedan, "west_loop", 150, 3, 72}}},
+        // clang-format on
     };
     return levels;
 }

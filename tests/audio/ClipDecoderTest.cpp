@@ -95,6 +95,7 @@ WavBuilder with(std::function<void(WavBuilder&)> f) {
 
 TEST(WavDecoding, LayoutsThatWritersProduceAllDecode) {
     const std::vector<GoodWav> cases = {
+        // clang-format off
         {"16-bit mono", with([](auto& b) { b.payload = bytes({0x01, 0x00, 0xff, 0x7f, 0x00, 0x80}); }), {1, 32767, -32768}},
         {"8-bit unsigned", with([](auto& b) { b.bits = 8, b.payload = bytes({128, 255, 0}); }), {0, 127 << 8, -32768}},
         {"24-bit keeps the top bits", with([](auto& b) { b.bits = 24, b.payload = bytes({0x11, 0x34, 0x12, 0x00, 0x00, 0x80}); }),
@@ -115,6 +116,7 @@ TEST(WavDecoding, LayoutsThatWritersProduceAllDecode) {
         {"sizes never filled in", with([](auto& b) { b.streamingSize = true, b.payload = bytes({5, 0, 6, 0}); }), {5, 6}},
         {"data chunk before fmt", with([](auto& b) { b.dataBeforeFmt = true, b.payload = bytes({9, 0}); }), {9}},
         {"torn last frame dropped", with([](auto& b) { b.channels = 2, b.payload = bytes({1, 0, 2, 0, 3, 0}); }), {1, 2}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         DecodeResult r = decodeWav(c.wav.build());
@@ -136,6 +138,7 @@ TEST(WavDecoding, DamagedOrForeignFilesFailWithAReason) {
     plain.payload = bytes({1, 0, 2, 0});
     auto good = plain.build();
     const std::vector<Bad> cases = {
+        // clang-format off
         {"empty", {}, "not a RIFF/WAVE file"},
         {"a PNG", bytes({0x89, 'P', 'N', 'G', 0, 0, 0, 0, 0, 0, 0, 0}), "not a RIFF/WAVE file"},
         {"header only", cut(good, 12), "no fmt chunk"},
@@ -147,6 +150,7 @@ TEST(WavDecoding, DamagedOrForeignFilesFailWithAReason) {
         {"compressed (ADPCM)", with([](auto& b) { b.format = 2, b.bits = 4, b.payload = bytes({0, 0}); }).build(),
          "unsupported sample format"},
         {"absurd rate", with([](auto& b) { b.rate = 10, b.payload = bytes({0, 0}); }).build(), "implausible sample rate"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         DecodeResult r = decodeWav(c.file);

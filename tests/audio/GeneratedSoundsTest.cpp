@@ -48,6 +48,7 @@ struct ClipCase {
     bool steady = false;  // a loop with no rhythm: its level must not change at the seam
 };
 const ClipCase kClips[] = {
+    // clang-format off
     {"engine_low_on", true, 1, 3, true},     {"engine_low_off", true, 1, 3, true},  {"engine_high_on", true, 0.5, 3, true},
     {"engine_high_off", true, 0.5, 3, true}, {"skid", true, 1, 4, true},            {"horn", false, 0.3, 1.5},
     {"siren", true, 3, 8, true},             {"siren_yelp", true, 1, 4, true},      {"explosion", false, 1.5, 5},
@@ -56,6 +57,7 @@ const ClipCase kClips[] = {
     {"typing", true, 1, 5},            {"radio_1", false, 1, 8},        {"radio_2", false, 1, 8},
     {"radio_3", false, 1, 8},          {"radio_4", false, 1, 8},        {"radio_chatter", false, 5, 30},
     {"music", true, 20, 40},
+    // clang-format on
 };
 
 using GeneratedSounds = LoopbackTest;

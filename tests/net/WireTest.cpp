@@ -70,6 +70,7 @@ TEST(NetWire, ReaderRefusesMalformedValues) {
         std::function<bool(NetReader&)> read;
         const char* reason;
     } cases[] = {
+        // clang-format off
         {"empty packed", {}, [](NetReader& r) { uint32_t v; return r.read(v); }, "truncated"},
         {"cut packed", {0x80}, [](NetReader& r) { uint32_t v; return r.read(v); }, "truncated"},
         {"overlong packed", {0x80, 0x00}, [](NetReader& r) { uint32_t v; return r.read(v); }, "shortest"},
@@ -85,6 +86,7 @@ TEST(NetWire, ReaderRefusesMalformedValues) {
         {"surrogate", {0x03, 0xED, 0xA0, 0x80}, [](NetReader& r) { std::string v; return r.read(v); }, "UTF-8"},
         {"array over the cap", {0x81, 0x40}, [](NetReader& r) { std::vector<int32_t> v; return r.read(v); }, "over the limit"},
         {"cut vector", {0, 0, 0x80, 0x3F, 0, 0}, [](NetReader& r) { Vec3 v; return r.read(v); }, "truncated"},
+        // clang-format on
     };
     for (auto& c : cases) {
         NetReader r(c.bytes);

@@ -77,6 +77,7 @@ TEST(MeshBuilding, EveryPrimitiveFacesOutward) {
         std::function<void(MeshBuilder&)> build;
         Vec3 inside;
     } cases[] = {
+        // clang-format off
         {"box", [](MeshBuilder& b) { b.box({1, 2, 3}, {2, 1, 4}); }, {1, 2, 3}},
         {"ball", [](MeshBuilder& b) { b.ball({0, 5, 0}, {2, 1, 2}, true); }, {0, 5, 0}},
         {"cylinder", [](MeshBuilder& b) { b.cylinder({0, 0, 0}, Vec3::right(), 0.4f, 0.3f, 10); }, {0, 0, 0}},
@@ -90,6 +91,7 @@ TEST(MeshBuilding, EveryPrimitiveFacesOutward) {
              b.box({}, {1, 1, 1});
          },
          {5, 0, 0}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         MeshBuilder b(c.name);

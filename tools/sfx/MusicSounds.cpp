@@ -28,6 +28,7 @@ struct Note {
     int midi;
 };
 const Note kTune[] = {
+    // clang-format off
     // bars 5–8
     {4, 0, 0.5, 67}, {4, 0.5, 0.5, 72}, {4, 1, 1, 76}, {4, 2, 0.5, 74}, {4, 2.5, 1.5, 72},
     {5, 0, 1, 71}, {5, 1, 1, 74}, {5, 2, 2, 67},
@@ -42,6 +43,7 @@ const Note kTune[] = {
     {13, 0, 1.5, 74}, {13, 1.5, 0.5, 72}, {13, 2, 1, 71}, {13, 3, 1, 67},
     {14, 0, 1, 72}, {14, 1, 1, 76}, {14, 2, 2, 79},
     {15, 0, 1, 77}, {15, 1, 1, 76}, {15, 2, 2, 74},
+    // clang-format on
 };
 
 long at(int bar, double beat) { return static_cast<long>(std::llround((bar * kBar + beat * kBeat) * kRate)); }

@@ -36,6 +36,7 @@ struct CarShape {
 
 CarShape shapeOf(CarModel m) {
     // length width height | wheel radius width | wheel base track offset
+    // clang-format off
     switch (m) {
         case CarModel::PoliceSedan:
             return {{4.8f, 1.9f, 1.62f, 0.35f, 0.26f, 2.8f, 1.62f, 0.0f}, 0.32f, 0.92f, 1.45f, 0.10f, 0.06f, -1.35f,
@@ -68,6 +69,7 @@ CarShape shapeOf(CarModel m) {
             return {{4.6f, 1.85f, 1.62f, 0.33f, 0.24f, 2.7f, 1.58f, 0.0f}, 0.3f, 0.9f, 1.45f, 0.1f, 0.06f, -1.3f, 0.8f,
                     -0.85f, 0.2f, 0.18f, {.roofSign = true}};
     }
+    // clang-format on
     return shapeOf(CarModel::Sedan);
 }
 
