@@ -227,7 +227,9 @@ void AdsManager::HandleRewardBasedVideoFailedToLoad(const std::string& message) 
     engine().log().info("HandleRewardBasedVideoFailedToLoad event received with message: {}", message);
 }
 void AdsManager::HandleRewardBasedVideoOpened() { engine().log().info("HandleRewardBasedVideoOpened event received"); }
-void AdsManager::HandleRewardBasedVideoStarted() { engine().log().info("HandleRewardBasedVideoStarted event received"); }
+void AdsManager::HandleRewardBasedVideoStarted() {
+    engine().log().info("HandleRewardBasedVideoStarted event received");
+}
 void AdsManager::HandleRewardBasedVideoRewarded(const ads::Reward& reward) {
     std::ostringstream amount;  // the default decimal form of a double: 10, 2.5
     amount << reward.amount;
@@ -269,7 +271,9 @@ const Operations* AdsManager::operations() const {
 }
 
 void AdsManager::inspect(nlohmann::json& out) const {
-    out["adsManager"] = {{"isInitialized", isInitialized}, {"placementId", placementId}, {"AdmobAppID", AdmobAppID},
+    out["adsManager"] = {{"isInitialized", isInitialized},
+                         {"placementId", placementId},
+                         {"AdmobAppID", AdmobAppID},
                          {"DrovikID", DrovikID}};
 }
 

@@ -62,7 +62,8 @@ public:
         if (span <= 0 || frameCosts_.empty()) return;
         std::sort(frameCosts_.begin(), frameCosts_.end());
         auto quantile = [&](double q) {
-            return frameCosts_[std::min(frameCosts_.size() - 1, static_cast<size_t>(q * static_cast<double>(frameCosts_.size())))];
+            return frameCosts_[std::min(frameCosts_.size() - 1,
+                                        static_cast<size_t>(q * static_cast<double>(frameCosts_.size())))];
         };
         size_t clients = world_.connections().size();
         const CarCensus seen = takeCarCensus(world_.engine());
@@ -71,8 +72,10 @@ public:
         std::string perConnection;
         for (NetworkConnection* c : world_.connections()) {
             auto before = queued_.find(c->connectionId());
-            perConnection += fmt::format("{}{}:{:.0f}", perConnection.empty() ? "" : ",", c->connectionId(),
-                                         static_cast<double>(c->bytesQueued() - (before == queued_.end() ? 0 : before->second)) / span);
+            perConnection +=
+                fmt::format("{}{}:{:.0f}", perConnection.empty() ? "" : ",", c->connectionId(),
+                            static_cast<double>(c->bytesQueued() - (before == queued_.end() ? 0 : before->second)) /
+                                span);
         }
         TransportStats wire = world_.serverStats();
         const NetworkWorld::Traffic& t = world_.serverTraffic();
@@ -83,8 +86,8 @@ public:
                  "frame_ms_p99={:.3f} frame_ms_max={:.3f} sent_B_per_client_s={:.0f} received_B_per_client_s={:.0f} "
                  "layer_B_per_client_s={:.0f} floor_B_per_client_s={:.0f} compressed_B_per_client_s={:.0f} "
                  "codec_ms_per_frame={:.3f} cars={} cars_impossible={} connection_layer_B_s={}",
-                 clients, world_.objects().size(), sceneObjects, residentKiB(), frameCosts_.size(), 1000 * quantile(0.5),
-                 1000 * quantile(0.99), 1000 * frameCosts_.back(),
+                 clients, world_.objects().size(), sceneObjects, residentKiB(), frameCosts_.size(),
+                 1000 * quantile(0.5), 1000 * quantile(0.99), 1000 * frameCosts_.back(),
                  static_cast<double>(wire.bytesSent - wire_.bytesSent) * perClient,
                  static_cast<double>(wire.bytesReceived - wire_.bytesReceived) * perClient,
                  static_cast<double>(t.layerBytes - traffic_.layerBytes) * perClient,
@@ -123,7 +126,8 @@ std::filesystem::path Application::defaultDataDir() {
 const char* Application::buildVersion() { return IC_GAME_VERSION; }
 
 Application::Application(CommandLine commandLine) : cl_(std::move(commandLine)) {
-    engine_ = std::make_unique<Engine>(EngineConfig{.logName = "game", .logToStderr = true, .seed = cl_.seed, .presented = !cl_.server});
+    engine_ = std::make_unique<Engine>(
+        EngineConfig{.logName = "game", .logToStderr = true, .seed = cl_.seed, .presented = !cl_.server});
     std::filesystem::path dataDir = cl_.dataDir.empty() ? defaultDataDir() : std::filesystem::path(cl_.dataDir);
     prefs_ = std::make_unique<PrefStore>(dataDir, engine_->log(),
                                          std::vector<std::string>(std::begin(keys::all), std::end(keys::all)));
@@ -148,7 +152,9 @@ void Application::installServices() {
     e.addService(std::make_unique<Input>(e, InputConfig{.systemActions = !cl_.headless}));
     // A dedicated server shows nothing to anyone: no window, no GL context.
     if (!cl_.server)
-        e.addService(std::make_unique<Window>(e, WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
+        e.addService(
+            std::make_unique<Window>(e,
+                                     WindowConfig{.headless = cl_.headless, .width = cl_.width, .height = cl_.height}));
     e.addService(std::make_unique<PhysicsWorld>(e));
     NetworkSettings net;
     net.gamePortOverride = cl_.port;
@@ -169,7 +175,8 @@ void Application::installServices() {
     // Clips ship beside the binary; a build tree has them there too.
     std::error_code ec;
     auto exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    if (!ec && std::filesystem::is_directory(exeDir / "assets" / "sounds")) audio.soundDir = (exeDir / "assets" / "sounds").string();
+    if (!ec && std::filesystem::is_directory(exeDir / "assets" / "sounds"))
+        audio.soundDir = (exeDir / "assets" / "sounds").string();
     e.addService(std::make_unique<AudioService>(e, audio));
     RendererConfig render;
     // A player's window holds its frame rate; headless runs draw the same pixels every time.

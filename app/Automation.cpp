@@ -47,9 +47,9 @@ float number(const json& j, const char* what, double limit = std::numeric_limits
 
 // Bounds of a staged body: far beyond anything the game does, well inside what the physics and
 // the wheels can integrate without losing every digit.
-constexpr double kMaxCoordinate = 1e6;        // m
-constexpr double kMaxSpeed = 1e3;             // m/s
-constexpr double kMaxAngularSpeed = 1e3;      // rad/s
+constexpr double kMaxCoordinate = 1e6;    // m
+constexpr double kMaxSpeed = 1e3;         // m/s
+constexpr double kMaxAngularSpeed = 1e3;  // rad/s
 
 // Vectors come as [x, y, z] or {"x":..,"y":..,"z":..}.
 Vec3 vec3From(const json& j, const char* what, double limit = std::numeric_limits<float>::max()) {
@@ -80,12 +80,13 @@ const std::string& stringField(const json& r, const char* field) {
 
 bool boolField(const json& r, const char* field) {
     auto it = r.find(field);
-    if (it == r.end() || !it->is_boolean()) throw AutomationError(std::string("'") + field + "' (true or false) is required");
+    if (it == r.end() || !it->is_boolean())
+        throw AutomationError(std::string("'") + field + "' (true or false) is required");
     return it->get<bool>();
 }
 
 json sessionJson() {
-    return {{"forsound", Session::forsound}, {"forcars", Session::forcars},     {"formode", Session::formode},
+    return {{"forsound", Session::forsound},   {"forcars", Session::forcars},     {"formode", Session::formode},
             {"p_levelno", Session::p_levelno}, {"c_levelno", Session::c_levelno}, {"pr_levelno", Session::pr_levelno}};
 }
 
@@ -215,7 +216,9 @@ json Automation::step(const json& r) {
     for (long i = 0; i < frames && !engine_.quitRequested(); ++i)
         engine_.frame(frameTime_, drawEvery || (drawLast && i == frames - 1));
     if (engine_.quitRequested()) quit_ = true;
-    return {{"frame", engine_.time().frameCount()}, {"time", engine_.time().time()}, {"scene", engine_.activeScene().name()}};
+    return {{"frame", engine_.time().frameCount()},
+            {"time", engine_.time().time()},
+            {"scene", engine_.activeScene().name()}};
 }
 
 void Automation::addBuiltins() {
@@ -223,8 +226,8 @@ void Automation::addBuiltins() {
 
     addCommand("net", [this](const json&) {
         if (auto* net = engine_.service<NetworkService>()) return net->describe();
-        return json{{"server", false},       {"client", false},          {"host", false},
-                    {"connected", false},    {"port", nullptr},          {"connections", json::array()},
+        return json{{"server", false},         {"client", false}, {"host", false},
+                    {"connected", false},      {"port", nullptr}, {"connections", json::array()},
                     {"objects", json::array()}};
     });
 
@@ -233,11 +236,13 @@ void Automation::addBuiltins() {
         auto* net = engine_.service<NetworkService>();
         if (!net || !net->world().serverActive()) throw AutomationError("no server runs here");
         auto id = r.find("connection");
-        if (id == r.end() || !id->is_number_integer()) throw AutomationError("'connection' (a connection id) is required");
+        if (id == r.end() || !id->is_number_integer())
+            throw AutomationError("'connection' (a connection id) is required");
         NetworkConnection* conn = net->world().connection(id->get<int>());
         if (!conn) throw AutomationError("no connection " + id->dump());
         if (!net->world().removeConnection(*conn, stringField(r, "reason")))
-            throw AutomationError("connection " + id->dump() + " cannot be removed (the host's own client, or closing already)");
+            throw AutomationError("connection " + id->dump() +
+                                  " cannot be removed (the host's own client, or closing already)");
         return json::object();
     });
 
@@ -251,7 +256,9 @@ void Automation::addBuiltins() {
             for (auto& c : o.components())
                 if (c->liveRoutines()) routinesByClass[std::string(c->typeName())] += c->liveRoutines();
         });
-        json out{{"objects", objects}, {"components", components}, {"routines", engine_.routineCount()},
+        json out{{"objects", objects},
+                 {"components", components},
+                 {"routines", engine_.routineCount()},
                  {"routinesByClass", routinesByClass}};
         auto* audio = engine_.service<AudioService>();
         out["audioSources"] = audio ? json(audio->sourceCount()) : json(nullptr);
@@ -278,7 +285,8 @@ void Automation::addBuiltins() {
                     {"time", engine_.time().time()},
                     {"unscaledTime", engine_.time().unscaledTime()},
                     {"session", sessionJson()}};
-        if (renderer && renderer->renderScaleOn()) answer["renderScale"] = std::round(renderer->renderScale() * 1000.0) / 1000.0;
+        if (renderer && renderer->renderScaleOn())
+            answer["renderScale"] = std::round(renderer->renderScale() * 1000.0) / 1000.0;
         return answer;
     });
 
@@ -318,7 +326,8 @@ void Automation::addBuiltins() {
         const std::string& key = stringField(r, "key");
         if (key.empty()) throw AutomationError("'key' must not be empty");
         if (!Input::isKeyName(key))
-            throw AutomationError("unknown key '" + key + "' (key names as the keyboard gives them: \"R\", \"Up\", \"Space\")");
+            throw AutomationError("unknown key '" + key +
+                                  "' (key names as the keyboard gives them: \"R\", \"Up\", \"Space\")");
         input->keyEvent(key, boolField(r, "down"));
         return json::object();
     });
@@ -370,7 +379,8 @@ void Automation::addBuiltins() {
         if (!store) throw AutomationError("no store");
         const std::string& key = stringField(r, "key");
         if (key.empty()) throw AutomationError("'key' must not be empty");
-        if (r.contains("int") && r.contains("string")) throw AutomationError("pref_set takes 'int' or 'string', not both");
+        if (r.contains("int") && r.contains("string"))
+            throw AutomationError("pref_set takes 'int' or 'string', not both");
         if (r.contains("int")) {
             const json& v = r["int"];
             if (!v.is_number_integer()) throw AutomationError("'int' must be a whole number");
@@ -410,8 +420,10 @@ void Automation::addBuiltins() {
             int32_t* field;
             int64_t lo, hi;
         };
-        const Range ranges[] = {{"forcars", &Session::forcars, 1, 3},     {"formode", &Session::formode, 0, 3},
-                                {"p_levelno", &Session::p_levelno, 0, 5}, {"c_levelno", &Session::c_levelno, 0, 10},
+        const Range ranges[] = {{"forcars", &Session::forcars, 1, 3},
+                                {"formode", &Session::formode, 0, 3},
+                                {"p_levelno", &Session::p_levelno, 0, 5},
+                                {"c_levelno", &Session::c_levelno, 0, 10},
                                 {"pr_levelno", &Session::pr_levelno, 0, 15}};
         for (auto& [name, value] : r.items()) {
             if (name == "cmd" || name == "id" || name == "forsound") continue;
@@ -421,16 +433,16 @@ void Automation::addBuiltins() {
         auto intField = [&](const Range& g) {
             if (r.contains(g.name)) *g.field = static_cast<int32_t>(r[g.name].get<int64_t>());
         };
-        if (r.contains("forsound") && !r["forsound"].is_boolean()) throw AutomationError("forsound must be true or false");
+        if (r.contains("forsound") && !r["forsound"].is_boolean())
+            throw AutomationError("forsound must be true or false");
         for (const Range& g : ranges) {
             if (!r.contains(g.name)) continue;
             const json& v = r[g.name];
             if (!v.is_number_integer()) throw AutomationError(std::string(g.name) + " must be a whole number");
             // An unsigned beyond int64 must not wrap into the range.
-            const bool inRange = v.is_number_unsigned()
-                                     ? v.get<uint64_t>() >= static_cast<uint64_t>(g.lo) &&
-                                           v.get<uint64_t>() <= static_cast<uint64_t>(g.hi)
-                                     : v.get<int64_t>() >= g.lo && v.get<int64_t>() <= g.hi;
+            const bool inRange = v.is_number_unsigned() ? v.get<uint64_t>() >= static_cast<uint64_t>(g.lo) &&
+                                                              v.get<uint64_t>() <= static_cast<uint64_t>(g.hi)
+                                                        : v.get<int64_t>() >= g.lo && v.get<int64_t>() <= g.hi;
             if (!inRange)
                 throw AutomationError(std::string(g.name) + " must be " + std::to_string(g.lo) + " to " +
                                       std::to_string(g.hi));
@@ -493,7 +505,8 @@ void Automation::addBuiltins() {
         auto* ui = engine_.service<ui::UiService>();
         if (!ui) throw AutomationError("no UI service");
         GameObject& field = requireObject(r);
-        if (!ui->type(field, stringField(r, "text"))) throw AutomationError("'" + field.name() + "' is not an editable input field");
+        if (!ui->type(field, stringField(r, "text")))
+            throw AutomationError("'" + field.name() + "' is not an editable input field");
         return json::object();
     });
 }

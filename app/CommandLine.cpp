@@ -81,7 +81,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         auto whole = [&](int lo, int hi, int& out) {
             if (!value(v)) return false;
             if (!parseNumber(v, out) || out < lo || out > hi) {
-                error = a + " needs a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + v + "'";
+                error = a + " needs a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + v +
+                        "'";
                 return false;
             }
             return true;

@@ -14,10 +14,10 @@ namespace ic {
 struct CommandLine {
     bool headless = false;
     bool drive = false;
-    std::string dataDir;        // empty: the user's data folder
-    std::string scene;          // empty: the menu
+    std::string dataDir;  // empty: the user's data folder
+    std::string scene;    // empty: the menu
     uint64_t seed = 1;
-    std::optional<long> frames; // run this many frames, then quit
+    std::optional<long> frames;  // run this many frames, then quit
     int width = 1280, height = 720;
     // Where the game asks for network port 7777 the layer uses this one.
     std::optional<uint16_t> port;

@@ -31,7 +31,8 @@ void BM_AudioFrame(benchmark::State& state) {
     ac.forceSilent = state.range(1) == 0;
     auto& audio = engine.addService(std::make_unique<ic::AudioService>(engine, ac));
     std::vector<float> tone(44100);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * std::sin(2 * 3.14159265f * 440 * static_cast<float>(i) / 44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * std::sin(2 * 3.14159265f * 440 * static_cast<float>(i) / 44100);
     auto clip = audio.createClip("tone", tone, 44100);
     auto& camera = engine.createObject("camera");
     audio.setListener(&camera);

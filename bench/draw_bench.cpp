@@ -209,4 +209,10 @@ BENCHMARK(BM_DrawnFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
-BENCHMARK(BM_DayFrameAsOneStaticBatch)->ArgNames({"shadows"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DayFrameAsOneStaticBatch)
+    ->ArgNames({"shadows"})
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);

@@ -48,7 +48,8 @@ void BM_FreeDriveTraffic(benchmark::State& state) {
     state.counters["wire_over_floor"] = floor > 0 ? wire / floor : 0;
     state.counters["layer_over_floor"] = floor > 0 ? layer / floor : 0;
     state.counters["compressed_over_layer"] = layer > 0 ? compressed / layer : 0;
-    state.counters["codec_ms_per_frame"] = frames ? 1000.0 * (stats.codecSeconds - stats0.codecSeconds) / static_cast<double>(frames) : 0;
+    state.counters["codec_ms_per_frame"] =
+        frames ? 1000.0 * (stats.codecSeconds - stats0.codecSeconds) / static_cast<double>(frames) : 0;
     state.counters["server_ms_per_frame"] = frames ? 1000.0 * serverSeconds / static_cast<double>(frames) : 0;
     int moves = 0;
     for (auto* id : town.clients[0]->engine.findAllWithComponent("BenchCar"))

@@ -89,8 +89,10 @@ void BM_Wheels(benchmark::State& state) {
             const float speed = c.body->velocity().length();
             const float steer = steerFor(t.position(), t.forward(), c.radius);
             for (int w = 0; w < 4; ++w) {
-                if (w < 2) c.wheels[w]->setSteerAngle(steer);
-                else c.wheels[w]->setMotorTorque(speed < kCruise ? kTorque : 0);
+                if (w < 2)
+                    c.wheels[w]->setSteerAngle(steer);
+                else
+                    c.wheels[w]->setMotorTorque(speed < kCruise ? kTorque : 0);
             }
         }
     };

@@ -31,7 +31,8 @@ struct Town {
     Window* window;
     Renderer* renderer;
     explicit Town(bool night) {
-        window = &engine.addService(std::make_unique<Window>(engine, WindowConfig{.headless = true, .width = 1280, .height = 720}));
+        window = &engine.addService(
+            std::make_unique<Window>(engine, WindowConfig{.headless = true, .width = 1280, .height = 720}));
         renderer = &engine.addService(std::make_unique<Renderer>(engine));
         kit::buildDemoCity(engine, {.blocksX = 6, .blocksZ = 6, .night = night});
         if (night) renderer->setSky(Sky::night());

@@ -59,7 +59,8 @@ struct GameWorld {
         Session::reset();
         AdsManager::resetForTests();
         engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
-        engine.addService(std::make_unique<Window>(engine, WindowConfig{.headless = true, .width = 640, .height = 360}));
+        engine.addService(
+            std::make_unique<Window>(engine, WindowConfig{.headless = true, .width = 640, .height = 360}));
         engine.addService(std::make_unique<PhysicsWorld>(engine));
         AudioConfig silent;
         silent.forceSilent = true;
@@ -182,6 +183,11 @@ void BM_MenuLevelRound(benchmark::State& state) {
     state.counters["rss_growth_mb"] = rssMax - rss10;
 }
 
-BENCHMARK(BM_MenuLevelRound)->ArgName("drawn")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(kRounds - kReferenceRound);
+BENCHMARK(BM_MenuLevelRound)
+    ->ArgName("drawn")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds - kReferenceRound);
 
 }  // namespace

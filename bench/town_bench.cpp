@@ -51,7 +51,8 @@ struct Host {
         engine.registerScene(kTownScene, 3, [traffic](Engine& e) {
             buildTownScene(e);
             if (!traffic)
-                if (GameObject* m = e.find("Server_TrafficManager")) m->getComponent<Server_TrafficManager>()->TrafficSpawns.clear();
+                if (GameObject* m = e.find("Server_TrafficManager"))
+                    m->getComponent<Server_TrafficManager>()->TrafficSpawns.clear();
         });
         ensureNetworkManager(engine).startHost();
         for (int i = 0; i < 120; ++i) engine.frame(1.0 / 60, false);  // settle: cars spawned and rolling
@@ -68,16 +69,19 @@ BENCHMARK(BM_TownHostFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The town on a dedicated server with no one connected, and `extraCars` more traffic cars.
 struct DedicatedTown {
-    explicit DedicatedTown(int extraCars) : engine(EngineConfig{.logName = "town_server_bench", .logToStderr = false, .presented = false}) {
+    explicit DedicatedTown(int extraCars)
+        : engine(EngineConfig{.logName = "town_server_bench", .logToStderr = false, .presented = false}) {
         addTownServices(engine, 3);
         engine.registerScene(kTownScene, 3, [extraCars](Engine& e) {
             buildTownScene(e);
             auto* traffic = e.find("Server_TrafficManager")->getComponent<Server_TrafficManager>();
             traffic::GraphSettings more;
             more.spawnPoints = static_cast<int>(traffic->TrafficSpawns.size()) + extraCars;
-            for (GameObject* start : e.find("start_positions")->children()) more.keepClear.push_back(start->transform().position());
-            traffic->TrafficSpawns = traffic::placeTrafficGraph(e, traffic::buildTrafficGraph(city::defaultCityLayout(), more),
-                                                                e.createObject("MoreTraffic"));
+            for (GameObject* start : e.find("start_positions")->children())
+                more.keepClear.push_back(start->transform().position());
+            traffic->TrafficSpawns =
+                traffic::placeTrafficGraph(e, traffic::buildTrafficGraph(city::defaultCityLayout(), more),
+                                           e.createObject("MoreTraffic"));
         });
         engine.loadSceneNow(kTownScene);
         ensureNetworkManager(engine).startServer();
@@ -116,6 +120,12 @@ void BM_ServerFrameAtPlayers(benchmark::State& state) {
     state.counters["wire_ms_p99"] = at(nets, 0.99);
     state.counters["cars"] = static_cast<double>(town.engine.findAllWithTag("TrafficVehicle").size());
 }
-BENCHMARK(BM_ServerFrameAtPlayers)->Arg(0)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1800);
+BENCHMARK(BM_ServerFrameAtPlayers)
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1800);
 
 }  // namespace

@@ -32,11 +32,13 @@ struct World {
         ui::addPedal(*hud, "Brake", -1, Place::at(Anchor::BottomRight, {-170, -30}, {110, 150}), "BRAKE");
         ui::addPedal(*hud, "Gas", 1, Place::at(Anchor::BottomRight, {-40, -30}, {110, 190}), "GAS");
         for (int i = 0; i < 3; ++i)
-            ui::addTouchButton(*hud, "T" + std::to_string(i), "N", Place::at(Anchor::Right, {-40, -120.0f + 120 * i}, {90, 90}));
+            ui::addTouchButton(*hud, "T" + std::to_string(i), "N",
+                               Place::at(Anchor::Right, {-40, -120.0f + 120 * i}, {90, 90}));
         ui::addLabel(*hud, "Timer", "0:47", 44, Place::at(Anchor::Top, {0, 16}, {240, 56}));
         ui::addBar(*hud, "Countdown", Place::at(Anchor::Top, {0, 76}, {420, 18}), 0.4f);
         for (int i = 0; i < 6; ++i)
-            ui::addLabel(*hud, "Info" + std::to_string(i), "Speed 123 km/h", 22, Place::at(Anchor::TopLeft, {20, 20.0f + 30 * i}, {260, 28}));
+            ui::addLabel(*hud, "Info" + std::to_string(i), "Speed 123 km/h", 22,
+                         Place::at(Anchor::TopLeft, {20, 20.0f + 30 * i}, {260, 28}));
         menu = &ui::addCanvas(engine, "Menu", {1280, 720}, 5);
         auto& panel = ui::addPanel(*menu, "Panel", Place::at(Anchor::Center, {0, 0}, {1000, 600}));
         for (int i = 0; i < 30; ++i) {

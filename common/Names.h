@@ -21,8 +21,9 @@ inline constexpr const char* LastAddress = "LastAddress";      // the lobby's ad
 inline constexpr const char* TownNight = "TownNight";          // 1: the lobby hosts the town by night
 inline constexpr const char* TownMode = "TownMode";            // 1: the lobby hosts an online pursuit
 // Every key above: those a salvage of a damaged store looks for one by one.
-inline constexpr const char* all[] = {coins, cars, carss, levels, levelss, levelsss, RemoveAds, Control, ChosenVehicle,
-                                      PlayerName, RecentServers, LastAddress, TownNight, TownMode};
+inline constexpr const char* all[] = {coins,         cars,        carss,     levels,        levelss,
+                                      levelsss,      RemoveAds,   Control,   ChosenVehicle, PlayerName,
+                                      RecentServers, LastAddress, TownNight, TownMode};
 }  // namespace keys
 
 // The single-player game's menu and gameplay scene.

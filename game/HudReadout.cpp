@@ -75,10 +75,12 @@ void HudReadout::update() {
         if (auto* controller = c->getComponent<CarController>())
             setText(speedo, std::to_string(static_cast<int>(std::lround(controller->speedKmh()))));
 
-    if (mode == Mode::Pursuit) setText(suspects_txt, std::to_string(suspectsLeft()) + " / " + std::to_string(suspectsInLevel()));
+    if (mode == Mode::Pursuit)
+        setText(suspects_txt, std::to_string(suspectsLeft()) + " / " + std::to_string(suspectsInLevel()));
 
     // The bar holds remaining / limit; the clock beside it says the same in seconds.
-    if (slider && slider->gameObject().activeInHierarchy()) setText(time_txt, clockText(slider->value() * timer::limitForSession()));
+    if (slider && slider->gameObject().activeInHierarchy())
+        setText(time_txt, clockText(slider->value() * timer::limitForSession()));
 
     if (mode == Mode::Checkpoint) {
         const check_point* cp = nullptr;

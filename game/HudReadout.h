@@ -29,17 +29,17 @@ public:
 
     std::array<GameObject*, 3> car{};                   // the player cars; the active one is read
     std::array<CarController*, kCriminalCars> speed{};  // the criminal cars (index 0 is car 1)
-    ui::Label* speedo = nullptr;          // km/h
-    ui::Label* level_mode = nullptr;      // "PURSUIT", left of the level number
-    ui::Label* suspects_txt = nullptr;    // "2 / 4": still at large / in the level
-    ui::Label* time_txt = nullptr;        // "2:05", beside the countdown bar
-    ui::Label* checkpoints_txt = nullptr; // "3 / 8": taken / in the level
-    ui::Bar* slider = nullptr;            // the countdown bar
-    GameObject* crash_light = nullptr;    // light1: lit only by a crash
+    ui::Label* speedo = nullptr;                        // km/h
+    ui::Label* level_mode = nullptr;                    // "PURSUIT", left of the level number
+    ui::Label* suspects_txt = nullptr;                  // "2 / 4": still at large / in the level
+    ui::Label* time_txt = nullptr;                      // "2:05", beside the countdown bar
+    ui::Label* checkpoints_txt = nullptr;               // "3 / 8": taken / in the level
+    ui::Bar* slider = nullptr;                          // the countdown bar
+    GameObject* crash_light = nullptr;                  // light1: lit only by a crash
     GameObject* crashed_txt = nullptr;
-    ui::Image* flash = nullptr;           // full-screen, faded out after a crash
-    GameObject* finish_cam = nullptr;     // the first finish camera
-    GameObject* finish_frame = nullptr;   // frames and caption over the finish cameras
+    ui::Image* flash = nullptr;          // full-screen, faded out after a crash
+    GameObject* finish_cam = nullptr;    // the first finish camera
+    GameObject* finish_frame = nullptr;  // frames and caption over the finish cameras
 
     void start() override;
     void update() override;

@@ -22,7 +22,8 @@ const char* nameOf(LevelOutcome::Kind kind) {
 bool LevelOutcome::claim(Kind kind) {
     if (kind == Kind::None) return false;
     if (kind_ != Kind::None) {
-        engine().log().info("level outcome '{}' ignored: the level has already ended ({})", nameOf(kind), nameOf(kind_));
+        engine().log().info("level outcome '{}' ignored: the level has already ended ({})", nameOf(kind),
+                            nameOf(kind_));
         return false;
     }
     kind_ = kind;
@@ -31,7 +32,8 @@ bool LevelOutcome::claim(Kind kind) {
 
 const Fields* LevelOutcome::fields() const {
     static const Fields f = Fields::of<LevelOutcome>()
-                                .computed("outcome", [](const LevelOutcome& o) { return std::string(nameOf(o.kind())); })
+                                .computed("outcome",
+                                          [](const LevelOutcome& o) { return std::string(nameOf(o.kind())); })
                                 .computed("decided", [](const LevelOutcome& o) { return o.decided(); });
     return &f;
 }

@@ -46,8 +46,8 @@ struct CheckPointReferences {
     ui::TouchButton* lft = nullptr;                 // handbrake, held at the finish
     GameObject* slider1 = nullptr;                  // the countdown bar
     GameObject* AdsPanel = nullptr;
-    GameObject* cmpltpanal = nullptr;               // the level-complete panel
-    LevelOutcome* level_outcome = nullptr;          // how the level ended, if it has
+    GameObject* cmpltpanal = nullptr;       // the level-complete panel
+    LevelOutcome* level_outcome = nullptr;  // how the level ended, if it has
 };
 
 class check_point : public Component, public CheckPointReferences {
@@ -61,9 +61,9 @@ public:
     static inline int32_t lenght_checkPoints = 0;  // checkpoints still to take
     static inline int32_t temp = 0;                // index of the current one in checkPoints
 
-    int32_t j = 0;            // money shown in dtext
-    bool isComplete = true;   // until the finish starts: the finish runs once
-    bool isBool = true;       // a checkpoint may be taken; false for 0.01 s after one was counted
+    int32_t j = 0;                         // money shown in dtext
+    bool isComplete = true;                // until the finish starts: the finish runs once
+    bool isBool = true;                    // a checkpoint may be taken; false for 0.01 s after one was counted
     std::vector<GameObject*> checkPoints;  // the current level's, in driving order
 
     void start() override;

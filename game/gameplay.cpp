@@ -279,7 +279,8 @@ void gameplay::reborn() {
         car[i]->transform().setPosition(re_cube[i]->transform().position());
         car[i]->transform().setRotation(re_cube[i]->transform().rotation());
         // A car on physics must be told it was moved, or its body puts it back.
-        if (auto* body = car[i]->getComponent<Rigidbody>()) body->teleport(car[i]->transform().position(), car[i]->transform().rotation());
+        if (auto* body = car[i]->getComponent<Rigidbody>())
+            body->teleport(car[i]->transform().position(), car[i]->transform().rotation());
     }
 }
 
@@ -332,13 +333,14 @@ void gameplay::hitCriminalCar(int number) {
     GameObject* marker = car_x[i];
     const auto& stops = car_x_stop[i];
     if (!crook || !marker) {
-        engine().log().error("gameplay: criminal car {} of pursuit level {} has no car or bust marker in the scene", number,
-                             Session::p_levelno);
+        engine().log().error("gameplay: criminal car {} of pursuit level {} has no car or bust marker in the scene",
+                             number, Session::p_levelno);
         return;
     }
     const int32_t k = count_car[i];
     count_car[i] = k + 1;
-    if (k >= 0 && k < kBustStops) marker->transform().setPosition(stops[static_cast<size_t>(k)]->transform().position());
+    if (k >= 0 && k < kBustStops)
+        marker->transform().setPosition(stops[static_cast<size_t>(k)]->transform().position());
 
     // The speed before the ram: by the time a contact is reported the push has already moved
     // the car, and a standing car would always seem to be rolling.
@@ -346,7 +348,8 @@ void gameplay::hitCriminalCar(int number) {
     const bool firstLevel = Session::p_levelno == 1;
     const bool slow = kmh < kBustSpeedKmh && (firstLevel || kmh > kStandingKmh);
     GameObject* lastStop = stops[kBustStops - 1];
-    const bool atLastStop = (marker->transform().position() - lastStop->transform().position()).lengthSquared() < 1e-10f;
+    const bool atLastStop = (marker->transform().position() - lastStop->transform().position()).lengthSquared() <
+                            1e-10f;
     if (!slow && !atLastStop) return;
 
     // Busted.
@@ -409,7 +412,8 @@ bool gameplay::playerCarStillIn(const GameObject& arrow) const {
     // The car's body reaches this far from its centre.
     constexpr float kReach = 2.4f;
     Vec3 half = box->size * 0.5f;
-    return std::abs(local.x) < half.x + kReach && std::abs(local.y) < half.y + kReach && std::abs(local.z) < half.z + kReach;
+    return std::abs(local.x) < half.x + kReach && std::abs(local.y) < half.y + kReach &&
+           std::abs(local.z) < half.z + kReach;
 }
 
 void gameplay::fixedUpdate() {

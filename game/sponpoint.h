@@ -14,13 +14,13 @@ class check_point;
 class sponpoint : public Component {
     IC_COMPONENT(sponpoint)
 public:
-    std::array<GameObject*, 3> car{};                       // car1 .. car3
-    std::array<GameObject*, kPursuitLevels> p_sp{};         // p_sp1 .. p_sp5
-    std::array<GameObject*, kCheckpointLevels> c_sp{};      // c_sp1 .. c_sp10
-    std::array<GameObject*, kParkingLevels> pr_sp{};        // pr_sp1 .. pr_sp15
-    std::array<GameObject*, 3> can{};                       // can1 .. can3
-    std::array<check_point*, 3> check{};                    // check1 .. check3
-    std::array<GameObject*, 3> arrow{};                     // arrow1 .. arrow3
+    std::array<GameObject*, 3> car{};                   // car1 .. car3
+    std::array<GameObject*, kPursuitLevels> p_sp{};     // p_sp1 .. p_sp5
+    std::array<GameObject*, kCheckpointLevels> c_sp{};  // c_sp1 .. c_sp10
+    std::array<GameObject*, kParkingLevels> pr_sp{};    // pr_sp1 .. pr_sp15
+    std::array<GameObject*, 3> can{};                   // can1 .. can3
+    std::array<check_point*, 3> check{};                // check1 .. check3
+    std::array<GameObject*, 3> arrow{};                 // arrow1 .. arrow3
 
     void start() override;
     void position();

@@ -12,10 +12,12 @@ namespace ic {
 
 namespace {
 constexpr std::array<float, kPursuitLevels> kPursuitLimits = {timer::timemax1, timer::timemax2, timer::timemax3,
-                                                             timer::timemax4, timer::timemax5};
-constexpr std::array<float, kCheckpointLevels> kCheckpointLimits = {
-    timer::timemax6,  timer::timemax7,  timer::timemax8,  timer::timemax9,  timer::timemax10,
-    timer::timemax11, timer::timemax12, timer::timemax13, timer::timemax14, timer::timemax15};
+                                                              timer::timemax4, timer::timemax5};
+constexpr std::array<float, kCheckpointLevels> kCheckpointLimits = {timer::timemax6,  timer::timemax7,
+                                                                    timer::timemax8,  timer::timemax9,
+                                                                    timer::timemax10, timer::timemax11,
+                                                                    timer::timemax12, timer::timemax13,
+                                                                    timer::timemax14, timer::timemax15};
 
 bool pursuitLevel() { return Session::p_levelno >= 1 && Session::p_levelno <= kPursuitLevels; }
 bool checkpointLevel() { return Session::c_levelno >= 1 && Session::c_levelno <= kCheckpointLevels; }

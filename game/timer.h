@@ -29,7 +29,7 @@ public:
     GameObject* timer_sound = nullptr;
     GameObject* p_fail_panel = nullptr;
     GameObject* c_fail_panel = nullptr;
-    std::array<GameObject*, 3> can{};  // can1 .. can3
+    std::array<GameObject*, 3> can{};       // can1 .. can3
     LevelOutcome* level_outcome = nullptr;  // how the level ended, if it has
 
     void start() override;

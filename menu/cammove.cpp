@@ -41,6 +41,8 @@ void cammove::right2() { forward(); }
 void cammove::lft1() { back(); }
 void cammove::lft2() { back(); }
 
-void cammove::inspect(nlohmann::json& out) const { out["cammove"] = {{"mcurrentindex", mcurrentindex}, {"speed", speed}}; }
+void cammove::inspect(nlohmann::json& out) const {
+    out["cammove"] = {{"mcurrentindex", mcurrentindex}, {"speed", speed}};
+}
 
 }  // namespace ic

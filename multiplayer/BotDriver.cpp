@@ -24,16 +24,16 @@ namespace ic {
 
 namespace {
 constexpr float kKmhPerMs = 3.6f;
-constexpr float kLookFor = 0.5f;        // s between searches for a car to drive
-constexpr float kOffRouteWindow = 30;    // m searched either side of the last route point
-constexpr float kLostRoute = 40;         // m off the line before the whole loop is searched
-constexpr float kStuckSpeed = 1;         // m/s of progress over the ground
-constexpr float kStuckTime = 3;          // s at walking pace with the throttle open
-constexpr float kReverseTime = 1.5f;     // s backing out
+constexpr float kLookFor = 0.5f;       // s between searches for a car to drive
+constexpr float kOffRouteWindow = 30;  // m searched either side of the last route point
+constexpr float kLostRoute = 40;       // m off the line before the whole loop is searched
+constexpr float kStuckSpeed = 1;       // m/s of progress over the ground
+constexpr float kStuckTime = 3;        // s at walking pace with the throttle open
+constexpr float kReverseTime = 1.5f;   // s backing out
 constexpr int kTriesBeforeReset = 2;
-constexpr int kTriesBeforeRespawn = 4;   // then it asks for a fresh car, as a player would
-constexpr float kSpeedGain = 0.35f;      // throttle per m/s of speed error
-constexpr float kWrongWayCost = 200;     // m a loop's way round against the car's heading counts as
+constexpr int kTriesBeforeRespawn = 4;  // then it asks for a fresh car, as a player would
+constexpr float kSpeedGain = 0.35f;     // throttle per m/s of speed error
+constexpr float kWrongWayCost = 200;    // m a loop's way round against the car's heading counts as
 }  // namespace
 
 const Fields* BotDriver::fields() const {
@@ -71,10 +71,12 @@ void BotDriver::update() {
     if ((reportIn_ -= dt) <= 0) {
         reportIn_ = ReportEvery;
         const CarCensus seen = takeCarCensus(engine());
-        engine().log().info("Bot {}: phase={} joins={} cars={} driven_m={:.0f} speed_kmh={:.0f} honks={} lights={} crashes={} "
-                            "respawns={} cars_seen={} cars_impossible={} role={} rams={}",
-                            BotName, Phase, Joins, CarsDriven, DrivenMetres, SpeedKmh, Honks, LightToggles, Crashes,
-                            Respawns, seen.cars, seen.impossible(), Role.empty() ? "none" : Role, Rams);
+        engine()
+            .log()
+            .info("Bot {}: phase={} joins={} cars={} driven_m={:.0f} speed_kmh={:.0f} honks={} lights={} crashes={} "
+                  "respawns={} cars_seen={} cars_impossible={} role={} rams={}",
+                  BotName, Phase, Joins, CarsDriven, DrivenMetres, SpeedKmh, Honks, LightToggles, Crashes, Respawns,
+                  seen.cars, seen.impossible(), Role.empty() ? "none" : Role, Rams);
     }
     const std::string& scene = engine().activeScene().name();
     if (scene == kMenuScene) {
@@ -280,8 +282,8 @@ void BotDriver::drive(Client_Vehicle_Manager& car, float dt) {
     setAxes(std::clamp(steer, -1.0f, 1.0f), throttle);
 }
 
-float BotDriver::follow(const RoutePath& path, float& along, Vec3 pos, Vec3 fwd, float speed, float forwardSpeed, float cruise,
-                        float& steer) {
+float BotDriver::follow(const RoutePath& path, float& along, Vec3 pos, Vec3 fwd, float speed, float forwardSpeed,
+                        float cruise, float& steer) {
     RoutePoint here = path.nearest(pos, along, kOffRouteWindow);
     if (std::fabs(here.lateral) > kLostRoute) here = path.nearest(pos);
     along = here.distance;

@@ -30,21 +30,21 @@ public:
     std::string BotName = "Bot1";
     int ChosenVehicle = 0;
     std::vector<std::vector<Vec3>> Routes;  // closed loops; one is picked per car
-    float CruiseSpeed = 14;        // m/s on straights
-    float CornerGrip = 5;          // m/s² of sideways acceleration taken in curves
-    float Wheelbase = 2.6f;        // m, for the steering geometry
-    float MaxSteerAngle = 30;      // degrees at full lock
-    float HonkEvery = 25;          // mean seconds between honks
-    float HonkLength = 0.6f;       // s the horn is held
-    float LightsEvery = 40;        // mean seconds between light switches
-    float CrashEvery = 120;        // mean seconds between deliberate crashes
-    float CrashLength = 4;         // s of full lock and full throttle
-    float RejoinDelay = 2;         // s in the lobby before (re)joining
-    float ReportEvery = 10;        // s between progress lines in the log
-    float GetawaySpeed = 20;       // m/s on straights when fleeing in a pursuit
-    float ChaseSpeed = 24;         // m/s on straights when chasing
-    float ChaseDirectly = 35;      // m: closer than this a chasing bot drives straight at the getaway
-    float ReplanEvery = 1.5f;      // s between the chase's searches of the lanes
+    float CruiseSpeed = 14;                 // m/s on straights
+    float CornerGrip = 5;                   // m/s² of sideways acceleration taken in curves
+    float Wheelbase = 2.6f;                 // m, for the steering geometry
+    float MaxSteerAngle = 30;               // degrees at full lock
+    float HonkEvery = 25;                   // mean seconds between honks
+    float HonkLength = 0.6f;                // s the horn is held
+    float LightsEvery = 40;                 // mean seconds between light switches
+    float CrashEvery = 120;                 // mean seconds between deliberate crashes
+    float CrashLength = 4;                  // s of full lock and full throttle
+    float RejoinDelay = 2;                  // s in the lobby before (re)joining
+    float ReportEvery = 10;                 // s between progress lines in the log
+    float GetawaySpeed = 20;                // m/s on straights when fleeing in a pursuit
+    float ChaseSpeed = 24;                  // m/s on straights when chasing
+    float ChaseDirectly = 35;               // m: closer than this a chasing bot drives straight at the getaway
+    float ReplanEvery = 1.5f;               // s between the chase's searches of the lanes
 
     // ---- what it is doing, for automation and the soak tool ------------------------------
     std::string Phase = "starting";  // menu, lobby, joining, waiting, driving, crashing, stuck, held, chasing, fleeing

@@ -32,7 +32,7 @@ struct Column {
     ui::HAlign align;
 };
 constexpr Column kColumns[] = {
-    {"Name", 26, 118, ui::HAlign::Left}, {"Host", 146, 40, ui::HAlign::Left},  {"Car", 190, 72, ui::HAlign::Left},
+    {"Name", 26, 118, ui::HAlign::Left},  {"Host", 146, 40, ui::HAlign::Left},  {"Car", 190, 72, ui::HAlign::Left},
     {"State", 266, 74, ui::HAlign::Left}, {"Ping", 344, 54, ui::HAlign::Right}, {"Score", 406, 54, ui::HAlign::Right},
 };
 constexpr float kHostTagSize = 13;  // the host's mark is a tag, not a word of the row
@@ -106,18 +106,22 @@ void Client_PlayerList::refresh() {
     if (!PlayerListPanel) return;
     std::vector<Client_Vehicle_Manager*> cars;
     for (GameObject* o : engine().findAllWithComponent(Client_Vehicle_Manager::kTypeName))
-        if (auto* m = o->getComponent<Client_Vehicle_Manager>(); m && m->identity() && m->identity()->spawned() && !o->destroyed())
+        if (auto* m = o->getComponent<Client_Vehicle_Manager>();
+            m && m->identity() && m->identity()->spawned() && !o->destroyed())
             cars.push_back(m);
     // The order players came in, the same on every process.
     std::sort(cars.begin(), cars.end(), [](auto* a, auto* b) {
-        return std::pair(a->identity()->ownerConnectionId(), a->netId()) < std::pair(b->identity()->ownerConnectionId(), b->netId());
+        return std::pair(a->identity()->ownerConnectionId(), a->netId()) <
+               std::pair(b->identity()->ownerConnectionId(), b->netId());
     });
 
     const float rows = static_cast<float>(cars.size());
-    const float rowHeight = rows > 0 ? std::clamp((MaxHeight - HeaderHeight - 8) / rows, kMinRowHeight, RowHeight) : RowHeight;
+    const float rowHeight = rows > 0 ? std::clamp((MaxHeight - HeaderHeight - 8) / rows, kMinRowHeight, RowHeight)
+                                     : RowHeight;
     const bool pursuit = PursuitRound::of(engine()) != nullptr;
     const float width = Width + (pursuit ? ScoreWidth : 0);
-    if (auto* panelRect = PlayerListPanel->getComponent<ui::RectTransform>()) panelRect->size = {width, HeaderHeight + rows * rowHeight + 8};
+    if (auto* panelRect = PlayerListPanel->getComponent<ui::RectTransform>())
+        panelRect->size = {width, HeaderHeight + rows * rowHeight + 8};
     if (ScoreHeading && ScoreHeading->activeSelf() != pursuit) ScoreHeading->setActive(pursuit);
 
     std::vector<std::string> keep;
@@ -145,7 +149,8 @@ void Client_PlayerList::refresh() {
         set("Score", pursuit ? std::to_string(car->score.get()) : "");
         if (GameObject* chip = row.findChild("Colour"))
             chip->getComponent<ui::Image>()->color = playerColour(car->identity()->ownerConnectionId());
-        if (GameObject* back = row.findChild("Back")) back->getComponent<ui::Image>()->color = car->isLocalPlayer() ? kOwnRow : kOtherRow;
+        if (GameObject* back = row.findChild("Back"))
+            back->getComponent<ui::Image>()->color = car->isLocalPlayer() ? kOwnRow : kOtherRow;
     }
     for (GameObject* child : PlayerListPanel->children())
         if (child->name().starts_with("Row") && std::find(keep.begin(), keep.end(), child->name()) == keep.end())

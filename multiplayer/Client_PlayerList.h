@@ -22,11 +22,11 @@ public:
     // The captions of the cars by template name, as the lobby shows them.
     std::vector<std::pair<std::string, std::string>> CarCaptions;
     GameObject* ScoreHeading = nullptr;  // shown, and the panel widened for it, in a pursuit
-    float Width = 420;         // reference units, without the score
-    float ScoreWidth = 64;     // what the score's column adds
+    float Width = 420;                   // reference units, without the score
+    float ScoreWidth = 64;               // what the score's column adds
     float HeaderHeight = 44;
-    float RowHeight = 34;      // as long as the rows fit MaxHeight
-    float MaxHeight = 400;     // the panel never grows past this; rows get thinner instead
+    float RowHeight = 34;        // as long as the rows fit MaxHeight
+    float MaxHeight = 400;       // the panel never grows past this; rows get thinner instead
     float RefreshEvery = 0.25f;  // s
 
     void Toggle();

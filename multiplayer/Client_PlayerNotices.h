@@ -31,7 +31,7 @@ private:
         double lastSeen = 0;
         bool announced = false;  // joined, or here before us
     };
-    std::map<int, Player> players_;      // by owner connection id
+    std::map<int, Player> players_;       // by owner connection id
     std::map<uint32_t, int32_t> states_;  // each car's damage state as last seen
     bool arrived_ = false;                // our own car has been seen
 };

@@ -53,7 +53,8 @@ Client_Vehicle_Manager* Client_PursuitHud::localCar() {
 GameObject* Client_PursuitHud::getawayCar(const PursuitRound& round) {
     if (round.getawayNetId.get() == 0) return nullptr;
     for (GameObject* o : engine().findAllWithTag("Player"))
-        if (auto* car = o->getComponent<Client_Vehicle_Manager>(); car && car->netId() == round.getawayNetId.get()) return o;
+        if (auto* car = o->getComponent<Client_Vehicle_Manager>(); car && car->netId() == round.getawayNetId.get())
+            return o;
     return nullptr;
 }
 
@@ -81,7 +82,9 @@ void Client_PursuitHud::announceRole(const PursuitRound& round, Client_Vehicle_M
 void Client_PursuitHud::show(const PursuitRound& round, Client_Vehicle_Manager* mine) {
     const std::string& phase = round.phase.get();
     const std::string role = mine ? round.roleOf(mine->netId()) : "";
-    setText(RoleText, role == PursuitRound::kGetaway ? "GETAWAY" : role == PursuitRound::kPolice ? "POLICE" : "PURSUIT");
+    setText(RoleText, role == PursuitRound::kGetaway  ? "GETAWAY"
+                      : role == PursuitRound::kPolice ? "POLICE"
+                                                      : "PURSUIT");
     if (RoleText) RoleText->color = role == PursuitRound::kGetaway ? kGetawayColour : kPoliceColour;
 
     if (phase == PursuitRound::kRunning)
@@ -104,7 +107,8 @@ void Client_PursuitHud::show(const PursuitRound& round, Client_Vehicle_Manager* 
     setText(PhaseText, line);
 }
 
-std::string Client_PursuitHud::targetLine(const PursuitRound& round, Client_Vehicle_Manager* mine, const std::string& role) {
+std::string Client_PursuitHud::targetLine(const PursuitRound& round, Client_Vehicle_Manager* mine,
+                                          const std::string& role) {
     if (!mine || role.empty()) return "";
     if (role == PursuitRound::kGetaway) {
         const int n = round.policeNear.get();
@@ -118,7 +122,8 @@ std::string Client_PursuitHud::targetLine(const PursuitRound& round, Client_Vehi
     Vec3 ahead = me.forward();
     ahead.y = 0;
     const float bearing = (std::atan2(to.x, to.z) - std::atan2(ahead.x, ahead.z)) * kRadToDeg;
-    return std::string("GETAWAY ") + std::to_string(static_cast<int>(std::lround(to.length()))) + " m " + arrowFor(bearing);
+    return std::string("GETAWAY ") + std::to_string(static_cast<int>(std::lround(to.length()))) + " m " +
+           arrowFor(bearing);
 }
 
 const Fields* Client_PursuitHud::fields() const {

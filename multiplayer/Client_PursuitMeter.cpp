@@ -42,7 +42,9 @@ void Client_PursuitMeter::lateUpdate() {
 }
 
 const Fields* Client_PursuitMeter::fields() const {
-    static const Fields f = Fields::of<Client_PursuitMeter>().computed("shown", [](const Client_PursuitMeter& m) { return m.shown_; });
+    static const Fields f = Fields::of<Client_PursuitMeter>().computed("shown", [](const Client_PursuitMeter& m) {
+        return m.shown_;
+    });
     return &f;
 }
 

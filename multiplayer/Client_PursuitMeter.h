@@ -19,9 +19,9 @@ class Client_PursuitMeter : public Component {
 public:
     std::vector<GameObject*> Stops;  // the seven stops, first to last, in the meter's frame
     GameObject* Marker = nullptr;
-    Vec3 Offset{0, 3.1f, 0};         // over the car's origin
-    float FirstStopX = -1.5f;        // the meter's frame: where the first stop stands...
-    float StopSpacing = 0.5f;        // ...and how far apart the stops are
+    Vec3 Offset{0, 3.1f, 0};   // over the car's origin
+    float FirstStopX = -1.5f;  // the meter's frame: where the first stop stands...
+    float StopSpacing = 0.5f;  // ...and how far apart the stops are
 
     void lateUpdate() override;
     const Fields* fields() const override;

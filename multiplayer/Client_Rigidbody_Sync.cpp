@@ -18,7 +18,8 @@ nlohmann::json vec(Vec3 v) { return {v.x, v.y, v.z}; }
 const Fields* Client_Rigidbody_Sync::fields() const {
     static const Fields f = Fields::of<Client_Rigidbody_Sync>()
                                 .computed("syncVelocity", [](const Self& c) { return vec(c.syncVelocity.get()); })
-                                .computed("syncAngularVelocity", [](const Self& c) { return vec(c.syncAngularVelocity.get()); })
+                                .computed("syncAngularVelocity",
+                                          [](const Self& c) { return vec(c.syncAngularVelocity.get()); })
                                 .field("Smoothingfactor", &Self::Smoothingfactor)
                                 .computed("velocitiesSent", [](const Self& c) { return c.velocitiesSent_; })
                                 .computed("velocitiesReceived", [](const Self& c) { return c.velocitiesReceived_; });

@@ -22,7 +22,8 @@ public:
     Rigidbody* CarRigidbody = nullptr;
     float Smoothingfactor = 20;  // per second
 
-    Command<Vec3, Vec3> CmdProvideVelocityToServer{this, "CmdProvideVelocityToServer", &Self::DoCmdProvideVelocityToServer};
+    Command<Vec3, Vec3> CmdProvideVelocityToServer{this, "CmdProvideVelocityToServer",
+                                                   &Self::DoCmdProvideVelocityToServer};
 
     uint8_t networkChannel() const override { return 1; }
     float networkSendInterval() const override { return 0.02f; }

@@ -24,9 +24,9 @@ void setText(ui::Label* label, const std::string& text) {
 
 const std::vector<Client_RoundEndPanel::Column>& Client_RoundEndPanel::columns() {
     // The numbers right-aligned, with room between their headings.
-    static const std::vector<Column> list = {{"Name", "PLAYER", 0, 160, false},    {"Role", "ROLE", 166, 96, false},
-                                             {"Busts", "BUSTS", 262, 72, true},    {"Escapes", "ESCAPES", 348, 96, true},
-                                             {"Time", "TIME", 456, 64, true},      {"Score", "SCORE", 546, 66, true}};
+    static const std::vector<Column> list = {{"Name", "PLAYER", 0, 160, false}, {"Role", "ROLE", 166, 96, false},
+                                             {"Busts", "BUSTS", 262, 72, true}, {"Escapes", "ESCAPES", 348, 96, true},
+                                             {"Time", "TIME", 456, 64, true},   {"Score", "SCORE", 546, 66, true}};
     return list;
 }
 
@@ -80,7 +80,9 @@ void Client_RoundEndPanel::refresh(const PursuitRound& round) {
         };
         setText(label("Name"), car.syncPlayerName.get());
         const std::string role = round.roleOf(car.netId());
-        setText(label("Role"), role == PursuitRound::kGetaway ? "getaway" : role == PursuitRound::kPolice ? "police" : "");
+        setText(label("Role"), role == PursuitRound::kGetaway  ? "getaway"
+                               : role == PursuitRound::kPolice ? "police"
+                                                               : "");
         setText(label("Busts"), std::to_string(car.busts.get()));
         setText(label("Escapes"), std::to_string(car.escapes.get()));
         setText(label("Time"), minutes(car.getawaySeconds.get()));

@@ -18,11 +18,11 @@ public:
     SyncVar<Vec3> syncPos{this};
     SyncVar<Quat> syncRot{this, Quat{0, 0, 0, 0}};
 
-    GameObject* CarTransform = nullptr;  // the vehicle's node: what is measured and moved
-    Vec3 lastpos{};                      // last position sent by the owner
-    Quat lastrot{0, 0, 0, 0};            // last rotation sent by the owner
-    float PostionLerpRate = 20;          // per second
-    float RotationLerpRate = 20;         // per second
+    GameObject* CarTransform = nullptr;          // the vehicle's node: what is measured and moved
+    Vec3 lastpos{};                              // last position sent by the owner
+    Quat lastrot{0, 0, 0, 0};                    // last rotation sent by the owner
+    float PostionLerpRate = 20;                  // per second
+    float RotationLerpRate = 20;                 // per second
     static constexpr float postreshold = 0.05f;  // world units
     static constexpr float rottreshold = 0.05f;  // degrees
 

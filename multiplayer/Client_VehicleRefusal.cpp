@@ -8,7 +8,8 @@ namespace ic {
 
 const Fields* Client_VehicleRefusal::fields() const {
     static const Fields f = Fields::of<Client_VehicleRefusal>()
-                                .computed("RefusedVehicle", [](const Client_VehicleRefusal& c) { return c.RefusedVehicle.get(); })
+                                .computed("RefusedVehicle",
+                                          [](const Client_VehicleRefusal& c) { return c.RefusedVehicle.get(); })
                                 .computed("Reason", [](const Client_VehicleRefusal& c) { return c.Reason.get(); });
     return &f;
 }
@@ -23,7 +24,8 @@ Routine Client_VehicleRefusal::expire() {
 void Client_VehicleRefusal::onStartAuthority() {
     if (told_) return;
     told_ = true;
-    if (auto* manager = dynamic_cast<ZRK_NetworkManager*>(networkManager())) manager->vehicleRefused(RefusedVehicle, Reason);
+    if (auto* manager = dynamic_cast<ZRK_NetworkManager*>(networkManager()))
+        manager->vehicleRefused(RefusedVehicle, Reason);
 }
 
 }  // namespace ic

@@ -51,7 +51,8 @@ void Client_Vehicle_Hud::update() {
 void Client_Vehicle_Hud::showHealth(const Client_Vehicle_Manager& car, float dt) {
     state_ = car.syncPlayerDmgState.get();
     const bool counting = car.explosionAt() >= 0;
-    float health = car.startHealth() > 0 ? static_cast<float>(car.PlayerHealth) / static_cast<float>(car.startHealth()) : 0;
+    float health = car.startHealth() > 0 ? static_cast<float>(car.PlayerHealth) / static_cast<float>(car.startHealth())
+                                         : 0;
     float value = state_ <= 0 ? 0 : std::clamp(health, 0.0f, 1.0f);
     // A critical car has little left, but the pulse must show: the bar keeps a sliver.
     if (state_ == 1) value = std::max(value, kCriticalSliver);
@@ -66,7 +67,8 @@ void Client_Vehicle_Hud::showHealth(const Client_Vehicle_Manager& car, float dt)
         float hz = PulseSlowHz + (PulseFastHz - PulseSlowHz) * t;
         phase_ += hz * dt;
         phase_ -= std::floor(phase_);
-        pulse_ = kDimmest + (1 - kDimmest) * 0.5f * (1 + std::cos(2 * std::numbers::pi_v<float> * static_cast<float>(phase_)));
+        pulse_ = kDimmest +
+                 (1 - kDimmest) * 0.5f * (1 + std::cos(2 * std::numbers::pi_v<float> * static_cast<float>(phase_)));
         fill = fill.withAlpha(pulse_);
     } else {
         phase_ = 0;

@@ -29,9 +29,9 @@ public:
     Color IntactColor = Color::hex(0x34C759);
     Color DamagedColor = Color::hex(0xF2A900);
     Color CriticalColor = Color::hex(0xFF3B30);
-    float PulseSlowHz = 1.5f;   // as the countdown starts
-    float PulseFastHz = 6;      // as it ends
-    float CountdownSeconds = 5; // the explosion's countdown, over which the pulse quickens
+    float PulseSlowHz = 1.5f;    // as the countdown starts
+    float PulseFastHz = 6;       // as it ends
+    float CountdownSeconds = 5;  // the explosion's countdown, over which the pulse quickens
     Color TrafficColor = Color::hex(0xB8BEC8);
     Color GetawayColor = Color::hex(0xFF9F2E);  // a pursuit's getaway on the police's map
 

@@ -45,7 +45,8 @@ void Client_Vehicle_Local::update() { HandlePlayerInput(); }
 // where this frame's camera sees their cars.
 void Client_Vehicle_Local::lateUpdate() {
     CameraBehaviour();
-    if (auto* plates = NamePlateLayout::of(engine())) plates->arrange(SceneCamera ? SceneCamera->getComponent<Camera>() : nullptr);
+    if (auto* plates = NamePlateLayout::of(engine()))
+        plates->arrange(SceneCamera ? SceneCamera->getComponent<Camera>() : nullptr);
 }
 
 void Client_Vehicle_Local::NextCameraStance() {
@@ -86,8 +87,10 @@ void Client_Vehicle_Local::HandlePlayerInput() {
     if (input->getKeyDown("H") && isAlive) Client_Manager->RequestPlayerActionSyncing("HeadLights");
     // Dead, the horn is stopped once if it sounds, not asked to stop again every frame.
     bool stopHorn = isAlive ? input->getKeyUp("G") : Client_Manager->HornInt != 0;
-    if (input->getKeyDown("G") && isAlive) Client_Manager->RequestPlayerActionSyncing("StartHorn");
-    else if (stopHorn) Client_Manager->RequestPlayerActionSyncing("StopHorn");
+    if (input->getKeyDown("G") && isAlive)
+        Client_Manager->RequestPlayerActionSyncing("StartHorn");
+    else if (stopHorn)
+        Client_Manager->RequestPlayerActionSyncing("StopHorn");
 }
 
 void Client_Vehicle_Local::CameraBehaviour() {
@@ -135,7 +138,8 @@ void Client_Vehicle_Local::levelAnchor() {
     // On its nose or its tail the car has no heading to follow: the last one holds.
     if (flat.lengthSquared() > 0.01f) heading_ = flat.normalized();
     // Over the car, not through its floor: a car on its roof would put the anchor in the road.
-    anchor.setPositionAndRotation(transform().position() + Vec3{0, anchorHeight_, 0}, Quat::lookRotation(heading_, Vec3::up()));
+    anchor.setPositionAndRotation(transform().position() + Vec3{0, anchorHeight_, 0},
+                                  Quat::lookRotation(heading_, Vec3::up()));
 }
 
 Vec3 Client_Vehicle_Local::clearedFrom(Vec3 wanted) const {
@@ -156,7 +160,8 @@ void Client_Vehicle_Local::OnPlayerDiedLocal() {
 
 const Operations* Client_Vehicle_Local::operations() const {
     static const Operations ops = Operations::of<Client_Vehicle_Local>(
-        {{"TogglePause", &Client_Vehicle_Local::TogglePause}, {"NextCameraStance", &Client_Vehicle_Local::NextCameraStance}});
+        {{"TogglePause", &Client_Vehicle_Local::TogglePause},
+         {"NextCameraStance", &Client_Vehicle_Local::NextCameraStance}});
     return &ops;
 }
 

@@ -25,8 +25,8 @@ public:
     enum Stance : int { ChaseCam = 0, FreeLook = 1, FirstPerson = 2, DeathCam = 4, Paused = 5 };
 
     Client_Vehicle_Manager* Client_Manager = nullptr;
-    Client_Vehicle_UI* Client_UI = nullptr;   // bound when enabled
-    GameObject* SceneCamera = nullptr;        // bound when enabled
+    Client_Vehicle_UI* Client_UI = nullptr;  // bound when enabled
+    GameObject* SceneCamera = nullptr;       // bound when enabled
     GameObject* CameraPoint = nullptr;
     GameObject* FirstPersonCameraPoint = nullptr;
     GameObject* CameraAnchor = nullptr;

@@ -81,7 +81,8 @@ void Client_Vehicle_Manager::onCollisionEnter(const Collision& collision) {
     const double hit = std::nearbyint(static_cast<double>(collision.relativeVelocity.length()));
     if (!std::isfinite(hit)) return;  // no contact of two bodies that are numbers
     // Down to the bottom of the range and no further: health never wraps round to full.
-    PlayerHealth = static_cast<int32_t>(std::max(static_cast<double>(PlayerHealth) - hit, static_cast<double>(INT32_MIN)));
+    PlayerHealth = static_cast<int32_t>(
+        std::max(static_cast<double>(PlayerHealth) - hit, static_cast<double>(INT32_MIN)));
     if (PlayerHealth > 40) return;
     if (syncPlayerDmgState.get() >= 3) CmdSendServerMyNewHealth(2);
     // On the host the state above is already 2 here; on a client it still reads 3.
@@ -139,7 +140,10 @@ void Client_Vehicle_Manager::OnDisconnectPlayer() {
 
 void Client_Vehicle_Manager::SetEffectForDamageState(int stage) {
     if (stage < 0 || stage > 3) return;
-    static constexpr bool kEffects[4][3] = {{false, true, true}, {false, true, false}, {true, false, false}, {false, false, false}};
+    static constexpr bool kEffects[4][3] = {{false, true, true},
+                                            {false, true, false},
+                                            {true, false, false},
+                                            {false, false, false}};
     for (size_t i = 0; i < 3 && i < DamageEffects.size(); ++i)
         if (DamageEffects[i]) DamageEffects[i]->setActive(kEffects[stage][i]);
     if (stage != 0) return;
@@ -154,7 +158,8 @@ void Client_Vehicle_Manager::SetEffectForDamageState(int stage) {
         Car_Audio->setEnabled(false);
     }
     ApplySiren(false);
-    if (VehicleExplosion_AudioSource && !ExplosionSoundEffect.empty()) VehicleExplosion_AudioSource->playOneShot(ExplosionSoundEffect);
+    if (VehicleExplosion_AudioSource && !ExplosionSoundEffect.empty())
+        VehicleExplosion_AudioSource->playOneShot(ExplosionSoundEffect);
     if (Vehicle_Rigidbody) {
         Vehicle_Rigidbody->drag = 2;
         Vehicle_Rigidbody->setAngularVelocity({-3, 1, 1});
@@ -165,8 +170,10 @@ void Client_Vehicle_Manager::SetEffectForDamageState(int stage) {
 
 void Client_Vehicle_Manager::RequestPlayerActionSyncing(std::string ActionName) {
     if (ActionName == "HeadLights" && hasAuthority()) {
-        if (HeadlightInt == 0) HeadlightInt = 1;
-        else if (HeadlightInt == 1) HeadlightInt = 0;
+        if (HeadlightInt == 0)
+            HeadlightInt = 1;
+        else if (HeadlightInt == 1)
+            HeadlightInt = 0;
         CmdSendServerMyPlayerAction(ValuesToData(HeadlightInt, HornInt, EmptyInt));
     }
     if (ActionName == "StartHorn" && hasAuthority()) {
@@ -189,15 +196,16 @@ void Client_Vehicle_Manager::ApplyPlayerActions(std::string Action) {
                 if (light) light->setActive(h == 1);
         int32_t n = DataToHorn(Action);
         if (VehicleHorn_AudioSource) {
-            if (n == 0) VehicleHorn_AudioSource->stop();
+            if (n == 0)
+                VehicleHorn_AudioSource->stop();
             else if (n == 1 && !VehicleHorn_AudioSource->isPlaying()) {
                 VehicleHorn_AudioSource->loop = true;
                 VehicleHorn_AudioSource->play();
             }
         }
     } catch (const std::exception&) {
-        engine().log().error("{}: player action text {} does not parse; the rest of it is not applied", gameObject().name(),
-                             logText(Action));
+        engine().log().error("{}: player action text {} does not parse; the rest of it is not applied",
+                             gameObject().name(), logText(Action));
     }
 }
 
@@ -221,8 +229,8 @@ void Client_Vehicle_Manager::ApplySiren(bool on) {
 }
 
 std::string Client_Vehicle_Manager::ValuesToData(int HL, int Horn, int EmptyAction) {
-    return std::string(HEADLIGHT_SYMBOL) + std::to_string(HL) + "," + std::string(HORN_SYMBOL) + std::to_string(Horn) + "," +
-           std::string(EmptyAction_SYMBOL) + std::to_string(EmptyAction);
+    return std::string(HEADLIGHT_SYMBOL) + std::to_string(HL) + "," + std::string(HORN_SYMBOL) + std::to_string(Horn) +
+           "," + std::string(EmptyAction_SYMBOL) + std::to_string(EmptyAction);
 }
 
 std::string Client_Vehicle_Manager::DataToValue(const std::string& data, std::string_view symbol) const {
@@ -247,9 +255,13 @@ int32_t Client_Vehicle_Manager::parseValue(const std::string& data, std::string_
     return static_cast<int32_t>(value);
 }
 
-int32_t Client_Vehicle_Manager::DataToHeadLights(const std::string& data) const { return parseValue(data, HEADLIGHT_SYMBOL); }
+int32_t Client_Vehicle_Manager::DataToHeadLights(const std::string& data) const {
+    return parseValue(data, HEADLIGHT_SYMBOL);
+}
 int32_t Client_Vehicle_Manager::DataToHorn(const std::string& data) const { return parseValue(data, HORN_SYMBOL); }
-int32_t Client_Vehicle_Manager::DataToEmpty(const std::string& data) const { return parseValue(data, EmptyAction_SYMBOL); }
+int32_t Client_Vehicle_Manager::DataToEmpty(const std::string& data) const {
+    return parseValue(data, EmptyAction_SYMBOL);
+}
 
 // ---- command bodies --------------------------------------------------------------------------
 
@@ -284,7 +296,8 @@ void Client_Vehicle_Manager::DoCmdSendServerMyNewHealth(int32_t NewDamageState) 
 void Client_Vehicle_Manager::DoCmdSendServerMyPlayerAction(std::string syncAction) {
     ++actionsReceived_;
     if (!isPlayerActionText(syncAction)) {
-        refuse(fmt::format("player action text {} for {} is none a client sends", logText(syncAction), gameObject().name()));
+        refuse(fmt::format("player action text {} for {} is none a client sends", logText(syncAction),
+                           gameObject().name()));
         return;
     }
     syncPlayerAction = syncAction;
@@ -344,43 +357,44 @@ const Operations* Client_Vehicle_Manager::operations() const {
 }
 
 const Fields* Client_Vehicle_Manager::fields() const {
-    static const Fields f = Fields::of<Self>()
-                                .computed("syncPlayerName", [](const Self& s) { return s.syncPlayerName.get(); })
-                                .computed("syncPlayerDmgState", [](const Self& s) { return s.syncPlayerDmgState.get(); })
-                                .computed("syncPlayerAction", [](const Self& s) { return s.syncPlayerAction.get(); })
-                                .field("PlayerHealth", &Self::PlayerHealth)
-                                .field("HeadlightInt", &Self::HeadlightInt)
-                                .field("HornInt", &Self::HornInt)
-                                .computed("headLightsOn", [](const Self& s) {
-                                    return !s.HeadLights.empty() && s.HeadLights.front() && s.HeadLights.front()->activeSelf();
-                                })
-                                .computed("hornPlaying", [](const Self& s) {
-                                    return s.VehicleHorn_AudioSource && s.VehicleHorn_AudioSource->isPlaying();
-                                })
-                                .computed("damageEffects", [](const Self& s) {
-                                    nlohmann::json on = nlohmann::json::array();
-                                    for (GameObject* e : s.DamageEffects) on.push_back(e && e->activeSelf());
-                                    return on;
-                                })
-                                .computed("wrecked", [](const Self& s) {
-                                    return s.DestroyedCarChassis && s.DestroyedCarChassis->activeSelf();
-                                })
-                                .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); })
-                                .computed("score", [](const Self& s) { return s.score.get(); })
-                                .computed("busts", [](const Self& s) { return s.busts.get(); })
-                                .computed("escapes", [](const Self& s) { return s.escapes.get(); })
-                                .computed("getawaySeconds", [](const Self& s) { return s.getawaySeconds.get(); })
-                                .computed("role", [](const Self& s) {
-                                    PursuitRound* round = PursuitRound::of(s.engine());
-                                    return round ? round->roleOf(s.netId()) : std::string();
-                                })
-                                .computed("playerActionsReceived", [](const Self& s) { return s.playerActionsReceived(); })
-                                .computed("sirenOn", [](const Self& s) { return s.sirenOn.get(); })
-                                .computed("sirenPlaying", [](const Self& s) {
-                                    return s.Siren_AudioSource && s.Siren_AudioSource->isPlaying();
-                                })
-                                .computed("lightBarFlashing", [](const Self& s) { return s.LightBar && s.LightBar->flashing; })
-                                .computed("startHealth", [](const Self& s) { return s.startHealth(); });
+    static const Fields f =
+        Fields::of<Self>()
+            .computed("syncPlayerName", [](const Self& s) { return s.syncPlayerName.get(); })
+            .computed("syncPlayerDmgState", [](const Self& s) { return s.syncPlayerDmgState.get(); })
+            .computed("syncPlayerAction", [](const Self& s) { return s.syncPlayerAction.get(); })
+            .field("PlayerHealth", &Self::PlayerHealth)
+            .field("HeadlightInt", &Self::HeadlightInt)
+            .field("HornInt", &Self::HornInt)
+            .computed("headLightsOn",
+                      [](const Self& s) {
+                          return !s.HeadLights.empty() && s.HeadLights.front() && s.HeadLights.front()->activeSelf();
+                      })
+            .computed("hornPlaying",
+                      [](const Self& s) { return s.VehicleHorn_AudioSource && s.VehicleHorn_AudioSource->isPlaying(); })
+            .computed("damageEffects",
+                      [](const Self& s) {
+                          nlohmann::json on = nlohmann::json::array();
+                          for (GameObject* e : s.DamageEffects) on.push_back(e && e->activeSelf());
+                          return on;
+                      })
+            .computed("wrecked",
+                      [](const Self& s) { return s.DestroyedCarChassis && s.DestroyedCarChassis->activeSelf(); })
+            .computed("countdowns", [](const Self& s) { return s.countdownsStarted(); })
+            .computed("score", [](const Self& s) { return s.score.get(); })
+            .computed("busts", [](const Self& s) { return s.busts.get(); })
+            .computed("escapes", [](const Self& s) { return s.escapes.get(); })
+            .computed("getawaySeconds", [](const Self& s) { return s.getawaySeconds.get(); })
+            .computed("role",
+                      [](const Self& s) {
+                          PursuitRound* round = PursuitRound::of(s.engine());
+                          return round ? round->roleOf(s.netId()) : std::string();
+                      })
+            .computed("playerActionsReceived", [](const Self& s) { return s.playerActionsReceived(); })
+            .computed("sirenOn", [](const Self& s) { return s.sirenOn.get(); })
+            .computed("sirenPlaying",
+                      [](const Self& s) { return s.Siren_AudioSource && s.Siren_AudioSource->isPlaying(); })
+            .computed("lightBarFlashing", [](const Self& s) { return s.LightBar && s.LightBar->flashing; })
+            .computed("startHealth", [](const Self& s) { return s.startHealth(); });
     return &f;
 }
 

@@ -42,8 +42,8 @@ public:
     static constexpr std::string_view HORN_SYMBOL = "[Horn]";
     static constexpr std::string_view EmptyAction_SYMBOL = "[EA]";
 
-    Client_Vehicle_Local* Client_Local = nullptr;      // off in the template; the owner enables it
-    CarUserControl_Unet* Client_Controls = nullptr;    // likewise
+    Client_Vehicle_Local* Client_Local = nullptr;    // off in the template; the owner enables it
+    CarUserControl_Unet* Client_Controls = nullptr;  // likewise
     CarController_Unet* CarController = nullptr;
     CarAudio_Unet* Car_Audio = nullptr;
     Rigidbody* Vehicle_Rigidbody = nullptr;
@@ -52,11 +52,11 @@ public:
     ui::Label* PlayerNamePlate = nullptr;
     SyncVar<int32_t> syncPlayerDmgState{this, 3, &Self::OnDmgStateChange};
     int32_t PlayerHealth = 100;
-    std::vector<GameObject*> DamageEffects;   // at least three
+    std::vector<GameObject*> DamageEffects;  // at least three
     std::vector<GameObject*> DisableOnDeath;
     GameObject* NormalCarChassis = nullptr;
-    GameObject* DestroyedCarChassis = nullptr;  // optional
-    std::string ExplosionSoundEffect;            // clip name
+    GameObject* DestroyedCarChassis = nullptr;            // optional
+    std::string ExplosionSoundEffect;                     // clip name
     AudioSource* VehicleExplosion_AudioSource = nullptr;  // on an object of its own
     SyncVar<std::string> syncPlayerAction{this, std::string("[HL]0,[Horn]0,[EA]0"), &Self::OnPlayerAction};
     int32_t HeadlightInt = 0;
@@ -66,9 +66,9 @@ public:
     AudioSource* VehicleHorn_AudioSource = nullptr;  // on an object of its own
     // ---- the siren: change bit 8, after the three above ----
     SyncVar<bool> sirenOn{this, false, &Self::OnSirenChange};
-    bool SirenRequested = false;                     // owner side: the siren last asked for
+    bool SirenRequested = false;  // owner side: the siren last asked for
     kit::LightBarFlasher* LightBar = nullptr;
-    AudioSource* Siren_AudioSource = nullptr;        // on an object of its own, like the horn
+    AudioSource* Siren_AudioSource = nullptr;  // on an object of its own, like the horn
     // ---- an online pursuit's score of this car's player over the session, set by the server
     // (Server_PursuitReferee) on whichever car the player drives: one point for each bust the
     // player took part in and for each round escaped, and the whole seconds driven as the getaway.
@@ -82,7 +82,8 @@ public:
     // A respawn builds a car and sends it to everyone: it costs the owner's budget accordingly.
     Command<int32_t> CmdTellServerToRespawn{this, "CmdTellServerToRespawn", &Self::DoCmdTellServerToRespawn, 0,
                                             peerlimits::kBuildObjectCost};
-    Command<std::string> CmdSendServerMyPlayerAction{this, "CmdSendServerMyPlayerAction", &Self::DoCmdSendServerMyPlayerAction};
+    Command<std::string> CmdSendServerMyPlayerAction{this, "CmdSendServerMyPlayerAction",
+                                                     &Self::DoCmdSendServerMyPlayerAction};
     Command<bool> CmdSendServerMySiren{this, "CmdSendServerMySiren", &Self::DoCmdSendServerMySiren};
 
     // ---- network start-up ------------------------------------------------------------------

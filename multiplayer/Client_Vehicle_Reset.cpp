@@ -19,7 +19,7 @@ namespace ic {
 namespace {
 constexpr float kGroundProbeFrom = 2.5f;  // m above the car's root: over a car lying on its roof
 constexpr float kGroundProbeLength = 8;
-constexpr float kNoRoadLift = 1;          // m up where no road lies under the car
+constexpr float kNoRoadLift = 1;  // m up where no road lies under the car
 // The server allows for the frames a command takes to arrive on top of the interval.
 constexpr double kServerIntervalSlack = 0.25;
 }  // namespace

@@ -50,7 +50,9 @@ void Client_Vehicle_UI::ChangeCameraStanceText(std::string TextToChange) {
 }
 
 void Client_Vehicle_UI::ShowMessageToPlayer(std::string Message, std::string location, float duration, int FontSize) {
-    ui::Label* label = location == "Center" ? CenterMessageText : location == "TopCenter" ? TopCenterMessageText : nullptr;
+    ui::Label* label = location == "Center"      ? CenterMessageText
+                       : location == "TopCenter" ? TopCenterMessageText
+                                                 : nullptr;
     if (!label) return;
     label->text = std::move(Message);
     label->fontSize = static_cast<float>(FontSize);
@@ -140,22 +142,24 @@ bool Client_Vehicle_UI::alive() const {
 }
 
 const Operations* Client_Vehicle_UI::operations() const {
-    static const Operations ops = Operations::of<Client_Vehicle_UI>({{"DisconnectFromGame", &Client_Vehicle_UI::DisconnectFromGame},
-                                                                     {"OnRespawnPlayer", &Client_Vehicle_UI::OnRespawnPlayer},
-                                                                     {"ResumeGame", &Client_Vehicle_UI::ResumeGame},
-                                                                     {"TogglePause", &Client_Vehicle_UI::TogglePause},
-                                                                     {"NextCameraStance", &Client_Vehicle_UI::NextCameraStance},
-                                                                     {"HeadLights", &Client_Vehicle_UI::HeadLights},
-                                                                     {"StartHorn", &Client_Vehicle_UI::StartHorn},
-                                                                     {"StopHorn", &Client_Vehicle_UI::StopHorn},
-                                                                     {"ToggleSiren", &Client_Vehicle_UI::ToggleSiren},
-                                                                     {"ResetCar", &Client_Vehicle_UI::ResetCar}});
+    static const Operations ops = Operations::of<Client_Vehicle_UI>(
+        {{"DisconnectFromGame", &Client_Vehicle_UI::DisconnectFromGame},
+         {"OnRespawnPlayer", &Client_Vehicle_UI::OnRespawnPlayer},
+         {"ResumeGame", &Client_Vehicle_UI::ResumeGame},
+         {"TogglePause", &Client_Vehicle_UI::TogglePause},
+         {"NextCameraStance", &Client_Vehicle_UI::NextCameraStance},
+         {"HeadLights", &Client_Vehicle_UI::HeadLights},
+         {"StartHorn", &Client_Vehicle_UI::StartHorn},
+         {"StopHorn", &Client_Vehicle_UI::StopHorn},
+         {"ToggleSiren", &Client_Vehicle_UI::ToggleSiren},
+         {"ResetCar", &Client_Vehicle_UI::ResetCar}});
     return &ops;
 }
 
 const Fields* Client_Vehicle_UI::fields() const {
-    static const Fields f =
-        Fields::of<Client_Vehicle_UI>().computed("notices", [](const Client_Vehicle_UI& u) { return u.notices(); });
+    static const Fields f = Fields::of<Client_Vehicle_UI>().computed("notices", [](const Client_Vehicle_UI& u) {
+        return u.notices();
+    });
     return &f;
 }
 

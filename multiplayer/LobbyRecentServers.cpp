@@ -13,7 +13,8 @@ namespace ic {
 const Fields* LobbyRecentServers::fields() const {
     static const Fields f = Fields::of<LobbyRecentServers>().computed("servers", [](const LobbyRecentServers& l) {
         nlohmann::json out = nlohmann::json::array();
-        for (const RecentServer& s : l.servers_) out.push_back({{"address", s.address}, {"port", s.port}, {"name", s.name}});
+        for (const RecentServer& s : l.servers_)
+            out.push_back({{"address", s.address}, {"port", s.port}, {"name", s.name}});
         return out;
     });
     return &f;

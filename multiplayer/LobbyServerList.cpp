@@ -30,7 +30,8 @@ const Fields* LobbyServerList::fields() const {
 void LobbyServerList::onEnable() {
     NetworkService& net = NetworkService::of(engine());
     version_ = net.settings().gameVersion;
-    browser_ = std::make_unique<LanBrowser>(engine().log(), net.settings().discoveryPort, net.settings().discoverOnNetwork);
+    browser_ = std::make_unique<LanBrowser>(engine().log(), net.settings().discoveryPort,
+                                            net.settings().discoverOnNetwork);
     shown_.clear();
     show();
 }

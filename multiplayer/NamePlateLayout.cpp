@@ -107,12 +107,18 @@ void NamePlateLayout::arrange(const Camera* camera) {
             float d = placement.distance;
             placement.scale = std::clamp(fullSizeWithin / std::max(d, 1e-3f), smallestScale, 1.0f);
             float fadeStart = fadeFrom * readableDistance;
-            placement.alpha = std::clamp(1 - (d - fadeStart) / std::max(readableDistance - fadeStart, 1e-3f), 0.0f, 1.0f);
+            placement.alpha = std::clamp(1 - (d - fadeStart) / std::max(readableDistance - fadeStart, 1e-3f), 0.0f,
+                                         1.0f);
             label->fontSize = kFontSize * placement.scale;
             Vec2 text = label->preferredSize();
             Vec2 size{text.x + kPadding.x * placement.scale, text.y + kPadding.y * placement.scale};
             Vec2 point{anchor.x * reference.x, anchor.y * reference.y};
-            shown.push_back({plate, anchor, d, placement.scale, placement.alpha, {point.x - size.x / 2, point.y - size.y, size.x, size.y}});
+            shown.push_back({plate,
+                             anchor,
+                             d,
+                             placement.scale,
+                             placement.alpha,
+                             {point.x - size.x / 2, point.y - size.y, size.x, size.y}});
         }
         plate->setPlacement(placement);
         if (label->gameObject().activeSelf() != visible) label->gameObject().setActive(visible);
@@ -125,7 +131,8 @@ void NamePlateLayout::arrange(const Camera* camera) {
 
     // Nearest first: each plate keeps its place unless a nearer one holds it, and then rises
     // above every plate it would cover.
-    std::stable_sort(shown.begin(), shown.end(), [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
     std::vector<ui::Rect> placed;
     for (Candidate& c : shown) {
         ui::Rect r = c.rect;

@@ -26,8 +26,8 @@ public:
     float readableDistance = 140;  // m: no plate beyond
     float fullSizeWithin = 25;     // m: full size up to here, then shrinking with distance
     float smallestScale = 0.55f;
-    float fadeFrom = 0.6f;         // of the readable distance: fading out from there
-    float gap = 2;                 // reference units between stacked plates
+    float fadeFrom = 0.6f;  // of the readable distance: fading out from there
+    float gap = 2;          // reference units between stacked plates
 
     static NamePlateLayout* of(Engine& engine);
     // The canvas and its layout, made on first use.

@@ -34,8 +34,8 @@ PlayerNameCheck checkPlayerName(std::string_view typed) {
         }
     }
     if (characters > kPlayerNameMaxCharacters)
-        check.problem = "A name has at most " + std::to_string(kPlayerNameMaxCharacters) + " characters; this one has " +
-                        std::to_string(characters) + ".";
+        check.problem = "A name has at most " + std::to_string(kPlayerNameMaxCharacters) +
+                        " characters; this one has " + std::to_string(characters) + ".";
     return check;
 }
 

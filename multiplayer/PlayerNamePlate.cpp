@@ -38,17 +38,18 @@ void PlayerNamePlate::onDestroy() {
 }
 
 const Fields* PlayerNamePlate::fields() const {
-    static const Fields f = Fields::of<PlayerNamePlate>()
-                                .computed("text", [](const PlayerNamePlate& p) { return p.label() ? p.label()->text : std::string(); })
-                                .computed("showing", [](const PlayerNamePlate& p) { return p.showing(); })
-                                .computed("occluded", [](const PlayerNamePlate& p) { return p.placement().occluded; })
-                                .computed("distance", [](const PlayerNamePlate& p) { return p.placement().distance; })
-                                .computed("scale", [](const PlayerNamePlate& p) { return p.placement().scale; })
-                                .computed("alpha", [](const PlayerNamePlate& p) { return p.placement().alpha; })
-                                .computed("lifted", [](const PlayerNamePlate& p) { return p.placement().lifted; })
-                                .computed("label", [](const PlayerNamePlate& p) {
-                                    return p.label() ? p.label()->gameObject().path() : std::string();
-                                });
+    static const Fields f =
+        Fields::of<PlayerNamePlate>()
+            .computed("text", [](const PlayerNamePlate& p) { return p.label() ? p.label()->text : std::string(); })
+            .computed("showing", [](const PlayerNamePlate& p) { return p.showing(); })
+            .computed("occluded", [](const PlayerNamePlate& p) { return p.placement().occluded; })
+            .computed("distance", [](const PlayerNamePlate& p) { return p.placement().distance; })
+            .computed("scale", [](const PlayerNamePlate& p) { return p.placement().scale; })
+            .computed("alpha", [](const PlayerNamePlate& p) { return p.placement().alpha; })
+            .computed("lifted", [](const PlayerNamePlate& p) { return p.placement().lifted; })
+            .computed("label", [](const PlayerNamePlate& p) {
+                return p.label() ? p.label()->gameObject().path() : std::string();
+            });
     return &f;
 }
 

@@ -28,7 +28,7 @@ public:
         float distance = 0;     // m from the camera
         float scale = 1;        // of the plate's size up close
         float alpha = 1;
-        float lifted = 0;       // reference units moved up, clear of nearer plates
+        float lifted = 0;  // reference units moved up, clear of nearer plates
     };
     const Placement& placement() const { return placement_; }
     void setPlacement(const Placement& p) { placement_ = p; }

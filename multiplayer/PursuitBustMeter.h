@@ -10,10 +10,10 @@ namespace ic {
 
 struct BustMeterSettings {
     int stops = 7;
-    float fillSeconds = 20;     // one police car kept close fills an empty meter in this time
-    int mostCarsCounted = 3;    // a pack fills it faster, up to this many cars
-    float drainSeconds = 60;    // a full meter empties in this time with no police car close
-    float bustSpeedKmh = 25;    // a ram on a getaway slower than this busts it
+    float fillSeconds = 20;   // one police car kept close fills an empty meter in this time
+    int mostCarsCounted = 3;  // a pack fills it faster, up to this many cars
+    float drainSeconds = 60;  // a full meter empties in this time with no police car close
+    float bustSpeedKmh = 25;  // a ram on a getaway slower than this busts it
 };
 
 class PursuitBustMeter {

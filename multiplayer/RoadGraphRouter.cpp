@@ -80,7 +80,8 @@ std::vector<Vec3> RoadGraphRouter::route(Vec3 from, Vec3 forward, Vec3 to) const
         if (n == goal) break;
         if (d > best[static_cast<size_t>(n)]) continue;
         for (int m : nodes_[static_cast<size_t>(n)].next) {
-            const float nd = d + groundDistance(nodes_[static_cast<size_t>(n)].position, nodes_[static_cast<size_t>(m)].position);
+            const float nd = d + groundDistance(nodes_[static_cast<size_t>(n)].position,
+                                                nodes_[static_cast<size_t>(m)].position);
             if (nd < best[static_cast<size_t>(m)]) {
                 best[static_cast<size_t>(m)] = nd;
                 via[static_cast<size_t>(m)] = n;
@@ -90,7 +91,8 @@ std::vector<Vec3> RoadGraphRouter::route(Vec3 from, Vec3 forward, Vec3 to) const
     }
     if (goal != start && via[static_cast<size_t>(goal)] < 0) return {to};
     std::vector<Vec3> out;
-    for (int n = goal; n >= 0; n = n == start ? -1 : via[static_cast<size_t>(n)]) out.push_back(nodes_[static_cast<size_t>(n)].position);
+    for (int n = goal; n >= 0; n = n == start ? -1 : via[static_cast<size_t>(n)])
+        out.push_back(nodes_[static_cast<size_t>(n)].position);
     std::reverse(out.begin(), out.end());
     out.push_back(to);
     return out;

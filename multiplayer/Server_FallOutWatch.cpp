@@ -19,7 +19,8 @@ bool inside(const GameObject& volume, Vec3 p) {
     const auto* box = volume.getComponent<BoxCollider>();
     if (!box) return false;
     Vec3 d = volume.transform().inverseTransformPoint(p) - box->center;
-    return std::fabs(d.x) <= 0.5f * box->size.x && std::fabs(d.y) <= 0.5f * box->size.y && std::fabs(d.z) <= 0.5f * box->size.z;
+    return std::fabs(d.x) <= 0.5f * box->size.x && std::fabs(d.y) <= 0.5f * box->size.y &&
+           std::fabs(d.z) <= 0.5f * box->size.z;
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ ZRK_NetworkManager* Server_FallOutWatch::manager() {
 
 bool Server_FallOutWatch::hasFallen(Vec3 p) const {
     if (p.y < StreetLevel) return true;
-    return std::any_of(FallOutVolumes.begin(), FallOutVolumes.end(), [&](const GameObject* v) { return v && inside(*v, p); });
+    return std::any_of(FallOutVolumes.begin(), FallOutVolumes.end(),
+                       [&](const GameObject* v) { return v && inside(*v, p); });
 }
 
 void Server_FallOutWatch::fixedUpdate() {
@@ -53,12 +55,16 @@ void Server_FallOutWatch::fixedUpdate() {
             if (!p.object || !hasFallen(p.object->transform().position()) || m->waitingToPlace(*conn, p.slot)) continue;
             // The same car again: the one the player drove, as the owner asks after a wreck.
             const auto* id = p.object->getComponent<NetworkIdentity>();
-            auto made = std::find(m->PlayerPrefabs.begin(), m->PlayerPrefabs.end(), id ? id->templateName() : std::string());
-            int32_t vehicle = made == m->PlayerPrefabs.end() ? 0 : static_cast<int32_t>(made - m->PlayerPrefabs.begin());
+            auto made = std::find(m->PlayerPrefabs.begin(), m->PlayerPrefabs.end(),
+                                  id ? id->templateName() : std::string());
+            int32_t vehicle = made == m->PlayerPrefabs.end() ? 0
+                                                             : static_cast<int32_t>(made - m->PlayerPrefabs.begin());
             fallen.push_back({conn, p.slot, vehicle});
             Vec3 at = p.object->transform().position();
-            engine().log().info("Server_FallOutWatch: {} of connection {} fell out of the town at ({:.1f}, {:.1f}, {:.1f})",
-                                p.object->name(), conn->connectionId(), at.x, at.y, at.z);
+            engine()
+                .log()
+                .info("Server_FallOutWatch: {} of connection {} fell out of the town at ({:.1f}, {:.1f}, {:.1f})",
+                      p.object->name(), conn->connectionId(), at.x, at.y, at.z);
         }
     // After the walk: a respawn changes the connection's player objects.
     for (const Fallen& f : fallen) {

@@ -38,7 +38,6 @@ private:
     ZRK_NetworkManager* manager();
     int carsPutBack_ = 0;
     uint64_t managerObject_ = 0;  // the id of the manager's object, once found
-
 };
 
 }  // namespace ic

@@ -24,9 +24,7 @@ constexpr float kFallbackSpeedLimit = 100;
 constexpr double kAbsurd = 10;
 
 // The length of `v`, in doubles: a float's square of 3e38 is no number.
-double lengthOf(Vec3 v) {
-    return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
-}
+double lengthOf(Vec3 v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z); }
 
 // `v` no longer than `limit`; `held` is set when it was.
 Vec3 heldTo(Vec3 v, float limit, bool& held) {
@@ -57,8 +55,9 @@ void Server_MotionCheck::logHeld(const NetworkBehaviour& reporter, const Held& h
     NetworkConnection* owner = reporter.connectionToClient();
     NetworkManager* manager = reporter.networkManager();
     if (!owner || !manager || held.why.empty()) return;
-    const std::string line = fmt::format("Server_MotionCheck: connection {} reported {} for {}; held to what the car can do",
-                                         owner->connectionId(), held.why, gameObject().name());
+    const std::string line =
+        fmt::format("Server_MotionCheck: connection {} reported {} for {}; held to what the car can do",
+                    owner->connectionId(), held.why, gameObject().name());
     if (held.absurd)
         manager->refuseRequest(*owner, line);
     else
@@ -75,7 +74,8 @@ Vec3 Server_MotionCheck::takePosition(Vec3 reported, Vec3 last, Held& held) {
     const Vec3 inside{std::clamp(reported.x, TownMin.x, TownMax.x), std::clamp(reported.y, TownMin.y, TownMax.y),
                       std::clamp(reported.z, TownMin.z, TownMax.z)};
     if (!(inside == reported))
-        held = {fmt::format("a position outside the town ({:.3g}, {:.3g}, {:.3g})", reported.x, reported.y, reported.z), true};
+        held = {fmt::format("a position outside the town ({:.3g}, {:.3g}, {:.3g})", reported.x, reported.y, reported.z),
+                true};
 
     // Travel in hand: what the speed limit covers since the last report, up to LagSeconds of it.
     const double now = engine().time().time();
@@ -87,7 +87,9 @@ Vec3 Server_MotionCheck::takePosition(Vec3 reported, Vec3 last, Held& held) {
     const double moved = lengthOf(inside - last);
     if (moved > travel_) {
         taken = last + (inside - last) * static_cast<float>(travel_ / moved);
-        if (held.why.empty()) held = {fmt::format("a move of {:.1f} m where {:.1f} m was possible", moved, travel_), moved > kAbsurd * most};
+        if (held.why.empty())
+            held = {fmt::format("a move of {:.1f} m where {:.1f} m was possible", moved, travel_),
+                    moved > kAbsurd * most};
         travel_ = 0;
     } else {
         travel_ -= static_cast<float>(moved);
@@ -98,16 +100,16 @@ Vec3 Server_MotionCheck::takePosition(Vec3 reported, Vec3 last, Held& held) {
 
 bool Server_MotionCheck::takeRotation(Quat& rotation, Held& held) {
     held = {};
-    const double l2 = double(rotation.x) * rotation.x + double(rotation.y) * rotation.y + double(rotation.z) * rotation.z +
-                      double(rotation.w) * rotation.w;
+    const double l2 = double(rotation.x) * rotation.x + double(rotation.y) * rotation.y +
+                      double(rotation.z) * rotation.z + double(rotation.w) * rotation.w;
     if (!(l2 > 1e-12) || !std::isfinite(l2)) {
         held = {"a rotation of no length", true};
         ++reportsHeld_;
         return false;
     }
     const double k = 1 / std::sqrt(l2);
-    rotation = {static_cast<float>(rotation.x * k), static_cast<float>(rotation.y * k), static_cast<float>(rotation.z * k),
-                static_cast<float>(rotation.w * k)};
+    rotation = {static_cast<float>(rotation.x * k), static_cast<float>(rotation.y * k),
+                static_cast<float>(rotation.z * k), static_cast<float>(rotation.w * k)};
     return true;
 }
 
@@ -118,7 +120,9 @@ void Server_MotionCheck::takeVelocity(Vec3& velocity, Vec3& angularVelocity, Hel
     const float speedCap = speedLimit();
     velocity = heldTo(velocity, speedCap, fast);
     // A little over the body's own cap: the physics holds an honest car's spin to it.
-    const float spinCap = CarRigidbody && CarRigidbody->maxAngularVelocity >= 0 ? CarRigidbody->maxAngularVelocity * 1.05f : 7.0f;
+    const float spinCap = CarRigidbody && CarRigidbody->maxAngularVelocity >= 0
+                              ? CarRigidbody->maxAngularVelocity * 1.05f
+                              : 7.0f;
     angularVelocity = heldTo(angularVelocity, spinCap, spun);
     if (fast) held.why = fmt::format("a speed of {:.3g} m/s", speed);
     if (spun) held.why += fmt::format("{}a spin of {:.3g} rad/s", fast ? " and " : "", spin);

@@ -48,7 +48,8 @@ bool Server_PursuitReferee::setUp() {
     if (m->Mode != TownMode::Pursuit) return false;
     GameObject* o = m->instantiate(PursuitRound::kTemplate, {}, {});
     if (!o) {
-        engine().log().error("Server_PursuitReferee: no {} template; the town stays a free drive", PursuitRound::kTemplate);
+        engine().log().error("Server_PursuitReferee: no {} template; the town stays a free drive",
+                             PursuitRound::kTemplate);
         return false;
     }
     round_ = o->getComponent<PursuitRound>();
@@ -57,7 +58,8 @@ bool Server_PursuitReferee::setUp() {
     m->spawn(*o);
     m->PlacementRule = this;
     meter_ = PursuitBustMeter(Meter);
-    engine().log().info("Server_PursuitReferee: an online pursuit, rounds of {:.0f} s", static_cast<double>(m->RoundSeconds));
+    engine().log().info("Server_PursuitReferee: an online pursuit, rounds of {:.0f} s",
+                        static_cast<double>(m->RoundSeconds));
     return true;
 }
 
@@ -118,7 +120,8 @@ int32_t Server_PursuitReferee::vehicleFor(const NetworkConnection& conn, int32_t
     return conn.connectionId() == getaway_ ? GetawayVehicle : p.policeVehicle;
 }
 
-std::vector<GameObject*> Server_PursuitReferee::startsFor(const NetworkConnection& conn, const std::vector<GameObject*>& starts) {
+std::vector<GameObject*> Server_PursuitReferee::startsFor(const NetworkConnection& conn,
+                                                          const std::vector<GameObject*>& starts) {
     if (!round_ || round_->between()) return starts;
     auto farthestFrom = [&](const std::vector<Vec3>& cars) {
         std::vector<std::pair<float, GameObject*>> scored;
@@ -138,7 +141,8 @@ std::vector<GameObject*> Server_PursuitReferee::startsFor(const NetworkConnectio
         if (placingRound_) return starts;
         std::vector<Vec3> police;
         for (NetworkConnection* c : manager()->connections())
-            if (GameObject* car = c->playerObject(0); car && c->connectionId() != getaway_) police.push_back(car->transform().position());
+            if (GameObject* car = c->playerObject(0); car && c->connectionId() != getaway_)
+                police.push_back(car->transform().position());
         return farthestFrom(police);
     }
     GameObject* getawayCar = carOf(getaway_);
@@ -237,7 +241,8 @@ void Server_PursuitReferee::putBackJumpedStarts() {
         auto* car = managerOf(conn->playerObject(0));
         if (!car || conn->connectionId() == getaway_) continue;
         auto held = heldAt_.find(car->netId());
-        if (held != heldAt_.end() && groundDistance(car->gameObject().transform().position(), held->second) > JumpedStartSlack)
+        if (held != heldAt_.end() &&
+            groundDistance(car->gameObject().transform().position(), held->second) > JumpedStartSlack)
             jumped.push_back(conn);
     }
     for (NetworkConnection* conn : jumped) {
@@ -304,8 +309,8 @@ void Server_PursuitReferee::carContact(GameObject& car, GameObject& other) {
     const float kmh = getawayKmh();
     const bool busted = meter_.ram(kmh);
     round_->bustMeter = meter_.value();
-    engine().log().info("Pursuit round {}: {} rammed the getaway at {:.0f} km/h; the meter at stop {}", round_->round.get(),
-                        nameOf(conn->connectionId()), static_cast<double>(kmh), meter_.stop());
+    engine().log().info("Pursuit round {}: {} rammed the getaway at {:.0f} km/h; the meter at stop {}",
+                        round_->round.get(), nameOf(conn->connectionId()), static_cast<double>(kmh), meter_.stop());
     if (busted) creditBust();
 }
 
@@ -326,20 +331,25 @@ void Server_PursuitReferee::creditBust() {
         GameObject* car = conn->playerObject(0);
         if (id == getaway_ || !car || !getawayCar) continue;
         auto rammed = rammedAt_.find(id);
-        const bool close = groundDistance(car->transform().position(), getawayCar->transform().position()) <= CloseDistance;
+        const bool close = groundDistance(car->transform().position(), getawayCar->transform().position()) <=
+                           CloseDistance;
         if (!close && (rammed == rammedAt_.end() || now - rammed->second > RamCredit)) continue;
         ++player(id).busts;
         names.push_back(nameOf(id));
     }
     endRound(PursuitRound::kPolice, "busted",
-             names.empty() ? nameOf(getaway_) + " was busted." : nameOf(getaway_) + " was busted by " + listed(names) + ".");
+             names.empty() ? nameOf(getaway_) + " was busted."
+                           : nameOf(getaway_) + " was busted by " + listed(names) + ".");
 }
 
 void Server_PursuitReferee::endRound(const char* winner, const char* how, const std::string& text) {
     const std::string w = winner;
-    if (w == PursuitRound::kPolice) ++policeWins_;
-    else if (w == PursuitRound::kGetaway) ++getawayWins_;
-    else ++noContests_;
+    if (w == PursuitRound::kPolice)
+        ++policeWins_;
+    else if (w == PursuitRound::kGetaway)
+        ++getawayWins_;
+    else
+        ++noContests_;
     round_->phase = PursuitRound::kEnded;
     round_->winner = winner;
     round_->how = how;
@@ -372,7 +382,8 @@ void Server_PursuitReferee::backToWaiting() {
 
 void Server_PursuitReferee::watchGetawayContacts() {
     GameObject* car = round_->between() ? nullptr : carOf(getaway_);
-    if (car && !car->getComponent<Server_PursuitContact>()) car->addComponent<Server_PursuitContact>().Referee = gameObject().id();
+    if (car && !car->getComponent<Server_PursuitContact>())
+        car->addComponent<Server_PursuitContact>().Referee = gameObject().id();
 }
 
 void Server_PursuitReferee::writeScores(const std::vector<Present>& present) {

@@ -42,14 +42,14 @@ public:
 
     // ---- tuning, set with the scene --------------------------------------------------------
     float HeadStartSeconds = 5;
-    float ResultSeconds = 8;        // the round-end panel, before the next round
-    float CloseDistance = 12;       // m: police this near the getaway fill its meter
-    float NearDistance = 60;        // m: the getaway's HUD counts the police this near
+    float ResultSeconds = 8;          // the round-end panel, before the next round
+    float CloseDistance = 12;         // m: police this near the getaway fill its meter
+    float NearDistance = 60;          // m: the getaway's HUD counts the police this near
     float PoliceStartClearance = 40;  // m a police car starts from the getaway at least
-    float RamEvery = 1;             // s: one police car's contacts within this are one ram
-    float RamCredit = 3;            // s a ram earns its driver a share of the bust
-    float JumpedStartSlack = 8;     // m a held police car may have rolled
-    int32_t GetawayVehicle = 3;     // the muscle car, in the manager's list
+    float RamEvery = 1;               // s: one police car's contacts within this are one ram
+    float RamCredit = 3;              // s a ram earns its driver a share of the bust
+    float JumpedStartSlack = 8;       // m a held police car may have rolled
+    int32_t GetawayVehicle = 3;       // the muscle car, in the manager's list
     std::vector<int32_t> PoliceVehicles = {0, 1, 2};
     BustMeterSettings Meter;
 
@@ -78,7 +78,7 @@ private:
         int busts = 0, escapes = 0;
         double getawaySeconds = 0;
         double lastRamAt = -1e9;
-        std::string name;           // as its cars said it last
+        std::string name;  // as its cars said it last
     };
     struct Present {
         NetworkConnection* conn;
@@ -112,12 +112,12 @@ private:
     std::map<int, Player> players_;  // by connection id
     int nextOrder_ = 0;
     int lastGetawayOrder_ = -1;
-    int getaway_ = -1;               // the getaway's connection id in this round
-    bool placingRound_ = false;      // the round's starting cars are being placed
+    int getaway_ = -1;                 // the getaway's connection id in this round
+    bool placingRound_ = false;        // the round's starting cars are being placed
     std::map<uint32_t, Vec3> heldAt_;  // police cars by net id: where the head start found them
     std::map<int, double> rammedAt_;   // police by connection id: their last ram this round
     int policeWins_ = 0, getawayWins_ = 0, noContests_ = 0;
-    double roundClock_ = 0;          // s the running phase has run
+    double roundClock_ = 0;  // s the running phase has run
 };
 
 }  // namespace ic

@@ -37,20 +37,22 @@ const Operations* ZRK_MenuManager::operations() const {
 }
 
 const Fields* ZRK_MenuManager::fields() const {
-    static const Fields f = Fields::of<ZRK_MenuManager>()
-                                .computed("NetworkManager", [](const ZRK_MenuManager& m) { return m.NetworkManager != nullptr; })
-                                .computed("Current_PreviewPrefab",
-                                          [](const ZRK_MenuManager& m) -> nlohmann::json {
-                                              if (!m.Current_PreviewPrefab) return nullptr;
-                                              return m.Current_PreviewPrefab->name();
-                                          })
-                                .computed("PreviewIndex", [](const ZRK_MenuManager& m) { return m.previewIndex(); })
-                                .computed("TownNight", [](const ZRK_MenuManager& m) { return m.storedNight(); })
-                                .computed("TownMode", [](const ZRK_MenuManager& m) {
-                                    return townModeName(m.storedPursuit() ? TownMode::Pursuit : TownMode::FreeDrive);
-                                })
-                                .field("Preview_Prefabs", &ZRK_MenuManager::Preview_Prefabs)
-                                .field("Vehicle_Figures", &ZRK_MenuManager::Vehicle_Figures);
+    static const Fields f =
+        Fields::of<ZRK_MenuManager>()
+            .computed("NetworkManager", [](const ZRK_MenuManager& m) { return m.NetworkManager != nullptr; })
+            .computed("Current_PreviewPrefab",
+                      [](const ZRK_MenuManager& m) -> nlohmann::json {
+                          if (!m.Current_PreviewPrefab) return nullptr;
+                          return m.Current_PreviewPrefab->name();
+                      })
+            .computed("PreviewIndex", [](const ZRK_MenuManager& m) { return m.previewIndex(); })
+            .computed("TownNight", [](const ZRK_MenuManager& m) { return m.storedNight(); })
+            .computed("TownMode",
+                      [](const ZRK_MenuManager& m) {
+                          return townModeName(m.storedPursuit() ? TownMode::Pursuit : TownMode::FreeDrive);
+                      })
+            .field("Preview_Prefabs", &ZRK_MenuManager::Preview_Prefabs)
+            .field("Vehicle_Figures", &ZRK_MenuManager::Vehicle_Figures);
     return &f;
 }
 
@@ -92,7 +94,8 @@ void ZRK_MenuManager::ReferenceChecks() {
 
 void ZRK_MenuManager::OnMenuLoaded() {
     NetworkManager = nullptr;
-    if (GameObject* o = engine().find(ZRK_NetworkManager::kObjectName)) NetworkManager = o->getComponent<ZRK_NetworkManager>();
+    if (GameObject* o = engine().find(ZRK_NetworkManager::kObjectName))
+        NetworkManager = o->getComponent<ZRK_NetworkManager>();
     if (!NetworkManager) engine().log().error("ZRK_MenuManager: no {} in the scene", ZRK_NetworkManager::kObjectName);
     InstatiatePreviewPrefab(storedVehicle());
     AssignplayerName();
@@ -149,7 +152,8 @@ void ZRK_MenuManager::InstatiatePreviewPrefab(int SelectedPreview) {
         return;
     }
     const Transform& spot = Preview_SpawnPoint->transform();
-    Current_PreviewPrefab = engine().instantiate(Preview_Prefabs[static_cast<size_t>(SelectedPreview)], spot.position(), spot.rotation());
+    Current_PreviewPrefab = engine().instantiate(Preview_Prefabs[static_cast<size_t>(SelectedPreview)], spot.position(),
+                                                 spot.rotation());
     if (Current_PreviewPrefab) previewIndex_ = SelectedPreview;
     showChosenVehicle(previewIndex_);
 }

@@ -18,32 +18,35 @@
 namespace ic {
 
 const Fields* ZRK_NetworkManager::fields() const {
-    static const Fields f = Fields::of<ZRK_NetworkManager>()
-                                .field("PlayerPrefabs", &ZRK_NetworkManager::PlayerPrefabs)
-                                .computed("networkAddress", [](const ZRK_NetworkManager& m) { return m.networkAddress; })
-                                .computed("networkPort", [](const ZRK_NetworkManager& m) { return m.networkPort; })
-                                .computed("onlineScene", [](const ZRK_NetworkManager& m) { return m.onlineScene; })
-                                .computed("offlineScene", [](const ZRK_NetworkManager& m) { return m.offlineScene; })
-                                .computed("maxConnections", [](const ZRK_NetworkManager& m) { return m.maxConnections; })
-                                .computed("serverActive", [](const ZRK_NetworkManager& m) { return m.serverActive(); })
-                                .computed("clientActive", [](const ZRK_NetworkManager& m) { return m.clientActive(); })
-                                .computed("clientConnected", [](const ZRK_NetworkManager& m) { return m.clientConnected(); })
-                                .computed("lobbyMessage", [](const ZRK_NetworkManager& m) { return m.lobbyMessage(); })
-                                .computed("reconnectOffered", [](const ZRK_NetworkManager& m) { return m.reconnectOffered(); })
-                                .computed("lastGame",
-                                          [](const ZRK_NetworkManager& m) -> nlohmann::json {
-                                              const JoinedGame& g = m.lastGame();
-                                              if (g.address.empty()) return nullptr;
-                                              return {{"address", g.address}, {"port", g.port},
-                                                      {"serverName", g.serverName}, {"playerName", g.playerName},
-                                                      {"vehicle", g.vehicle}};
-                                          })
-                                .computed("refusedRequests", [](const ZRK_NetworkManager& m) { return m.refusedRequests(); })
-                                .field("StartClearance", &ZRK_NetworkManager::StartClearance)
-                                .field("RespawnEvery", &ZRK_NetworkManager::RespawnEvery)
-                                .computed("Mode", [](const ZRK_NetworkManager& m) { return townModeName(m.Mode); })
-                                .field("RoundSeconds", &ZRK_NetworkManager::RoundSeconds)
-                                .computed("placementsWaiting", [](const ZRK_NetworkManager& m) { return m.placementsWaiting(); });
+    static const Fields f =
+        Fields::of<ZRK_NetworkManager>()
+            .field("PlayerPrefabs", &ZRK_NetworkManager::PlayerPrefabs)
+            .computed("networkAddress", [](const ZRK_NetworkManager& m) { return m.networkAddress; })
+            .computed("networkPort", [](const ZRK_NetworkManager& m) { return m.networkPort; })
+            .computed("onlineScene", [](const ZRK_NetworkManager& m) { return m.onlineScene; })
+            .computed("offlineScene", [](const ZRK_NetworkManager& m) { return m.offlineScene; })
+            .computed("maxConnections", [](const ZRK_NetworkManager& m) { return m.maxConnections; })
+            .computed("serverActive", [](const ZRK_NetworkManager& m) { return m.serverActive(); })
+            .computed("clientActive", [](const ZRK_NetworkManager& m) { return m.clientActive(); })
+            .computed("clientConnected", [](const ZRK_NetworkManager& m) { return m.clientConnected(); })
+            .computed("lobbyMessage", [](const ZRK_NetworkManager& m) { return m.lobbyMessage(); })
+            .computed("reconnectOffered", [](const ZRK_NetworkManager& m) { return m.reconnectOffered(); })
+            .computed("lastGame",
+                      [](const ZRK_NetworkManager& m) -> nlohmann::json {
+                          const JoinedGame& g = m.lastGame();
+                          if (g.address.empty()) return nullptr;
+                          return {{"address", g.address},
+                                  {"port", g.port},
+                                  {"serverName", g.serverName},
+                                  {"playerName", g.playerName},
+                                  {"vehicle", g.vehicle}};
+                      })
+            .computed("refusedRequests", [](const ZRK_NetworkManager& m) { return m.refusedRequests(); })
+            .field("StartClearance", &ZRK_NetworkManager::StartClearance)
+            .field("RespawnEvery", &ZRK_NetworkManager::RespawnEvery)
+            .computed("Mode", [](const ZRK_NetworkManager& m) { return townModeName(m.Mode); })
+            .field("RoundSeconds", &ZRK_NetworkManager::RoundSeconds)
+            .computed("placementsWaiting", [](const ZRK_NetworkManager& m) { return m.placementsWaiting(); });
     return &f;
 }
 
@@ -207,9 +210,10 @@ void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSl
     }
     ChosenVehicleMessage message;
     if (!extraMessage || !extraMessage->read(message) || !extraMessage->atEnd()) {
-        logFromPeer(conn, LogLevel::Error,
-                    fmt::format("ZRK_NetworkManager: connection {} asked for a player without a readable vehicle choice",
-                                conn.connectionId()));
+        logFromPeer(
+            conn, LogLevel::Error,
+            fmt::format("ZRK_NetworkManager: connection {} asked for a player without a readable vehicle choice",
+                        conn.connectionId()));
         refuse(conn, -1, "The server could not read your vehicle choice.");
         return;
     }
@@ -219,12 +223,14 @@ void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSl
                     fmt::format("ZRK_NetworkManager: connection {} chose vehicle {}, but there are only {}",
                                 conn.connectionId(), message.ChosenVehicle, PlayerPrefabs.size()));
         refuse(conn, message.ChosenVehicle,
-               "Vehicle " + std::to_string(message.ChosenVehicle) + " does not exist on this server. Choose another one.");
+               "Vehicle " + std::to_string(message.ChosenVehicle) +
+                   " does not exist on this server. Choose another one.");
         return;
     }
     if (startPositions().empty()) {
         logFromPeer(conn, LogLevel::Error,
-                    fmt::format("ZRK_NetworkManager: the scene has no start position for connection {}", conn.connectionId()));
+                    fmt::format("ZRK_NetworkManager: the scene has no start position for connection {}",
+                                conn.connectionId()));
         refuse(conn, message.ChosenVehicle, "The server's scene has no place to start. Try another server.");
         return;
     }
@@ -233,15 +239,17 @@ void ZRK_NetworkManager::onServerAddPlayer(NetworkConnection& conn, int playerSl
 
 void ZRK_NetworkManager::respawnAsked(NetworkConnection& conn, const GameObject& car, int slot, int32_t vehicle) {
     if (conn.playerObject(slot) != &car) {
-        refuseRequest(conn, fmt::format("connection {} asked to respawn {}, which is not its car", conn.connectionId(), car.name()));
+        refuseRequest(conn, fmt::format("connection {} asked to respawn {}, which is not its car", conn.connectionId(),
+                                        car.name()));
         return;
     }
     const double now = engine().time().time();
     auto [last, first] = lastCarAt_.try_emplace(conn.connectionId(), -1e9);
     if (now - last->second < RespawnEvery) {
         if (!respawnsDue_.insert(conn.connectionId()).second) {
-            refuseRequest(conn, fmt::format("connection {} asked for a fresh car {:.1f} s after its last one, with one waiting",
-                                            conn.connectionId(), now - last->second));
+            refuseRequest(
+                conn, fmt::format("connection {} asked for a fresh car {:.1f} s after its last one, with one waiting",
+                                  conn.connectionId(), now - last->second));
             return;
         }
         startRoutine(respawnWhenDue(conn.connectionId(), car.id(), slot, vehicle, RespawnEvery - (now - last->second)));
@@ -264,8 +272,9 @@ Routine ZRK_NetworkManager::respawnWhenDue(int connectionId, uint64_t carId, int
 void ZRK_NetworkManager::respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle) {
     if (vehicle < 0 || static_cast<size_t>(vehicle) >= PlayerPrefabs.size() || startPositions().empty()) {
         logFromPeer(conn, LogLevel::Error,
-                    fmt::format("ZRK_NetworkManager: cannot respawn vehicle {} for connection {} ({}); nothing made", vehicle,
-                                conn.connectionId(), startPositions().empty() ? "no start position" : "no such vehicle"));
+                    fmt::format("ZRK_NetworkManager: cannot respawn vehicle {} for connection {} ({}); nothing made",
+                                vehicle, conn.connectionId(),
+                                startPositions().empty() ? "no start position" : "no such vehicle"));
         return;
     }
     place(conn, {conn.connectionId(), slot, vehicle, true, 0});
@@ -277,7 +286,8 @@ std::vector<Vec3> ZRK_NetworkManager::carsExcept(const std::vector<const GameObj
     std::vector<Vec3> cars;
     for (const std::string& tag : CarTags)
         for (GameObject* car : engine().findAllWithTag(tag))
-            if (std::find(leaving.begin(), leaving.end(), car) == leaving.end()) cars.push_back(car->transform().position());
+            if (std::find(leaving.begin(), leaving.end(), car) == leaving.end())
+                cars.push_back(car->transform().position());
     return cars;
 }
 
@@ -296,7 +306,8 @@ GameObject* ZRK_NetworkManager::nextClearStartPosition(const std::vector<const G
     return nullptr;
 }
 
-GameObject* ZRK_NetworkManager::firstClearStart(const std::vector<GameObject*>& starts, const std::vector<const GameObject*>& leaving) {
+GameObject* ZRK_NetworkManager::firstClearStart(const std::vector<GameObject*>& starts,
+                                                const std::vector<const GameObject*>& leaving) {
     const std::vector<Vec3> cars = carsExcept(leaving);
     for (GameObject* start : starts)
         if (start && clearOf(*start, cars)) return start;
@@ -351,8 +362,8 @@ bool ZRK_NetworkManager::tryPlace(const Placement& placement) {
     }
     lastCarAt_[conn->connectionId()] = engine().time().time();
     logFromPeer(*conn, LogLevel::Info,
-                fmt::format("ZRK_NetworkManager: {} for connection {} at {}{}", prefab, conn->connectionId(), start->name(),
-                            placement.replaces ? " (respawn)" : ""));
+                fmt::format("ZRK_NetworkManager: {} for connection {} at {}{}", prefab, conn->connectionId(),
+                            start->name(), placement.replaces ? " (respawn)" : ""));
     return true;
 }
 
@@ -367,7 +378,8 @@ Routine ZRK_NetworkManager::placeWhenClear() {
                 continue;
             }
             if (now - waiting_[i].toldAt >= kRetellSeconds) {
-                if (NetworkConnection* conn = connection(waiting_[i].connectionId)) tellPlayer(*conn, kWaitingForAStart);
+                if (NetworkConnection* conn = connection(waiting_[i].connectionId))
+                    tellPlayer(*conn, kWaitingForAStart);
                 waiting_[i].toldAt = now;
             }
             ++i;

@@ -28,7 +28,8 @@ public:
     // The vehicle number the connection gets when it asks for `asked` (a number of the list).
     virtual int32_t vehicleFor(const NetworkConnection& conn, int32_t asked) = 0;
     // The start positions to try for the connection, best first; the first clear one is taken.
-    virtual std::vector<GameObject*> startsFor(const NetworkConnection& conn, const std::vector<GameObject*>& starts) = 0;
+    virtual std::vector<GameObject*> startsFor(const NetworkConnection& conn,
+                                               const std::vector<GameObject*>& starts) = 0;
 };
 
 // What the town is for: a free drive, or an online pursuit with rounds, roles and a score.
@@ -117,7 +118,8 @@ public:
     // in `leaving` (those a respawn replaces); nullptr when none is clear.
     GameObject* nextClearStartPosition(const std::vector<const GameObject*>& leaving = {});
     // The first of `starts` with no car within StartClearance, leaving out `leaving`; nullptr when none is.
-    GameObject* firstClearStart(const std::vector<GameObject*>& starts, const std::vector<const GameObject*>& leaving = {});
+    GameObject* firstClearStart(const std::vector<GameObject*>& starts,
+                                const std::vector<const GameObject*>& leaving = {});
     // Server: replaces the connection's player in `slot` with a fresh vehicle number `vehicle`,
     // at the next clear start position, or as soon as one is clear.
     void respawnPlayer(NetworkConnection& conn, int slot, int32_t vehicle);
@@ -183,7 +185,7 @@ private:
     // Server: when each connection's car was last made, or its last respawn asked for.
     std::map<int, double> lastCarAt_;
     std::set<int> respawnsDue_;  // connections whose early ask waits for its time
-    bool placing_ = false;  // placeWhenClear runs
+    bool placing_ = false;       // placeWhenClear runs
 };
 
 }  // namespace ic

@@ -35,10 +35,11 @@ void Server_TrafficManager::SpawnTraffic() {
 }
 
 const Fields* Server_TrafficManager::fields() const {
-    static const Fields f = Fields::of<Server_TrafficManager>()
-                                .computed("TrafficSpawns", [](const Server_TrafficManager& m) { return m.TrafficSpawns.size(); })
-                                .computed("TrafficVehiclePrefabs", [](const Server_TrafficManager& m) { return m.TrafficVehiclePrefabs; })
-                                .computed("spawned", [](const Server_TrafficManager& m) { return m.spawned_; });
+    static const Fields f =
+        Fields::of<Server_TrafficManager>()
+            .computed("TrafficSpawns", [](const Server_TrafficManager& m) { return m.TrafficSpawns.size(); })
+            .computed("TrafficVehiclePrefabs", [](const Server_TrafficManager& m) { return m.TrafficVehiclePrefabs; })
+            .computed("spawned", [](const Server_TrafficManager& m) { return m.spawned_; });
     return &f;
 }
 

@@ -36,7 +36,9 @@ void Server_Vehicle_TrafficHandler::start() {
     if (!isServer()) return;
     auto* spawn = UsedSpawnPoint ? UsedSpawnPoint->getComponent<Traffic_SpawnPoint>() : nullptr;
     CurrentNode = spawn ? spawn->FirstNode : nullptr;
-    if (!CurrentNode) engine().log().error("{}: no first node to drive to (spawn point without a Traffic_SpawnPoint or FirstNode)", gameObject().name());
+    if (!CurrentNode)
+        engine().log().error("{}: no first node to drive to (spawn point without a Traffic_SpawnPoint or FirstNode)",
+                             gameObject().name());
 }
 
 void Server_Vehicle_TrafficHandler::fixedUpdate() {
@@ -114,7 +116,8 @@ GameObject* Server_Vehicle_TrafficHandler::pickNextNode(GameObject* from) {
     if (!node || node->NextNodes.empty()) {
         // A content error (the town's graph test catches it); the car keeps its node rather than crash.
         if (!reportedBadNode_)
-            engine().log().error("{}: node {} has no next node", gameObject().name(), from ? from->name() : std::string("(none)"));
+            engine().log().error("{}: node {} has no next node", gameObject().name(),
+                                 from ? from->name() : std::string("(none)"));
         reportedBadNode_ = true;
         return from;
     }
@@ -179,25 +182,29 @@ void Server_Vehicle_TrafficHandler::setBackLights(bool on) {
 }
 
 const Fields* Server_Vehicle_TrafficHandler::fields() const {
-    static const Fields f = Fields::of<Self>()
-                                .computed("CurrentNode", [](const Self& s) { return s.CurrentNode ? s.CurrentNode->name() : std::string(); })
-                                .computed("UsedSpawnPoint", [](const Self& s) { return s.UsedSpawnPoint ? s.UsedSpawnPoint->name() : std::string(); })
-                                .field("MaxSteerAngle", &Self::MaxSteerAngle)
-                                .field("MaxTorque", &Self::MaxTorque)
-                                .field("CurrentTorque", &Self::CurrentTorque)
-                                .field("MaxBrakeTorque", &Self::MaxBrakeTorque)
-                                .field("CurrentBrakeTorque", &Self::CurrentBrakeTorque)
-                                .field("CurrentSpeed", &Self::CurrentSpeed)
-                                .field("MaxSpeed", &Self::MaxSpeed)
-                                .field("isBraking", &Self::isBraking)
-                                .field("isSlowingDown", &Self::isSlowingDown)
-                                .field("BrakeDistance", &Self::BrakeDistance)
-                                .field("SensorLength", &Self::SensorLength)
-                                .field("SensorReach", &Self::SensorReach)
-                                .computed("BackLightsOn", [](const Self& s) {
-                                    return !s.BackLights.empty() && s.BackLights.front() && s.BackLights.front()->activeSelf();
-                                })
-                                .computed("stopsStarted", [](const Self& s) { return s.stopsStarted(); });
+    static const Fields f =
+        Fields::of<Self>()
+            .computed("CurrentNode",
+                      [](const Self& s) { return s.CurrentNode ? s.CurrentNode->name() : std::string(); })
+            .computed("UsedSpawnPoint",
+                      [](const Self& s) { return s.UsedSpawnPoint ? s.UsedSpawnPoint->name() : std::string(); })
+            .field("MaxSteerAngle", &Self::MaxSteerAngle)
+            .field("MaxTorque", &Self::MaxTorque)
+            .field("CurrentTorque", &Self::CurrentTorque)
+            .field("MaxBrakeTorque", &Self::MaxBrakeTorque)
+            .field("CurrentBrakeTorque", &Self::CurrentBrakeTorque)
+            .field("CurrentSpeed", &Self::CurrentSpeed)
+            .field("MaxSpeed", &Self::MaxSpeed)
+            .field("isBraking", &Self::isBraking)
+            .field("isSlowingDown", &Self::isSlowingDown)
+            .field("BrakeDistance", &Self::BrakeDistance)
+            .field("SensorLength", &Self::SensorLength)
+            .field("SensorReach", &Self::SensorReach)
+            .computed("BackLightsOn",
+                      [](const Self& s) {
+                          return !s.BackLights.empty() && s.BackLights.front() && s.BackLights.front()->activeSelf();
+                      })
+            .computed("stopsStarted", [](const Self& s) { return s.stopsStarted(); });
     return &f;
 }
 

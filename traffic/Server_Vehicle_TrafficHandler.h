@@ -20,9 +20,9 @@ class Server_Vehicle_TrafficHandler : public NetworkBehaviour {
     using Self = Server_Vehicle_TrafficHandler;
 
 public:
-    GameObject* CurrentNode = nullptr;     // run time, server only
-    GameObject* UsedSpawnPoint = nullptr;  // set by the spawner
-    float MaxSteerAngle = 0;               // degrees, with the node straight to the side
+    GameObject* CurrentNode = nullptr;              // run time, server only
+    GameObject* UsedSpawnPoint = nullptr;           // set by the spawner
+    float MaxSteerAngle = 0;                        // degrees, with the node straight to the side
     std::array<PhysicsWheel*, 4> WheelColliders{};  // 0, 1 steer; 2, 3 drive
     float MaxTorque = 800;
     float CurrentTorque = 0;
@@ -71,7 +71,7 @@ private:
     void setBackLights(bool on);
     GameObject* pickNextNode(GameObject* from);
 
-    double lastSighting_ = 0;      // game time of the last obstacle a sensor saw
+    double lastSighting_ = 0;       // game time of the last obstacle a sensor saw
     bool slowDownPending_ = false;  // a SlowDownVehicle routine is waiting
     int stopsStarted_ = 0;
     int stopCallsApplied_ = 0;

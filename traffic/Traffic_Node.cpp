@@ -6,13 +6,12 @@
 namespace ic {
 
 const Fields* Traffic_Node::fields() const {
-    static const Fields f = Fields::of<Traffic_Node>()
-                                .field("Stop", &Traffic_Node::Stop)
-                                .computed("NextNodes", [](const Traffic_Node& n) {
-                                    nlohmann::json names = nlohmann::json::array();
-                                    for (const GameObject* o : n.NextNodes) names.push_back(o ? o->name() : "");
-                                    return names;
-                                });
+    static const Fields f =
+        Fields::of<Traffic_Node>().field("Stop", &Traffic_Node::Stop).computed("NextNodes", [](const Traffic_Node& n) {
+            nlohmann::json names = nlohmann::json::array();
+            for (const GameObject* o : n.NextNodes) names.push_back(o ? o->name() : "");
+            return names;
+        });
     return &f;
 }
 

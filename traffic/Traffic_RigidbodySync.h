@@ -21,9 +21,9 @@ public:
     SyncVar<Vec3> syncVelocity{this};
     SyncVar<Vec3> syncAngularVelocity{this};
 
-    float sendInterval = 0.1f;   // seconds between updates
-    float snapDistance = 6;      // metres off beyond which a copy jumps rather than eases
-    float catchUp = 2;           // per second: the error is closed over about half a second
+    float sendInterval = 0.1f;  // seconds between updates
+    float snapDistance = 6;     // metres off beyond which a copy jumps rather than eases
+    float catchUp = 2;          // per second: the error is closed over about half a second
 
     uint8_t networkChannel() const override { return 1; }
     float networkSendInterval() const override { return sendInterval; }

@@ -6,8 +6,9 @@
 namespace ic {
 
 const Fields* Traffic_SpawnPoint::fields() const {
-    static const Fields f = Fields::of<Traffic_SpawnPoint>().computed(
-        "FirstNode", [](const Traffic_SpawnPoint& s) { return s.FirstNode ? s.FirstNode->name() : std::string(); });
+    static const Fields f = Fields::of<Traffic_SpawnPoint>().computed("FirstNode", [](const Traffic_SpawnPoint& s) {
+        return s.FirstNode ? s.FirstNode->name() : std::string();
+    });
     return &f;
 }
 

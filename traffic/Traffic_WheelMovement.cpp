@@ -16,9 +16,10 @@ void Traffic_WheelMovement::update() {
 
 const Fields* Traffic_WheelMovement::fields() const {
     static const Fields f = Fields::of<Traffic_WheelMovement>()
-                                .computed("WheelPos", [](const Traffic_WheelMovement& w) {
-                                    return nlohmann::json{w.WheelPos.x, w.WheelPos.y, w.WheelPos.z};
-                                })
+                                .computed("WheelPos",
+                                          [](const Traffic_WheelMovement& w) {
+                                              return nlohmann::json{w.WheelPos.x, w.WheelPos.y, w.WheelPos.z};
+                                          })
                                 .computed("WheelRot", [](const Traffic_WheelMovement& w) {
                                     return nlohmann::json{w.WheelRot.x, w.WheelRot.y, w.WheelRot.z, w.WheelRot.w};
                                 });

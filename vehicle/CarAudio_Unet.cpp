@@ -64,7 +64,8 @@ void CarAudio_Unet::update() {
     Vec3 cam;
     // Without a camera nobody listens: as if it were infinitely far away.
     bool haveCamera = cameraPosition(cam);
-    float camDist = haveCamera ? (cam - transform().position()).lengthSquared() : std::numeric_limits<float>::infinity();
+    float camDist = haveCamera ? (cam - transform().position()).lengthSquared()
+                               : std::numeric_limits<float>::infinity();
     float r2 = maxRolloffDistance * maxRolloffDistance;
     if (m_StartedSound && camDist > r2) StopSound();
     if (!m_StartedSound && camDist < r2) StartSound();

@@ -18,8 +18,8 @@ class WheelEffects_Unet : public Component {
 public:
     static constexpr const char* kTrailHolderName = "Skid Trails - Detached";
 
-    std::string SkidTrailPrefab;               // template of one trail (carries a SkidTrail_Unet)
-    ParticleSystem* skidParticles = nullptr;   // the car's smoke emitter, found at start
+    std::string SkidTrailPrefab;              // template of one trail (carries a SkidTrail_Unet)
+    ParticleSystem* skidParticles = nullptr;  // the car's smoke emitter, found at start
 
     bool skidding() const { return skidding_; }
     bool PlayingAudio() const { return playingAudio_; }

@@ -64,7 +64,8 @@ class MainAdNetwork {
 public:
     virtual ~MainAdNetwork() = default;
     virtual void initialize(const std::string& appId) = 0;
-    virtual std::shared_ptr<BannerView> createBanner(const std::string& adUnitId, AdSize size, BannerPosition position) = 0;
+    virtual std::shared_ptr<BannerView> createBanner(const std::string& adUnitId, AdSize size,
+                                                     BannerPosition position) = 0;
     virtual std::shared_ptr<InterstitialAd> createInterstitial(const std::string& adUnitId) = 0;
     virtual RewardBasedVideoAd& rewardBasedVideo() = 0;
 };

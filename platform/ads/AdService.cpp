@@ -95,7 +95,8 @@ struct AdService::Impl {
         for (auto& l : due)
             if (!l.alive.expired()) l.complete(fill());
         if (!fullScreen) return;
-        const double limit = fullScreen->kind == FullScreenKind::Interstitial ? settings.interstitialAutoClose : settings.autoClose;
+        const double limit = fullScreen->kind == FullScreenKind::Interstitial ? settings.interstitialAutoClose
+                                                                              : settings.autoClose;
         if (engine.time().unscaledTime() - fullScreen->startedUnscaled + 1e-9 >= limit) closeFullScreen();
     }
 };
@@ -224,7 +225,9 @@ class AdService::Impl::Second : public SecondAdNetwork {
     public:
         Content(Second& net, std::string placement) : net_(net), placement_(std::move(placement)) {}
         bool isShowAd() const override { return true; }
-        void show(std::function<void(ShowResult)> onFinish) override { net_.showPlacement(placement_, std::move(onFinish)); }
+        void show(std::function<void(ShowResult)> onFinish) override {
+            net_.showPlacement(placement_, std::move(onFinish));
+        }
 
     private:
         Second& net_;
@@ -238,7 +241,8 @@ public:
     void initialize(const std::string& gameId, bool testMode) override {
         if (!isSupported() || initialized_) return;
         initialized_ = true;
-        impl_.engine.log().info("Second ad network initialised (game '{}', test mode {})", gameId, testMode ? "on" : "off");
+        impl_.engine.log().info("Second ad network initialised (game '{}', test mode {})", gameId,
+                                testMode ? "on" : "off");
         for (const char* p : {"video", "rewardedVideo"}) reload(p);
     }
     bool isReady(const std::string& placement) const override {
@@ -256,7 +260,8 @@ public:
         }
         bool opened = impl_.openFullScreen(FullScreenKind::PlacementVideo, "Video placement " + placement,
                                            [this, placement, onFinish](bool watched) {
-                                               if (onFinish) onFinish(watched ? ShowResult::Finished : ShowResult::Skipped);
+                                               if (onFinish)
+                                                   onFinish(watched ? ShowResult::Finished : ShowResult::Skipped);
                                                reload(placement);
                                            });
         if (!opened) {
@@ -319,7 +324,8 @@ AdScreenState AdService::screenState() const {
 nlohmann::json AdService::stateJson() const {
     using nlohmann::json;
     json banners = json::object();
-    for (auto p : {BannerPosition::TopLeft, BannerPosition::TopRight, BannerPosition::BottomLeft, BannerPosition::BottomRight})
+    for (auto p :
+         {BannerPosition::TopLeft, BannerPosition::TopRight, BannerPosition::BottomLeft, BannerPosition::BottomRight})
         banners[positionKey(p)] = {{"loaded", false}, {"visible", false}};
     for (auto& b : screenState().banners)
         banners[positionKey(b.position)] = {{"loaded", b.loaded}, {"visible", b.visible && !b.destroyed}};

@@ -22,10 +22,10 @@ class Engine;
 namespace ic::ads {
 
 struct StandInSettings {
-    double loadDelay = 0.5;         // game seconds until a load completes
-    float fillRate = 1;             // chance that a load fills
-    double videoLength = 3;         // unscaled seconds a video must run to count as watched
-    double autoClose = 5;           // unscaled seconds after which a full-screen ad closes itself
+    double loadDelay = 0.5;  // game seconds until a load completes
+    float fillRate = 1;      // chance that a load fills
+    double videoLength = 3;  // unscaled seconds a video must run to count as watched
+    double autoClose = 5;    // unscaled seconds after which a full-screen ad closes itself
     // An interstitial closes sooner: the game shows it at a break (a level's loading screen is
     // 3 s), and it must be gone before play resumes behind it.
     double interstitialAutoClose = 2.5;

@@ -38,18 +38,20 @@ void UiAdPresenter::build() {
     const auto positions = {BannerPosition::TopLeft, BannerPosition::TopRight, BannerPosition::BottomLeft,
                             BannerPosition::BottomRight};
     for (BannerPosition p : positions) {
-        AdSize size = (p == BannerPosition::TopLeft || p == BannerPosition::TopRight) ? AdSize::banner() : AdSize::mediumRectangle();
+        AdSize size = (p == BannerPosition::TopLeft || p == BannerPosition::TopRight) ? AdSize::banner()
+                                                                                      : AdSize::mediumRectangle();
         auto& img = ui::addImage(canvas, bannerName(p), ui::Color::hex(0xF2D95C),
                                  ui::Place::at(anchorOf(p), {0, 0}, {float(size.width), float(size.height)}));
-        ui::addLabel(img.gameObject(), "Label", "AD  " + std::to_string(size.width) + "x" + std::to_string(size.height), 18,
-                     ui::Place::fillParent())
+        ui::addLabel(img.gameObject(), "Label", "AD  " + std::to_string(size.width) + "x" + std::to_string(size.height),
+                     18, ui::Place::fillParent())
             .color = ui::Color::hex(0x3A3000);
         img.gameObject().setActive(false);
         banners_[static_cast<size_t>(p)] = &img.gameObject();
     }
     auto& full = ui::addImage(canvas, "fullscreen_ad", ui::Color::hex(0x141820, 0.97f), ui::Place::fillParent());
     fullScreen_ = &full.gameObject();
-    auto& label = ui::addLabel(*fullScreen_, "Label", "Advertisement", 40, ui::Place::at(ui::Anchor::Center, {0, 0}, {900, 80}));
+    auto& label = ui::addLabel(*fullScreen_, "Label", "Advertisement", 40,
+                               ui::Place::at(ui::Anchor::Center, {0, 0}, {900, 80}));
     fullScreenLabel_ = &label.gameObject();
     auto& close = ui::addButton(*fullScreen_, "close", "X", ui::Place::at(ui::Anchor::TopRight, {-20, 20}, {64, 64}));
     close.onClick = [this] { service_.closeFullScreen(); };
@@ -64,7 +66,8 @@ void UiAdPresenter::present(const AdScreenState& state) {
     fullScreen_->setActive(state.fullScreen.has_value());
     if (state.fullScreen) {
         auto* label = fullScreenLabel_->getComponent<ui::Label>();
-        std::string text = state.fullScreenLabel + "  (" + std::to_string(static_cast<int>(state.fullScreenElapsed)) + " s)";
+        std::string text = state.fullScreenLabel + "  (" + std::to_string(static_cast<int>(state.fullScreenElapsed)) +
+                           " s)";
         if (label->text != text) label->text = text;
     }
 }

@@ -96,9 +96,10 @@ bool AudioService::openLoopback() {
         engine_.log().warning("Audio: the mixer has no loopback device; audio is silent");
         return false;
     }
-    auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto supportedFn =
-        reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+    auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto supportedFn = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+        alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
     auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!openFn || !supportedFn || !renderFn) {
         engine_.log().warning("Audio: loopback entry points missing; audio is silent");
@@ -117,8 +118,15 @@ bool AudioService::openLoopback() {
         return false;
     }
     // Plain stereo panning: an HRTF would make the test measurements depend on a data set.
-    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                            ALC_FREQUENCY, rate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                            ALC_STEREO_SOFT,
+                            ALC_FORMAT_TYPE_SOFT,
+                            ALC_FLOAT_SOFT,
+                            ALC_FREQUENCY,
+                            rate,
+                            ALC_HRTF_SOFT,
+                            ALC_FALSE,
+                            0};
     ALCcontext* c = alcCreateContext(d, attrs);
     if (!c) {
         alcCloseDevice(d);
@@ -251,8 +259,8 @@ std::shared_ptr<AudioClip> AudioService::clip(std::string_view nameOrPath) {
 
 std::shared_ptr<AudioClip> AudioService::createClip(std::string name, PcmData pcm) {
     if (pcm.channels < 1 || pcm.channels > 2 || pcm.sampleRate <= 0 || pcm.frames() == 0) {
-        engine_.log().error("Audio clip '{}': {} channels at {} Hz with {} frames cannot be played", name,
-                            pcm.channels, pcm.sampleRate, pcm.frames());
+        engine_.log().error("Audio clip '{}': {} channels at {} Hz with {} frames cannot be played", name, pcm.channels,
+                            pcm.sampleRate, pcm.frames());
         return nullptr;
     }
     auto c = upload(name, "", std::move(pcm));
@@ -266,7 +274,8 @@ std::shared_ptr<AudioClip> AudioService::createClip(std::string name, std::span<
     pcm.channels = 1;
     pcm.sampleRate = sampleRate;
     pcm.samples.reserve(mono.size());
-    for (float v : mono) pcm.samples.push_back(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+    for (float v : mono)
+        pcm.samples.push_back(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
     return createClip(std::move(name), std::move(pcm));
 }
 
@@ -324,7 +333,8 @@ std::vector<PlayingSource> AudioService::playing() const {
 nlohmann::json AudioService::describe() const {
     nlohmann::json list = nlohmann::json::array();
     for (auto& p : playing())
-        list.push_back({{"object", p.object}, {"clip", p.clip}, {"volume", p.volume}, {"pitch", p.pitch}, {"loop", p.loop}});
+        list.push_back(
+            {{"object", p.object}, {"clip", p.clip}, {"volume", p.volume}, {"pitch", p.pitch}, {"loop", p.loop}});
     return {{"volume", globalVolume()}, {"playing", std::move(list)}};
 }
 
@@ -552,7 +562,8 @@ void AudioService::apply(Voice& v, const Hearing& h) {
         alSource3f(v.al, AL_POSITION, p.x, p.y, p.z);
     }
     int spatialize = positional ? AL_TRUE : AL_FALSE;
-    if (canUnspatialize_ && a.spatialize != spatialize) alSourcei(v.al, AL_SOURCE_SPATIALIZE_SOFT, a.spatialize = spatialize);
+    if (canUnspatialize_ && a.spatialize != spatialize)
+        alSourcei(v.al, AL_SOURCE_SPATIALIZE_SOFT, a.spatialize = spatialize);
 }
 
 void AudioService::refresh(double dt) {

@@ -41,9 +41,9 @@ const char* audioBackendName(AudioBackend b);
 const char* defaultSoundDir();
 
 struct AudioConfig {
-    bool forceLoopback = false;  // headless runs and tests: never try the sound card
-    bool forceSilent = false;    // no mixer at all
-    int loopbackRate = 44100;    // loopback output: stereo float at this rate
+    bool forceLoopback = false;                // headless runs and tests: never try the sound card
+    bool forceSilent = false;                  // no mixer at all
+    int loopbackRate = 44100;                  // loopback output: stereo float at this rate
     std::string soundDir = defaultSoundDir();  // where clip names are looked up
 };
 
@@ -168,8 +168,8 @@ private:
     Engine& engine_;
     AudioConfig config_;
     AudioBackend backend_ = AudioBackend::Silent;
-    void* device_ = nullptr;   // ALCdevice
-    void* context_ = nullptr;  // ALCcontext
+    void* device_ = nullptr;         // ALCdevice
+    void* context_ = nullptr;        // ALCcontext
     void* renderSamples_ = nullptr;  // the loopback render entry point
     bool canUnspatialize_ = false;
     bool warnedNoVoices_ = false;

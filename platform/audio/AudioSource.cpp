@@ -125,13 +125,18 @@ void AudioSource::onDestroy() {
 }
 
 void AudioSource::inspect(nlohmann::json& out) const {
-    out["audio"] = {{"clip", clipName()}, {"volume", volume}, {"pitch", pitch}, {"loop", loop}, {"playing", isPlaying()}};
+    out["audio"] = {{"clip", clipName()},
+                    {"volume", volume},
+                    {"pitch", pitch},
+                    {"loop", loop},
+                    {"playing", isPlaying()}};
 }
 
 const Operations* AudioSource::operations() const {
-    static const Operations ops = Operations::of<AudioSource>(
-        {{"play", &AudioSource::play}, {"stop", &AudioSource::stop}, {"pause", &AudioSource::pause},
-         {"unPause", &AudioSource::unPause}});
+    static const Operations ops = Operations::of<AudioSource>({{"play", &AudioSource::play},
+                                                               {"stop", &AudioSource::stop},
+                                                               {"pause", &AudioSource::pause},
+                                                               {"unPause", &AudioSource::unPause}});
     return &ops;
 }
 

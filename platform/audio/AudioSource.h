@@ -18,12 +18,12 @@ class AudioService;
 class AudioSource : public Component {
     IC_COMPONENT(AudioSource)
 public:
-    float volume = 1;          // 0..1
-    float pitch = 1;           // playback rate; 2 is an octave up
+    float volume = 1;  // 0..1
+    float pitch = 1;   // playback rate; 2 is an octave up
     bool loop = false;
-    float spatialBlend = 0;    // 0: heard the same everywhere (UI, music); 1: fully 3D
-    float minDistance = 1;     // metres: full volume inside
-    float maxDistance = 500;   // metres: silent beyond
+    float spatialBlend = 0;   // 0: heard the same everywhere (UI, music); 1: fully 3D
+    float minDistance = 1;    // metres: full volume inside
+    float maxDistance = 500;  // metres: silent beyond
     Rolloff rolloff = Rolloff::Inverse;
     float dopplerLevel = 1;    // 0 turns the pitch shift from motion off
     bool playOnAwake = false;  // starts the clip when the object starts or is enabled again
@@ -68,8 +68,8 @@ private:
     AudioService* requireService() const;  // logs once when the engine has none
 
     std::shared_ptr<AudioClip> clip_;
-    int voice_ = -1;           // the service's voice for the main clip, kept between plays
-    double pendingTime_ = 0;   // start offset of the next play
+    int voice_ = -1;          // the service's voice for the main clip, kept between plays
+    double pendingTime_ = 0;  // start offset of the next play
     bool started_ = false;
     mutable bool warnedNoService_ = false;
 

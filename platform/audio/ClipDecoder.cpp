@@ -83,7 +83,8 @@ DecodeResult decodeWav(std::span<const uint8_t> bytes) {
     bool intPcm = format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     bool floatPcm = format == kFormatFloat && bits == 32;
     if (!intPcm && !floatPcm)
-        return fail("unsupported sample format (tag " + std::to_string(format) + ", " + std::to_string(bits) + " bits)");
+        return fail("unsupported sample format (tag " + std::to_string(format) + ", " + std::to_string(bits) +
+                    " bits)");
     size_t bytesPerSample = bits / 8u;
     if (blockAlign != bytesPerSample * channels) return fail("inconsistent block alignment");
 

@@ -11,8 +11,8 @@
 namespace ic {
 
 struct PcmData {
-    int channels = 0;    // 1 or 2
-    int sampleRate = 0;  // frames per second
+    int channels = 0;              // 1 or 2
+    int sampleRate = 0;            // frames per second
     std::vector<int16_t> samples;  // interleaved
     size_t frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
 };

@@ -32,12 +32,12 @@ class Operations {
 public:
     using Fn = std::function<void(Component&)>;
 
-    template <class T>
-    static Operations of(std::initializer_list<std::pair<std::string_view, void (T::*)()>> list) {
+    template <class T> static Operations of(std::initializer_list<std::pair<std::string_view, void (T::*)()>> list) {
         Operations ops;
         for (auto& entry : list) {
             auto method = entry.second;  // clang 14 cannot capture a structured binding
-            ops.entries_.emplace_back(std::string(entry.first), [method](Component& c) { (static_cast<T&>(c).*method)(); });
+            ops.entries_.emplace_back(std::string(entry.first),
+                                      [method](Component& c) { (static_cast<T&>(c).*method)(); });
         }
         return ops;
     }
@@ -64,17 +64,17 @@ template <class Member> constexpr uint32_t hookIf(uint32_t bit) {
 }
 }  // namespace detail
 
-#define IC_COMPONENT(ClassName)                                                         \
-public:                                                                                 \
-    static constexpr std::string_view kTypeName = #ClassName;                           \
-    std::string_view typeName() const override { return kTypeName; }                    \
-    uint32_t hookMask() const override {                                                \
+#define IC_COMPONENT(ClassName)                                                                  \
+public:                                                                                          \
+    static constexpr std::string_view kTypeName = #ClassName;                                    \
+    std::string_view typeName() const override { return kTypeName; }                             \
+    uint32_t hookMask() const override {                                                         \
         return ::ic::detail::hookIf<decltype(&ClassName::fixedUpdate)>(::ic::kHookFixedUpdate) | \
-               ::ic::detail::hookIf<decltype(&ClassName::update)>(::ic::kHookUpdate) |   \
-               ::ic::detail::hookIf<decltype(&ClassName::lateUpdate)>(::ic::kHookLateUpdate); \
-    }                                                                                   \
-    const std::type_info& declaredType() const override { return typeid(ClassName); }   \
-                                                                                        \
+               ::ic::detail::hookIf<decltype(&ClassName::update)>(::ic::kHookUpdate) |           \
+               ::ic::detail::hookIf<decltype(&ClassName::lateUpdate)>(::ic::kHookLateUpdate);    \
+    }                                                                                            \
+    const std::type_info& declaredType() const override { return typeid(ClassName); }            \
+                                                                                                 \
 private:
 
 class Component {
@@ -146,7 +146,7 @@ private:
     bool started_ = false;
     bool enableNotified_ = false;  // onEnable has run without a matching onDisable
     bool destroyed_ = false;
-    bool removed_ = false;  // taken off its object by Engine::destroy(Component&)
+    bool removed_ = false;   // taken off its object by Engine::destroy(Component&)
     uint32_t routines_ = 0;  // live routines owned by this component
     uint32_t hooks_ = 0;     // hookMask(), taken when attached
     uint64_t seq_ = 0;       // creation order, which is the order of every hook's calls

@@ -115,7 +115,9 @@ GameObject& Engine::createObject(std::string name, GameObject* parent) {
     return ref;
 }
 
-void Engine::registerTemplate(std::string name, TemplateBuilder builder) { templates_[std::move(name)] = std::move(builder); }
+void Engine::registerTemplate(std::string name, TemplateBuilder builder) {
+    templates_[std::move(name)] = std::move(builder);
+}
 
 bool Engine::hasTemplate(std::string_view name) const { return templates_.find(name) != templates_.end(); }
 

@@ -169,7 +169,7 @@ private:
     };
     struct HookList {
         std::vector<HookEntry> entries;
-        size_t cursor = 0;   // the entry being called while a pass runs
+        size_t cursor = 0;  // the entry being called while a pass runs
         bool passing = false;
         size_t holes = 0;
     };

@@ -110,7 +110,8 @@ void GameObject::dontDestroyOnLoad() {
     GameObject* root = this;
     while (root->parent_) root = root->parent_;
     if (root != this)
-        engine_.log().warning("'{}' is not a root object; keeping its root '{}' across scene loads", name_, root->name_);
+        engine_.log().warning("'{}' is not a root object; keeping its root '{}' across scene loads", name_,
+                              root->name_);
     if (root->keepOnLoad_) return;
     root->keepOnLoad_ = true;
     Scene& to = engine_.persistentScene();

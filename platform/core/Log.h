@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace spdlog { class logger; }
+namespace spdlog {
+class logger;
+}
 
 namespace ic {
 

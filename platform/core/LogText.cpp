@@ -80,7 +80,8 @@ uint64_t LineBudget::takeLeftOut() {
 }
 
 std::string withLeftOut(std::string line, uint64_t leftOut) {
-    if (leftOut) line += fmt::format(" ({} similar line{} before this one not logged)", leftOut, leftOut == 1 ? "" : "s");
+    if (leftOut)
+        line += fmt::format(" ({} similar line{} before this one not logged)", leftOut, leftOut == 1 ? "" : "s");
     return line;
 }
 

@@ -62,8 +62,7 @@ private:
 };
 
 namespace detail {
-template <WaitKind K>
-struct WaitAwaiter {
+template <WaitKind K> struct WaitAwaiter {
     double amount;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = {K, amount}; }

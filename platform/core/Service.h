@@ -14,12 +14,12 @@ public:
     // Order within each frame point; lower runs first.
     virtual int order() const { return 0; }
 
-    virtual void frameBegin() {}             // before anything else of the frame (input)
+    virtual void frameBegin() {}              // before anything else of the frame (input)
     virtual void fixedStep(double /*dt*/) {}  // after the components' fixedUpdate (physics)
-    virtual void afterUpdate() {}            // after the components' update
-    virtual void afterLateUpdate() {}        // after the components' lateUpdate
-    virtual void render() {}                 // after routines, destroys and scene loads
-    virtual void frameEnd() {}               // last thing of the frame
+    virtual void afterUpdate() {}             // after the components' update
+    virtual void afterLateUpdate() {}         // after the components' lateUpdate
+    virtual void render() {}                  // after routines, destroys and scene loads
+    virtual void frameEnd() {}                // last thing of the frame
     virtual void sceneUnloading(Scene& /*scene*/) {}
     virtual void sceneLoaded(Scene& /*scene*/) {}
     // Between frames, the game waits on someone else (a driven run waiting for its next request):

@@ -22,9 +22,7 @@ Vec3 Transform::lossyScale() const {
     return scale(p->transform().lossyScale(), localScale_);
 }
 
-Vec3 Transform::transformPoint(Vec3 local) const {
-    return position() + rotation() * scale(lossyScale(), local);
-}
+Vec3 Transform::transformPoint(Vec3 local) const { return position() + rotation() * scale(lossyScale(), local); }
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     Vec3 d = rotation().inverse() * (world - position());

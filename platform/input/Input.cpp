@@ -159,7 +159,9 @@ void Input::setVirtualAxis(std::string_view name, float value) {
     axes_[std::string(name)].virtualValue = std::clamp(value, -1.0f, 1.0f);
 }
 
-void Input::pointerEvent(int64_t id, Vec2 position, bool down) { pointerQueue_.push_back({id, position, down ? 1 : 2}); }
+void Input::pointerEvent(int64_t id, Vec2 position, bool down) {
+    pointerQueue_.push_back({id, position, down ? 1 : 2});
+}
 void Input::pointerMove(int64_t id, Vec2 position) { pointerQueue_.push_back({id, position, 0}); }
 
 void Input::handleSdlEvent(const SDL_Event& e) {
@@ -197,7 +199,8 @@ void Input::handleSdlEvent(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
                 pads_.push_back(pad);
-                engine_.log().info("Gamepad connected: {}", SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?");
+                engine_.log().info("Gamepad connected: {}",
+                                   SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?");
             }
             break;
         case SDL_CONTROLLERDEVICEREMOVED:

@@ -22,8 +22,8 @@ namespace ic {
 class Engine;
 
 struct Pointer {
-    int64_t id = 0;          // 0 is the mouse, fingers and automation pointers get their own ids
-    Vec2 position{};         // pixels from the top-left corner of the window
+    int64_t id = 0;   // 0 is the mouse, fingers and automation pointers get their own ids
+    Vec2 position{};  // pixels from the top-left corner of the window
     bool down = false;
     bool pressedThisFrame = false;
     bool releasedThisFrame = false;

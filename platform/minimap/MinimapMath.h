@@ -15,8 +15,8 @@ struct MapFrame {
 };
 
 struct MapPoint {
-    Vec2 point{};        // on screen, pixels
-    bool pinned = false; // outside the map: held at its edge
+    Vec2 point{};         // on screen, pixels
+    bool pinned = false;  // outside the map: held at its edge
 };
 
 // `inset` keeps pinned points that many pixels inside the edge (half an icon).

@@ -24,20 +24,20 @@ class MinimapItem;
 class MinimapView : public ui::Widget {
     IC_COMPONENT(MinimapView)
 public:
-    float range = 90;            // metres from the centre to the nearer edge
+    float range = 90;  // metres from the centre to the nearer edge
     bool rotateWithTarget = true;
-    bool showTerrain = true;     // the top-down camera under the icons
-    float cameraHeight = 200;    // m above the followed car
-    uint32_t cameraMask = ~0u;   // which renderer layers the top-down view shows
+    bool showTerrain = true;    // the top-down camera under the icons
+    float cameraHeight = 200;   // m above the followed car
+    uint32_t cameraMask = ~0u;  // which renderer layers the top-down view shows
     ui::Color background = ui::Color::hex(0x1E2A22);
     ui::Color frameColor = ui::Color(1, 1, 1, 0.85f);
-    float frameWidth = 4;        // reference units
-    float cornerRadius = 18;     // reference units
+    float frameWidth = 4;     // reference units
+    float cornerRadius = 18;  // reference units
     bool markerObjects = false;
     bool labelsOnTouch = false;
-    float labelSeconds = 3;      // a tapped label's time on the map
-    float labelFontSize = 18;    // reference units
-    float touchRadius = 22;      // reference units round an icon that a tap still picks it in
+    float labelSeconds = 3;    // a tapped label's time on the map
+    float labelFontSize = 18;  // reference units
+    float touchRadius = 22;    // reference units round an icon that a tap still picks it in
 
     void setFollow(GameObject* object);
     GameObject* follow() const;
@@ -49,9 +49,9 @@ public:
 
     struct Icon {
         MinimapItem* item;
-        Vec2 point;      // window pixels
-        float size;      // window pixels
-        float angle;     // degrees clockwise from up
+        Vec2 point;   // window pixels
+        float size;   // window pixels
+        float angle;  // degrees clockwise from up
         bool pinned;
     };
     // Where each item's icon goes this frame.
@@ -87,8 +87,8 @@ private:
     // The item with a label whose icon lies nearest the window point, within the touch radius.
     MinimapItem* pick(Vec2 windowPoint) const;
     void drawLabel(ui::Painter& p, const Icon& icon) const;
-    uint64_t tappedId_ = 0;     // the item object a finger picked
-    double tappedUntil_ = 0;    // unscaled time its label goes
+    uint64_t tappedId_ = 0;   // the item object a finger picked
+    double tappedUntil_ = 0;  // unscaled time its label goes
     bool held_ = false;
     uint64_t hoveredId_ = 0;
     std::vector<std::pair<uint64_t, uint64_t>> markers_;  // item object id, marker object id

@@ -39,7 +39,8 @@ public:
         static int transports = 0;
         const char* dir = std::getenv("IC_WIRE_CAPTURE");
         if (!dir || !*dir) return;
-        std::string path = std::string(dir) + "/packets-" + std::to_string(getpid()) + "-" + std::to_string(transports++) + ".bin";
+        std::string path = std::string(dir) + "/packets-" + std::to_string(getpid()) + "-" +
+                           std::to_string(transports++) + ".bin";
         file_ = std::fopen(path.c_str(), "wb");
     }
     ~PacketCapture() {
@@ -72,9 +73,7 @@ double nowSeconds() {
 class EnetTransport final : public Transport {
 public:
     EnetTransport(Log& log, double peerTimeoutSeconds)
-        : log_(log),
-          silenceMs_(static_cast<enet_uint32>(peerTimeoutSeconds * 1000)),
-          giveUpMs_(2 * silenceMs_) {
+        : log_(log), silenceMs_(static_cast<enet_uint32>(peerTimeoutSeconds * 1000)), giveUpMs_(2 * silenceMs_) {
         // On the platforms we build for this sets nothing process-wide; it stays paired anyway.
         initialised_ = enet_initialize() == 0;
         if (!initialised_) log_.error("ENet could not be initialised");
@@ -382,13 +381,13 @@ private:
     std::unique_ptr<EnetHandshakeGuard> guard_;  // a listening host's
     std::unordered_map<PeerId, Link> peers_;
     PeerId nextId_ = 1;
-    std::deque<PeerId> gone_;  // dropped by us (silent, or undecodable), for poll() to report
-    size_t decodeLimit_ = 0;   // what one compressed packet may decode to
+    std::deque<PeerId> gone_;             // dropped by us (silent, or undecodable), for poll() to report
+    size_t decodeLimit_ = 0;              // what one compressed packet may decode to
     wirecompression::AlonePacker alone_;  // channel 1, for every peer
     std::vector<uint8_t> packed_;
     TransportStats stats_;
     PacketCapture capture_;
-    std::deque<TransportEvent> held_;  // taken in by keepAlive, for the next poll
+    std::deque<TransportEvent> held_;                    // taken in by keepAlive, for the next poll
     std::unordered_map<PeerId, uint32_t> closingCodes_;  // peers being disconnected, and with what
 };
 

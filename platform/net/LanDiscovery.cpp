@@ -29,8 +29,8 @@ bool readMagic(NetReader& r, const char (&magic)[4]) {
 bool readProtocol(NetReader& r) {
     uint8_t protocol = 0;
     if (!r.readU8(protocol)) return false;
-    if (protocol != kProtocol) return r.fail("discovery protocol " + std::to_string(protocol) + ", not " +
-                                            std::to_string(kProtocol));
+    if (protocol != kProtocol)
+        return r.fail("discovery protocol " + std::to_string(protocol) + ", not " + std::to_string(kProtocol));
     return true;
 }
 

@@ -193,10 +193,8 @@ private:
 //   SyncVar<Vec3> syncPos{this};                                        // no hook
 template <class T> class SyncVar final : public SyncVarBase {
 public:
-    template <class C>
-    explicit SyncVar(C* owner, T initial = T{}) : SyncVarBase(owner), value_(std::move(initial)) {}
-    template <class C, class A>
-    SyncVar(C* owner, void (C::*hook)(A)) : SyncVar(owner, T{}, hook) {}
+    template <class C> explicit SyncVar(C* owner, T initial = T{}) : SyncVarBase(owner), value_(std::move(initial)) {}
+    template <class C, class A> SyncVar(C* owner, void (C::*hook)(A)) : SyncVar(owner, T{}, hook) {}
     template <class C, class A>
     SyncVar(C* owner, T initial, void (C::*hook)(A))
         : SyncVarBase(owner), value_(std::move(initial)), hook_([owner, hook](const T& v) { (owner->*hook)(v); }) {}

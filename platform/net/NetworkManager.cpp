@@ -248,7 +248,8 @@ const Fields* NetworkManager::fields() const {
                                 .field("maxConnections", &NetworkManager::maxConnections)
                                 .field("onlineScene", &NetworkManager::onlineScene)
                                 .field("offlineScene", &NetworkManager::offlineScene)
-                                .computed("isNetworkActive", [](const NetworkManager& m) { return m.isNetworkActive(); });
+                                .computed("isNetworkActive",
+                                          [](const NetworkManager& m) { return m.isNetworkActive(); });
     return &f;
 }
 

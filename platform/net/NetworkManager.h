@@ -66,9 +66,9 @@ private:
     // The lines of the log this peer can cause (bad messages, refused requests), held to a
     // budget so that a flood of them floods nothing.
     LineBudget logBudget_;
-    double connectedAt_ = 0;        // server side, real time
-    bool askedForPlayer_ = false;   // server side: it sent an add-player request
-    uint64_t bytesQueued_ = 0;      // server side: the layer's bytes queued for this peer
+    double connectedAt_ = 0;       // server side, real time
+    bool askedForPlayer_ = false;  // server side: it sent an add-player request
+    uint64_t bytesQueued_ = 0;     // server side: the layer's bytes queued for this peer
     // What a remote peer may still send before the server closes it (docs/network.md, Limits):
     // token buckets refilled in unscaled game time.
     struct Allowance {

@@ -54,7 +54,7 @@ LanServerInfo NetworkService::serverInfo() const {
     const int host = world_->isHost() ? 1 : 0;
     info.name = !settings_.serverName.empty() ? settings_.serverName
                 : m && !m->serverName.empty() ? m->serverName
-                                               : std::string(kUnnamedServer);
+                                              : std::string(kUnnamedServer);
     info.night = m && m->night;
     info.players = remote + host;
     info.maxPlayers = (m ? m->maxConnections : remote) + host;

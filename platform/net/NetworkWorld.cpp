@@ -69,7 +69,8 @@ Log& NetworkWorld::log() { return engine_.log(); }
 
 std::unique_ptr<Transport> NetworkWorld::makeTransport() {
     auto& s = service_.settings();
-    std::unique_ptr<Transport> t = s.makeTransport ? s.makeTransport(engine_.log()) : makeEnetTransport(engine_.log(), s.peerTimeout);
+    std::unique_ptr<Transport> t = s.makeTransport ? s.makeTransport(engine_.log())
+                                                   : makeEnetTransport(engine_.log(), s.peerTimeout);
     if (t && s.conditions.active()) {
         Engine* e = &engine_;
         t = withConditions(std::move(t), s.conditions, [e] { return e->time().unscaledTime(); });
@@ -270,7 +271,8 @@ void NetworkWorld::append(Outbox& box, uint8_t channel, MsgKind kind, const NetW
     open.insert(open.end(), body.bytes().begin(), body.bytes().end());
 }
 
-void NetworkWorld::queueTo(NetworkConnection& conn, uint8_t channel, MsgKind kind, const NetWriter& body, size_t overhead) {
+void NetworkWorld::queueTo(NetworkConnection& conn, uint8_t channel, MsgKind kind, const NetWriter& body,
+                           size_t overhead) {
     if (conn.local_ || !server_) return;
     append(serverOut_[conn.peer_], channel < kChannelCount ? channel : 0, kind, body);
     size_t lengthBytes = 1;
@@ -432,7 +434,7 @@ void NetworkWorld::pollServer() {
             case TransportEvent::Type::Received: {
                 auto it = connOfPeer_.find(ev.peer);
                 if (it == connOfPeer_.end()) break;  // a refused peer on its way out
-                const int connId = it->second;  // `it` does not outlive a close
+                const int connId = it->second;       // `it` does not outlive a close
                 auto cit = conns_.find(connId);
                 if (cit == conns_.end()) break;
                 NetworkConnection& c = *cit->second;
@@ -447,7 +449,8 @@ void NetworkWorld::pollServer() {
                                             wire::kMaxPacketFromClient));
                 else
                     receiveOnServer(c, ev.data);  // closes the connection itself if it went past a limit
-                if (auto still = conns_.find(connId); server_ && still != conns_.end() && !still->second->closing_.empty())
+                if (auto still = conns_.find(connId);
+                    server_ && still != conns_.end() && !still->second->closing_.empty())
                     finishClose(*still->second);
                 break;
             }
@@ -473,7 +476,8 @@ void NetworkWorld::doorLog(const std::string& address, std::string line) {
     if (doorLog_.size() >= kDoorLogAddresses && !doorLog_.count(hostOf(address))) doorLog_.clear();
     auto [entry, fresh] = doorLog_.try_emplace(hostOf(address), peerLogBudget());
     LineBudget& budget = entry->second;
-    if (budget.take(engine_.time().unscaledTime())) log().warning("{}", withLeftOut(std::move(line), budget.takeLeftOut()));
+    if (budget.take(engine_.time().unscaledTime()))
+        log().warning("{}", withLeftOut(std::move(line), budget.takeLeftOut()));
 }
 
 void NetworkWorld::serverConnected(PeerId peer, uint32_t handshake) {
@@ -498,7 +502,8 @@ void NetworkWorld::serverConnected(PeerId peer, uint32_t handshake) {
     }
     const int perAddress = std::max(1, service_.settings().connectionsPerAddress);
     if (fromThere >= static_cast<size_t>(perAddress)) {
-        doorLog(address, fmt::format("Refused {}: {} connections from {} already", address, fromThere, hostOf(address)));
+        doorLog(address,
+                fmt::format("Refused {}: {} connections from {} already", address, fromThere, hostOf(address)));
         refuseAtDoor(peer, fmt::format("too many connections from your address ({})", perAddress));
         return;
     }
@@ -563,7 +568,8 @@ void NetworkWorld::pollClient() {
                 break;
             case TransportEvent::Type::Disconnected:
                 if (connected_ && ev.code == refusal::kGameEndedCode)
-                    clientLost("The server " + serverAddress_ + " ended the game", false, NetworkConnection::End::HostEnded);
+                    clientLost("The server " + serverAddress_ + " ended the game", false,
+                               NetworkConnection::End::HostEnded);
                 else
                     clientLost(connected_ ? "Lost the connection to the server " + serverAddress_
                                           : "Could not connect to " + serverAddress_,
@@ -606,11 +612,15 @@ bool NetworkWorld::charge(NetworkConnection& c, double units, std::string_view w
     c.allowance_.work -= units;
     c.packetWork_ += units;
     if (c.packetWork_ > kWorkPerPacket)
-        closeAbusive(c, fmt::format("asked for more work in one packet than the server does for a peer ({}: {:.0f} units "
-                                    "of {:.0f})", what, c.packetWork_, kWorkPerPacket));
+        closeAbusive(c,
+                     fmt::format("asked for more work in one packet than the server does for a peer ({}: {:.0f} units "
+                                 "of {:.0f})",
+                                 what, c.packetWork_, kWorkPerPacket));
     else if (c.allowance_.work < 0)
-        closeAbusive(c, fmt::format("asked for more work than the server does for a peer in a second ({}; {:.0f} units a "
-                                    "second)", what, kWorkPerSecond));
+        closeAbusive(c,
+                     fmt::format("asked for more work than the server does for a peer in a second ({}; {:.0f} units a "
+                                 "second)",
+                                 what, kWorkPerSecond));
     return c.closing_.empty();
 }
 
@@ -636,7 +646,8 @@ void NetworkWorld::finishClose(NetworkConnection& c) {
 void NetworkWorld::dropped(NetworkConnection* from, const std::string& what) {
     if (from && ++from->badMessages_ > peerlimits::kBadMessages)
         closeAbusive(*from, fmt::format("sent more than {} bad messages", peerlimits::kBadMessages));
-    std::string who = from ? fmt::format("connection {} ({})", from->id_, from->address_) : "the server " + serverAddress_;
+    std::string who = from ? fmt::format("connection {} ({})", from->id_, from->address_)
+                           : "the server " + serverAddress_;
     peerLog(from, LogLevel::Warning, fmt::format("Dropped a message from {}: {}", who, what));
 }
 
@@ -646,7 +657,8 @@ void NetworkWorld::peerLog(NetworkConnection* from, LogLevel level, std::string 
         log().write(level, std::move(line));
         return;
     }
-    if (c.logBudget_.take(engine_.time().unscaledTime())) log().write(level, withLeftOut(std::move(line), c.logBudget_.takeLeftOut()));
+    if (c.logBudget_.take(engine_.time().unscaledTime()))
+        log().write(level, withLeftOut(std::move(line), c.logBudget_.takeLeftOut()));
 }
 
 LineBudget NetworkWorld::peerLogBudget() const {
@@ -682,11 +694,13 @@ void NetworkWorld::rememberGone(NetworkConnection& c, uint32_t netId) {
 bool NetworkWorld::goneLately(NetworkConnection& c, uint32_t netId) {
     double now = engine_.time().unscaledTime();
     while (!c.gone_.empty() && c.gone_.front().until < now) c.gone_.pop_front();
-    return std::any_of(c.gone_.begin(), c.gone_.end(), [&](const NetworkConnection::Gone& g) { return g.netId == netId; });
+    return std::any_of(c.gone_.begin(), c.gone_.end(),
+                       [&](const NetworkConnection::Gone& g) { return g.netId == netId; });
 }
 
 bool NetworkWorld::lateFor(NetworkConnection& c, uint32_t netId, std::string_view what) {
-    std::string who = &c == &clientConn_ ? "the server " + serverAddress_ : fmt::format("connection {} ({})", c.id_, c.address_);
+    std::string who = &c == &clientConn_ ? "the server " + serverAddress_
+                                         : fmt::format("connection {} ({})", c.id_, c.address_);
     log().debug("A late {} from {} for object {}, destroyed a moment ago; dropped", what, who, netId);
     return true;
 }
@@ -778,9 +792,7 @@ bool NetworkWorld::clientMessage(MsgKind kind, NetReader& r) {
             return ok;
         }
         case MsgKind::Pong: return onPong(clientConn_, r);
-        case MsgKind::Command:
-            log().error("A command arrived where no server is active; ignored");
-            return true;
+        case MsgKind::Command: log().error("A command arrived where no server is active; ignored"); return true;
         case MsgKind::Ready:
         case MsgKind::AddPlayer: return r.fail("not a message a server sends");
     }
@@ -905,7 +917,8 @@ bool NetworkWorld::onSpawn(NetReader& r) {
     if (!id) return fail("template '" + tmpl + "' has no network identity");
     const auto& bs = id->behaviours();
     if (bs.size() != states.size())
-        return fail(fmt::format("template '{}' has {} networked behaviours, the message {}", tmpl, bs.size(), states.size()));
+        return fail(
+            fmt::format("template '{}' has {} networked behaviours, the message {}", tmpl, bs.size(), states.size()));
     for (size_t i = 0; i < bs.size(); ++i) {
         if (bs[i]->typeName() != states[i].first)
             return fail(fmt::format("behaviour {} is {}, the message says {}", i, bs[i]->typeName(), states[i].first));
@@ -1007,7 +1020,9 @@ bool NetworkWorld::onOwner(NetReader& r) {
 namespace {
 // The sender's unscaled clock in whole milliseconds; the echo is compared with the same clock,
 // so only differences matter and the wrap after 49 days is harmless.
-uint32_t clockMs(const Engine& e) { return static_cast<uint32_t>(static_cast<uint64_t>(e.time().unscaledTime() * 1000.0)); }
+uint32_t clockMs(const Engine& e) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(e.time().unscaledTime() * 1000.0));
+}
 // Longer than any connection lives through without timing out: an echo older than this is not
 // of a ping this end sent.
 constexpr uint32_t kLongestRoundTripMs = 60000;
@@ -1053,7 +1068,8 @@ bool NetworkWorld::onPong(NetworkConnection& conn, NetReader& r) {
         return true;
     }
     double sample = static_cast<double>(took);
-    conn.roundTripMs_ = conn.roundTripMs_ < 0 ? sample : conn.roundTripMs_ + (sample - conn.roundTripMs_) * kRoundTripSmoothing;
+    conn.roundTripMs_ = conn.roundTripMs_ < 0 ? sample
+                                              : conn.roundTripMs_ + (sample - conn.roundTripMs_) * kRoundTripSmoothing;
     return true;
 }
 
@@ -1122,7 +1138,8 @@ uint32_t NetworkWorld::spawn(NetworkIdentity& id, NetworkConnection* owner) {
         log().error("Only root objects can be spawned; '{}' has a parent", id.gameObject().name());
         return 0;
     }
-    if (id.templateName_.empty() && engine_.hasTemplate(id.gameObject().name())) id.templateName_ = id.gameObject().name();
+    if (id.templateName_.empty() && engine_.hasTemplate(id.gameObject().name()))
+        id.templateName_ = id.gameObject().name();
     if (!spawnable(id.templateName_)) {
         log().error("Object '{}' was not made from a template registered as spawnable ('{}')", id.gameObject().name(),
                     id.templateName_);
@@ -1393,10 +1410,16 @@ nlohmann::json NetworkWorld::describe() const {
     for (auto& [cid, c] : conns_) {
         json players = json::array();
         for (auto& p : c->players_) players.push_back(p.netId);
-        conns.push_back({{"id", c->id_}, {"address", c->address_}, {"ready", c->ready_}, {"local", c->local_},
-                         {"playerObjects", players}, {"messagesReceived", c->messagesReceived_},
-                         {"bytesReceived", c->bytesReceived_}, {"badMessages", c->badMessages_},
-                         {"bytesQueued", c->bytesQueued_}, {"rttMs", roundTrip(*c)}});
+        conns.push_back({{"id", c->id_},
+                         {"address", c->address_},
+                         {"ready", c->ready_},
+                         {"local", c->local_},
+                         {"playerObjects", players},
+                         {"messagesReceived", c->messagesReceived_},
+                         {"bytesReceived", c->bytesReceived_},
+                         {"badMessages", c->badMessages_},
+                         {"bytesQueued", c->bytesQueued_},
+                         {"rttMs", roundTrip(*c)}});
     }
     out["connections"] = conns;
     // A client's own round trip to its server (0 on a host, null until measured or with no client).

@@ -18,7 +18,9 @@ public:
     SimulatedTransport(std::unique_ptr<Transport> inner, LinkConditions c, std::function<double()> clock)
         : inner_(std::move(inner)), c_(c), clock_(std::move(clock)), rng_(c.seed) {}
 
-    bool listen(uint16_t port, size_t maxPeers, std::string& error) override { return inner_->listen(port, maxPeers, error); }
+    bool listen(uint16_t port, size_t maxPeers, std::string& error) override {
+        return inner_->listen(port, maxPeers, error);
+    }
     bool connect(const std::string& host, uint16_t port, uint32_t handshake, std::string& error) override {
         return inner_->connect(host, port, handshake, error);
     }
@@ -65,8 +67,9 @@ private:
     };
     void release(bool all) {
         double now = clock_();
-        std::stable_sort(queue_.begin(), queue_.end(),
-                         [](const Pending& a, const Pending& b) { return a.at < b.at || (a.at == b.at && a.order < b.order); });
+        std::stable_sort(queue_.begin(), queue_.end(), [](const Pending& a, const Pending& b) {
+            return a.at < b.at || (a.at == b.at && a.order < b.order);
+        });
         size_t n = 0;
         for (; n < queue_.size() && (all || queue_[n].at <= now); ++n) {
             Pending& p = queue_[n];

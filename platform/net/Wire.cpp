@@ -140,7 +140,8 @@ bool validUtf8(std::span<const uint8_t> s) {
 bool NetReader::readString(std::string& s, size_t maxBytes) {
     uint32_t n = 0;
     if (!readPacked(n)) return false;
-    if (n > maxBytes) return fail("string of " + std::to_string(n) + " bytes is over the limit of " + std::to_string(maxBytes));
+    if (n > maxBytes)
+        return fail("string of " + std::to_string(n) + " bytes is over the limit of " + std::to_string(maxBytes));
     if (remaining() < n) return fail("truncated string");
     auto bytes = data_.subspan(pos_, n);
     if (!validUtf8(bytes)) return fail("string is not valid UTF-8");
@@ -165,7 +166,8 @@ bool NetReader::readQuat(Quat& q) {
 
 bool NetReader::readBytes(size_t n, std::span<const uint8_t>& out) {
     if (!ok()) return false;
-    if (remaining() < n) return fail("truncated: " + std::to_string(n) + " bytes announced, " + std::to_string(remaining()) + " left");
+    if (remaining() < n)
+        return fail("truncated: " + std::to_string(n) + " bytes announced, " + std::to_string(remaining()) + " left");
     out = data_.subspan(pos_, n);
     pos_ += n;
     return true;

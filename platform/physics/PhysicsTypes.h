@@ -44,12 +44,12 @@ enum class TriggerHits { Ignore, Collide };
 
 // The nearest hit of a ray cast.
 struct RaycastHit {
-    GameObject* object = nullptr;     // the object that carries the collider that was hit
+    GameObject* object = nullptr;  // the object that carries the collider that was hit
     Collider* collider = nullptr;
-    Rigidbody* rigidbody = nullptr;   // the body that collider belongs to, if any
+    Rigidbody* rigidbody = nullptr;  // the body that collider belongs to, if any
     Vec3 point{};
     Vec3 normal{};
-    float distance = 0;               // from the ray's origin, m
+    float distance = 0;  // from the ray's origin, m
 };
 
 // One tyre curve of the Magic Formula, given by where its peak lies rather than by B.
@@ -64,11 +64,11 @@ struct TyreCurve {
 // What a wheel touches. All vectors are zero while the wheel is in the air.
 struct WheelContact {
     bool grounded = false;
-    Vec3 point{};          // where the tyre meets the ground
-    Vec3 normal{};         // ground normal
-    Vec3 forwardDir{};     // rolling direction of the tyre along the ground
-    Vec3 sidewaysDir{};    // the axle projected on the ground, to the wheel's right
-    float force = 0;       // suspension load, N
+    Vec3 point{};        // where the tyre meets the ground
+    Vec3 normal{};       // ground normal
+    Vec3 forwardDir{};   // rolling direction of the tyre along the ground
+    Vec3 sidewaysDir{};  // the axle projected on the ground, to the wheel's right
+    float force = 0;     // suspension load, N
     // Slip ratio: about −1 for a locked wheel, 0 rolling, positive while spinning.
     float forwardSlip = 0;
     // Slip angle in radians; positive when the tyre is pushed to its right, so it has the sign of

@@ -93,8 +93,8 @@ void PhysicsWheel::worldPose(Vec3& position, Quat& rotation) const {
     const Transform& t = transform();
     const Quat mount = t.rotation();
     position = t.position() - (mount * Vec3::up()) * hubDrop();
-    rotation = (mount * Quat::angleAxis(steerAngle_, Vec3::up()) * Quat::angleAxis(spinAngle_, Vec3::right()))
-                   .normalized();
+    rotation =
+        (mount * Quat::angleAxis(steerAngle_, Vec3::up()) * Quat::angleAxis(spinAngle_, Vec3::right())).normalized();
 }
 
 Vec3 PhysicsWheel::worldPosition() const {

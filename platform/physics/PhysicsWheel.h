@@ -38,16 +38,16 @@ public:
     ~PhysicsWheel() override;
 
     // ---- tuning (read at every step) ---------------------------------------------------
-    float radius = 0.34f;               // m
-    float mass = 20;                    // kg; spin inertia is ½·m·r²
-    float suspensionDistance = 0.25f;   // travel, m
-    float spring = 35000;               // N/m
-    float damper = 3000;                // N·s/m
+    float radius = 0.34f;                                // m
+    float mass = 20;                                     // kg; spin inertia is ½·m·r²
+    float suspensionDistance = 0.25f;                    // travel, m
+    float spring = 35000;                                // N/m
+    float damper = 3000;                                 // N·s/m
     TyreCurve forwardFriction{0.1f, 1.4f, 0.0f, 1.1f};   // peak at slip ratio 0.1
     TyreCurve sidewaysFriction{7.0f, 1.3f, 0.0f, 1.1f};  // peak at a 7° slip angle
-    float forwardRelaxation = 0.1f;     // m
-    float sidewaysRelaxation = 0.2f;    // m
-    float rollingResistance = 0.01f;    // share of the load
+    float forwardRelaxation = 0.1f;                      // m
+    float sidewaysRelaxation = 0.2f;                     // m
+    float rollingResistance = 0.01f;                     // share of the load
     LayerMask groundMask = layers::kDefaultRaycast;
 
     // ---- inputs ------------------------------------------------------------------------
@@ -62,8 +62,8 @@ public:
     float steerAngle() const { return steerAngle_; }
 
     // ---- read-outs ---------------------------------------------------------------------
-    float rpm() const;                               // revolutions per minute
-    float angularVelocity() const { return omega_; } // rad/s
+    float rpm() const;                                // revolutions per minute
+    float angularVelocity() const { return omega_; }  // rad/s
     // Sets the spin, rad/s: for placing a car that is already moving.
     void setAngularVelocity(float radPerSecond);
     // Hub position and wheel rotation (steer and spin included), for placing a wheel mesh.
@@ -111,8 +111,16 @@ private:
         bool operator==(const Tuning&) const = default;
     } good_{0.34f, 20, 0.25f, 35000, 3000, 0.1f, 0.2f, 0.01f, {0.1f, 1.4f, 0.0f, 1.1f}, {7.0f, 1.3f, 0.0f, 1.1f}};
     Tuning tuning() const {
-        return {radius, mass, suspensionDistance, spring, damper, forwardRelaxation, sidewaysRelaxation,
-                rollingResistance, forwardFriction, sidewaysFriction};
+        return {radius,
+                mass,
+                suspensionDistance,
+                spring,
+                damper,
+                forwardRelaxation,
+                sidewaysRelaxation,
+                rollingResistance,
+                forwardFriction,
+                sidewaysFriction};
     }
     // params_ was worked out from good_, which the tuning still equals.
     bool paramsCurrent_ = false;

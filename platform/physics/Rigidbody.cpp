@@ -241,7 +241,8 @@ void Rigidbody::stage(const nlohmann::json& request) {
         return true;
     };
     // The caller has already moved the transform: bring the body (and its wheels) along.
-    if (request.contains("position") || request.contains("rotation")) teleport(transform().position(), transform().rotation());
+    if (request.contains("position") || request.contains("rotation"))
+        teleport(transform().position(), transform().rotation());
     Vec3 v;
     if (readVec("velocity", v)) setVelocity(v);
     if (readVec("angularVelocity", v)) setAngularVelocity(v);

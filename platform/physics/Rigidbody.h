@@ -28,11 +28,11 @@ class Rigidbody : public Component {
 public:
     ~Rigidbody() override;
 
-    float mass = 1;                 // kg
-    float drag = 0;                 // linear damping, 1/s
-    float angularDrag = 0.05f;      // angular damping, 1/s
+    float mass = 1;             // kg
+    float drag = 0;             // linear damping, 1/s
+    float angularDrag = 0.05f;  // angular damping, 1/s
     bool useGravity = true;
-    bool isKinematic = false;       // frozen: not moved by physics
+    bool isKinematic = false;  // frozen: not moved by physics
     // Cap on the spin, rad/s (7 rad/s is a little over one turn a second): a car flung by a
     // crash should tumble, not whirl.
     float maxAngularVelocity = 7;

@@ -15,12 +15,12 @@ class PhysicsWheel;
 class Rigidbody;
 
 struct TestTrackOptions {
-    bool meshGround = false;   // ground as a triangle grid instead of a plane
-    int meshQuads = 100;       // per side: 2·n² triangles (100 → 20,000)
-    float meshSize = 400;      // side length of the grid, m, centred on the origin
-    float meshWaviness = 0;    // height of gentle bumps on the grid, m
+    bool meshGround = false;  // ground as a triangle grid instead of a plane
+    int meshQuads = 100;      // per side: 2·n² triangles (100 → 20,000)
+    float meshSize = 400;     // side length of the grid, m, centred on the origin
+    float meshWaviness = 0;   // height of gentle bumps on the grid, m
     float slopeDegrees = 15;
-    bool obstacles = true;     // the slope, the ramp and the wall; without them, only the ground
+    bool obstacles = true;  // the slope, the ramp and the wall; without them, only the ground
 };
 
 struct TestTrack {
@@ -31,8 +31,8 @@ struct TestTrack {
     // The slope rises along +Z; `slopeCenter` is a point on its surface in the middle.
     Vec3 slopeCenter{};
     float slopeDegrees = 0;
-    Vec3 rampFoot{};        // where the ramp leaves the ground; it rises along +Z
-    Vec3 wallFace{};        // middle of the wall's face towards −Z, at ground level
+    Vec3 rampFoot{};  // where the ramp leaves the ground; it rises along +Z
+    Vec3 wallFace{};  // middle of the wall's face towards −Z, at ground level
 };
 
 TestTrack buildTestTrack(Engine& engine, const TestTrackOptions& options = {});
@@ -40,16 +40,16 @@ TestTrack buildTestTrack(Engine& engine, const TestTrackOptions& options = {});
 struct TestCarOptions {
     float mass = 1500;
     Vec3 chassisSize{1.8f, 0.6f, 4.2f};
-    Vec3 centerOfMass{0, -0.15f, 0};   // in the car's space; the chassis box is centred on 0
+    Vec3 centerOfMass{0, -0.15f, 0};  // in the car's space; the chassis box is centred on 0
     float wheelBase = 2.6f;
     float track = 1.6f;
-    float mountHeight = -0.1f;         // wheel mounts, relative to the chassis centre
+    float mountHeight = -0.1f;  // wheel mounts, relative to the chassis centre
     float wheelRadius = 0.34f;
     float wheelMass = 20;
     float suspensionDistance = 0.25f;
     float spring = 35000;
     float damper = 3000;
-    float grip = 1.1f;                 // μ of both tyre curves
+    float grip = 1.1f;  // μ of both tyre curves
 };
 
 // A car whose chassis centre sits at `position` plus the height it rests at; heading in degrees

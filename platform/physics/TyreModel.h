@@ -59,9 +59,9 @@ struct TyreParams {
     // Shared, read-only: every wheel with the same curve uses the same table (the default
     // curves' tables are built once, for all).
     std::shared_ptr<const CurveTable> forward, sideways;
-    float peakSlip = 0.1f;      // slip ratio at the forward peak
-    float peakTan = 0.1228f;    // tangent of the sideways peak slip angle
-    float gripForward = 1.1f;   // μ
+    float peakSlip = 0.1f;     // slip ratio at the forward peak
+    float peakTan = 0.1228f;   // tangent of the sideways peak slip angle
+    float gripForward = 1.1f;  // μ
     float gripSideways = 1.1f;
     float sigmaForward = 0.1f;  // relaxation lengths, m
     float sigmaSideways = 0.2f;
@@ -94,23 +94,23 @@ void settleStep(const TyreParams& p, TyreState& s, float vxEnd, float vyEnd, flo
 
 // One sub-step's view of a wheel on the ground.
 struct TyreStep {
-    float vx = 0, vy = 0;     // contact-patch velocity relative to the ground, along f and a
-    float load = 0;           // normal force, N (already scaled by the surface's grip)
-    float gripScale = 1;      // surface grip multiplier
-    float invMassForward = 0; // chassis inverse effective mass at the patch along f, 1/kg
+    float vx = 0, vy = 0;      // contact-patch velocity relative to the ground, along f and a
+    float load = 0;            // normal force, N (already scaled by the surface's grip)
+    float gripScale = 1;       // surface grip multiplier
+    float invMassForward = 0;  // chassis inverse effective mass at the patch along f, 1/kg
     float invMassSideways = 0;
-    float dampForward = 0;    // low-speed damping, in slip per m/s (see lowSpeedDamping)
+    float dampForward = 0;  // low-speed damping, in slip per m/s (see lowSpeedDamping)
     float dampSideways = 0;
-    float h = 0;              // sub-step, s
+    float h = 0;  // sub-step, s
 };
 
 // The wheel's own spin.
 struct WheelSpin {
-    float omega = 0;         // rad/s, positive rolling forwards
+    float omega = 0;  // rad/s, positive rolling forwards
     float radius = 0.34f;
-    float invInertia = 1;    // 1/(kg·m²)
-    float motorTorque = 0;   // N·m
-    float brakeTorque = 0;   // N·m, ≥ 0, rolling resistance included
+    float invInertia = 1;   // 1/(kg·m²)
+    float motorTorque = 0;  // N·m
+    float brakeTorque = 0;  // N·m, ≥ 0, rolling resistance included
 };
 
 struct TyreForces {
@@ -137,7 +137,8 @@ inline float sane(float v, float limit) { return std::isfinite(v) ? std::clamp(v
 // force never exceeds the friction circle.
 // Defined here, always inline: the wheels' loop runs it eight times per wheel and step, and
 // inside that loop the compiler can overlap one car's tyre with another's.
-[[gnu::always_inline]] inline TyreForces solveStep(const TyreParams& p, TyreState& s, WheelSpin& w, const TyreStep& raw) {
+[[gnu::always_inline]] inline TyreForces solveStep(const TyreParams& p, TyreState& s, WheelSpin& w,
+                                                   const TyreStep& raw) {
     TyreStep in = raw;
     in.vx = detail::sane(in.vx, detail::kMaxPatchSpeed);
     in.vy = detail::sane(in.vy, detail::kMaxPatchSpeed);

@@ -15,8 +15,8 @@ public:
     LightType type = LightType::Point;
     Color color = Color::white();
     float intensity = 1;
-    float range = 10;       // no light beyond this distance
-    float spotAngle = 60;   // full cone angle, degrees; spot lights shine along the object's +Z
+    float range = 10;           // no light beyond this distance
+    float spotAngle = 60;       // full cone angle, degrees; spot lights shine along the object's +Z
     float spotSoftness = 0.3f;  // fraction of the cone that fades out at its edge
 
     void onEnable() override;

@@ -24,8 +24,8 @@ struct Material {
     bool doubleSided = false;
     bool fog = true;
     bool receiveShadows = true;
-    float specular = 0;     // 0..1 strength of the sun's highlight
-    float shininess = 32;   // highlight sharpness
+    float specular = 0;    // 0..1 strength of the sun's highlight
+    float shininess = 32;  // highlight sharpness
     // Lamps worked out at the mesh's corners and blended across its faces instead of at every
     // pixel: for floors divided into cells of a metre or less, where it looks the same and
     // costs the software rasteriser a fraction.

@@ -148,8 +148,9 @@ MeshBuilder& MeshBuilder::flatRect(Vec3 c, Vec2 size, float yawDeg) {
 
 MeshBuilder& MeshBuilder::box(Vec3 c, Vec3 s) {
     Vec3 h = s * 0.5f;
-    Vec3 k[8] = {{c.x - h.x, c.y - h.y, c.z - h.z}, {c.x + h.x, c.y - h.y, c.z - h.z}, {c.x + h.x, c.y - h.y, c.z + h.z},
-                 {c.x - h.x, c.y - h.y, c.z + h.z}, {c.x - h.x, c.y + h.y, c.z - h.z}, {c.x + h.x, c.y + h.y, c.z - h.z},
+    Vec3 k[8] = {{c.x - h.x, c.y - h.y, c.z - h.z}, {c.x + h.x, c.y - h.y, c.z - h.z},
+                 {c.x + h.x, c.y - h.y, c.z + h.z}, {c.x - h.x, c.y - h.y, c.z + h.z},
+                 {c.x - h.x, c.y + h.y, c.z - h.z}, {c.x + h.x, c.y + h.y, c.z - h.z},
                  {c.x + h.x, c.y + h.y, c.z + h.z}, {c.x - h.x, c.y + h.y, c.z + h.z}};
     return hexahedron(k);
 }
@@ -218,8 +219,8 @@ MeshBuilder& MeshBuilder::cone(Vec3 base, float radius, float topRadius, float h
 
 MeshBuilder& MeshBuilder::ball(Vec3 c, Vec3 radii, bool smooth) {
     const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
-    std::vector<Vec3> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<Vec3> p = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     for (Vec3& q : p) q = q.normalized();
     std::vector<std::array<int, 3>> tris = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                             {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
@@ -248,8 +249,8 @@ MeshBuilder& MeshBuilder::ball(Vec3 c, Vec3 radii, bool smooth) {
 MeshBuilder& MeshBuilder::wedge(Vec3 c, Vec3 s) {
     Vec3 h = s * 0.5f;
     float y0 = c.y - h.y;
-    Vec3 k[8] = {{c.x - h.x, y0, c.z - h.z}, {c.x + h.x, y0, c.z - h.z}, {c.x + h.x, y0, c.z + h.z},
-                 {c.x - h.x, y0, c.z + h.z}, {c.x - h.x, y0, c.z - h.z}, {c.x + h.x, y0, c.z - h.z},
+    Vec3 k[8] = {{c.x - h.x, y0, c.z - h.z},       {c.x + h.x, y0, c.z - h.z},      {c.x + h.x, y0, c.z + h.z},
+                 {c.x - h.x, y0, c.z + h.z},       {c.x - h.x, y0, c.z - h.z},      {c.x + h.x, y0, c.z - h.z},
                  {c.x + h.x, y0 + s.y, c.z + h.z}, {c.x - h.x, y0 + s.y, c.z + h.z}};
     // The hint must lie inside the solid, not at the box centre: move it toward the high end.
     Vec3 inside{c.x, y0 + s.y * 0.25f, c.z + h.z * 0.5f};

@@ -14,7 +14,8 @@ class MeshRenderer : public Component {
     IC_COMPONENT(MeshRenderer)
 public:
     MeshRenderer() = default;
-    MeshRenderer(std::shared_ptr<Mesh> m, std::shared_ptr<Material> mat) : mesh(std::move(m)), material(std::move(mat)) {}
+    MeshRenderer(std::shared_ptr<Mesh> m, std::shared_ptr<Material> mat)
+        : mesh(std::move(m)), material(std::move(mat)) {}
 
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Material> material;  // none: the renderer's plain white material

@@ -82,8 +82,8 @@ void ParticleSystem::onDisable() {
 }
 
 const Operations* ParticleSystem::operations() const {
-    static const Operations ops = Operations::of<ParticleSystem>({{"burst", &ParticleSystem::burst},
-                                                                  {"clear", &ParticleSystem::clear}});
+    static const Operations ops = Operations::of<ParticleSystem>(
+        {{"burst", &ParticleSystem::burst}, {"clear", &ParticleSystem::clear}});
     return &ops;
 }
 

@@ -15,13 +15,13 @@ namespace ic {
 enum class ParticleBlend { Alpha, Additive };
 
 struct ParticleSettings {
-    float lifetime = 1.5f;        // seconds
+    float lifetime = 1.5f;         // seconds
     float lifetimeJitter = 0.25f;  // ± fraction of the lifetime
     float startSize = 0.4f, endSize = 1.6f;
     Color startColor = Color(0.85f, 0.85f, 0.85f, 0.7f);
     Color endColor = Color(0.9f, 0.9f, 0.9f, 0);
-    float speed = 1.5f;       // initial speed along the emit direction, m/s
-    float speedJitter = 0.5f;  // ± fraction
+    float speed = 1.5f;           // initial speed along the emit direction, m/s
+    float speedJitter = 0.5f;     // ± fraction
     Vec3 direction = Vec3::up();  // in the object's space
     float spread = 35;            // cone half-angle, degrees
     float emitRadius = 0.1f;      // particles start within this sphere
@@ -29,7 +29,7 @@ struct ParticleSettings {
     float drag = 1.2f;            // velocity lost per second, as a fraction
     int maxParticles = 400;
     ParticleBlend blend = ParticleBlend::Alpha;
-    int burstCount = 12;  // what the `burst` operation emits
+    int burstCount = 12;     // what the `burst` operation emits
     float emissionRate = 0;  // particles per second of game time while active; 0: on request only
 };
 

@@ -91,7 +91,9 @@ template <class P> P* RenderPrograms::ready(P& p, bool& tried, bool (RenderProgr
 }
 
 const DepthProgram* RenderPrograms::depth() { return ready(depth_, depthTried_, &RenderPrograms::buildDepth); }
-const DepthCopyProgram* RenderPrograms::depthCopy() { return ready(depthCopy_, depthCopyTried_, &RenderPrograms::buildDepthCopy); }
+const DepthCopyProgram* RenderPrograms::depthCopy() {
+    return ready(depthCopy_, depthCopyTried_, &RenderPrograms::buildDepthCopy);
+}
 const GroundShadowProgram* RenderPrograms::groundShadow() {
     return ready(groundShadow_, groundShadowTried_, &RenderPrograms::buildGroundShadow);
 }
@@ -112,7 +114,8 @@ bool RenderPrograms::buildDepthCopy(DepthCopyProgram& p) {
 }
 
 bool RenderPrograms::buildGroundShadow(GroundShadowProgram& p) {
-    if (!p.program.build("ground shadow", shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, log_)) return false;
+    if (!p.program.build("ground shadow", shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, log_))
+        return false;
     const GlProgram& g = p.program;
     p.viewProj = g.uniform("uViewProj");
     p.shadowMatrix = g.uniform("uShadowMatrix");

@@ -21,9 +21,10 @@ constexpr GLint kShadowUnit = 2;
 
 // -1 (a location GL ignores) until the program is built.
 struct LitUniforms {
-    GLint viewProj = -1, shadowMatrix = -1, shadowNormalOffset = -1, cameraPos = -1, baseColor = -1, emissive = -1, surface = -1,
-          receive = -1, texture = -1, shadowMap = -1, shadowParams = -1, shadowBox = -1, sunDir = -1, sunColor = -1, ambientSky = -1,
-          ambientGround = -1, glow = -1, fog = -1, fogParams = -1, lightCount = -1, lightPos = -1, lightColor = -1, lightDir = -1;
+    GLint viewProj = -1, shadowMatrix = -1, shadowNormalOffset = -1, cameraPos = -1, baseColor = -1, emissive = -1,
+          surface = -1, receive = -1, texture = -1, shadowMap = -1, shadowParams = -1, shadowBox = -1, sunDir = -1,
+          sunColor = -1, ambientSky = -1, ambientGround = -1, glow = -1, fog = -1, fogParams = -1, lightCount = -1,
+          lightPos = -1, lightColor = -1, lightDir = -1;
 };
 
 // One compiled variant of the lit shaders; see Shaders.cpp for what the switches do.
@@ -34,8 +35,8 @@ struct LitProgram {
     uint64_t viewStamp = 0;  // the view whose frame uniforms it holds
 
     static int key(int fog, bool specular, bool shadows, bool lights, bool textured, bool vertexLamps = false) {
-        return (vertexLamps && lights ? 48 : 0) + (textured ? 24 : 0) + fog * 8 + (specular ? 4 : 0) + (shadows ? 2 : 0) +
-               (lights ? 1 : 0);
+        return (vertexLamps && lights ? 48 : 0) + (textured ? 24 : 0) + fog * 8 + (specular ? 4 : 0) +
+               (shadows ? 2 : 0) + (lights ? 1 : 0);
     }
     bool build(int key, Log& log);
 };
@@ -61,8 +62,8 @@ struct DepthCopyProgram {
 
 struct GroundShadowProgram {
     GlProgram program;
-    GLint viewProj = -1, shadowMatrix = -1, normalOffset = -1, ground = -1, cameraPos = -1, fogParams = -1, shadowMap = -1,
-          shadowParams = -1, shadowBox = -1, ambientUp = -1, sunUp = -1;
+    GLint viewProj = -1, shadowMatrix = -1, normalOffset = -1, ground = -1, cameraPos = -1, fogParams = -1,
+          shadowMap = -1, shadowParams = -1, shadowBox = -1, ambientUp = -1, sunUp = -1;
 };
 
 struct SpriteProgram {

@@ -67,8 +67,8 @@ Mat4 worldMatrixOf(const GameObject& o) {
 // Turned about the vertical only, with no flip: its faces that look up still look up.
 bool upright(const Mat4& m) {
     Vec3 s = m.columnScale();
-    return m.m[5] > 0 && std::fabs(m.m[1]) <= 1e-4f * s.x && std::fabs(m.m[9]) <= 1e-4f * s.z && std::fabs(m.m[4]) <= 1e-4f * s.y &&
-           std::fabs(m.m[6]) <= 1e-4f * s.y;
+    return m.m[5] > 0 && std::fabs(m.m[1]) <= 1e-4f * s.x && std::fabs(m.m[9]) <= 1e-4f * s.z &&
+           std::fabs(m.m[4]) <= 1e-4f * s.y && std::fabs(m.m[6]) <= 1e-4f * s.y;
 }
 
 Mat4 translation(Vec3 t) {
@@ -365,7 +365,8 @@ bool Renderer::bindSceneTarget(const Window& window, int& viewW, int& viewH) {
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(viewW) * s)));
     const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(viewH) * s)));
     if (!gpu_->sceneTarget.bind(w, h, engine_.time().frameCount(), engine_.log())) {
-        if (!sceneTargetRefused_) engine_.log().warning("Renderer: no offscreen target for the render scale; drawn at full size");
+        if (!sceneTargetRefused_)
+            engine_.log().warning("Renderer: no offscreen target for the render scale; drawn at full size");
         sceneTargetRefused_ = true;
         return false;
     }
@@ -468,7 +469,8 @@ void Renderer::renderShadowMap(const Camera& main) {
     box.half = texel * static_cast<float>(g.shadowSize) * 0.5f;
     box.outerDepth = depthRange + step;
     const float ox = box.ox, oy = box.oy, oz = box.oz, half = box.half;
-    box.viewProj = Mat4::orthographic(half, half, 0, 2 * box.outerDepth) * translation({-ox, -oy, -(oz - box.outerDepth)}) * view0;
+    box.viewProj = Mat4::orthographic(half, half, 0, 2 * box.outerDepth) *
+                   translation({-ox, -oy, -(oz - box.outerDepth)}) * view0;
     const Mat4& viewProj = box.viewProj;
     Frustum frustum = Frustum::fromMatrix(viewProj);
     float size = 2 * half;
@@ -493,8 +495,8 @@ void Renderer::renderShadowMap(const Camera& main) {
     // skipped when no moving caster is in the map, nor was last frame.
     bool moving = false;
     for (const Item& it : items_)
-        if (it.renderer->castShadows && !it.isStatic && !it.renderer->groundShadow && !(it.material && it.material->transparent) &&
-            frustum.intersectsSphere(it.centre, it.radius)) {
+        if (it.renderer->castShadows && !it.isStatic && !it.renderer->groundShadow &&
+            !(it.material && it.material->transparent) && frustum.intersectsSphere(it.centre, it.radius)) {
             moving = true;
             break;
         }
@@ -517,8 +519,8 @@ void Renderer::drawStaticShadow(const ShadowBox& b, Vec3 eye) {
     Gpu::StaticShadow& cached = g.staticShadow;
     const int size = g.shadowSize;
     const int next = 1 - g.staticCurrent;
-    const bool same = cached.valid && cached.radius == b.radius && cached.toSun.x == b.toSun.x && cached.toSun.y == b.toSun.y &&
-                      cached.toSun.z == b.toSun.z && cached.casters == staticCasters_;
+    const bool same = cached.valid && cached.radius == b.radius && cached.toSun.x == b.toSun.x &&
+                      cached.toSun.y == b.toSun.y && cached.toSun.z == b.toSun.z && cached.casters == staticCasters_;
     const int shiftX = same ? static_cast<int>(std::lround((b.ox - cached.x) / b.texel)) : 0;
     const int shiftY = same ? static_cast<int>(std::lround((b.oy - cached.y) / b.texel)) : 0;
     const bool scroll = config_.scrollShadows && same && std::abs(shiftX) < size && std::abs(shiftY) < size;
@@ -526,8 +528,10 @@ void Renderer::drawStaticShadow(const ShadowBox& b, Vec3 eye) {
     glViewport(0, 0, size, size);
     std::vector<TexelRect> uncovered;
     if (scroll) {
-        const TexelRect kept{std::max(0, -shiftX), std::max(0, -shiftY), std::min(size, size - shiftX), std::min(size, size - shiftY)};
-        copyDepth(g.staticShadowTexture[g.staticCurrent], shiftX, shiftY, (cached.z - b.oz) / (2 * b.outerDepth), {kept});
+        const TexelRect kept{std::max(0, -shiftX), std::max(0, -shiftY), std::min(size, size - shiftX),
+                             std::min(size, size - shiftY)};
+        copyDepth(g.staticShadowTexture[g.staticCurrent], shiftX, shiftY, (cached.z - b.oz) / (2 * b.outerDepth),
+                  {kept});
         if (kept.x0 > 0) uncovered.push_back({0, 0, kept.x0, size});
         if (kept.x1 < size) uncovered.push_back({kept.x1, 0, size, size});
         if (kept.y0 > 0) uncovered.push_back({kept.x0, 0, kept.x1, kept.y0});
@@ -543,8 +547,10 @@ void Renderer::drawStaticShadow(const ShadowBox& b, Vec3 eye) {
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         // Only the casters over the strip: its own box in light space, for culling.
-        const float x0 = b.ox - b.half + static_cast<float>(r.x0) * b.texel, x1 = b.ox - b.half + static_cast<float>(r.x1) * b.texel;
-        const float y0 = b.oy - b.half + static_cast<float>(r.y0) * b.texel, y1 = b.oy - b.half + static_cast<float>(r.y1) * b.texel;
+        const float x0 = b.ox - b.half + static_cast<float>(r.x0) * b.texel,
+                    x1 = b.ox - b.half + static_cast<float>(r.x1) * b.texel;
+        const float y0 = b.oy - b.half + static_cast<float>(r.y0) * b.texel,
+                    y1 = b.oy - b.half + static_cast<float>(r.y1) * b.texel;
         const Mat4 strip = Mat4::orthographic((x1 - x0) * 0.5f, (y1 - y0) * 0.5f, 0, 2 * b.outerDepth) *
                            translation({-(x0 + x1) * 0.5f, -(y0 + y1) * 0.5f, -(b.oz - b.outerDepth)}) * b.view0;
         drawCasters(b.viewProj, Frustum::fromMatrix(strip), eye, true, b.texel, nullptr);
@@ -556,7 +562,8 @@ void Renderer::drawStaticShadow(const ShadowBox& b, Vec3 eye) {
 
 // Depth from a map into the bound depth buffer, inside the given rects: shifted by whole texels
 // (the source texel of each is its own plus the shift) and by a depth.
-void Renderer::copyDepth(unsigned source, int shiftX, int shiftY, float depthShift, const std::vector<TexelRect>& where) {
+void Renderer::copyDepth(unsigned source, int shiftX, int shiftY, float depthShift,
+                         const std::vector<TexelRect>& where) {
     Gpu& g = *gpu_;
     const DepthCopyProgram& copy = *g.programs.depthCopy();
     glUseProgram(copy.program.id());
@@ -593,8 +600,9 @@ void Renderer::drawGroundShadows(const View& view) {
     uint32_t cullMask = view.camera->cullingMask;
     for (uint32_t i = 0; i < items_.size(); ++i) {
         const Item& it = items_[i];
-        if (!it.renderer->groundShadow || !it.renderer->castShadows || it.isStatic || !(it.renderer->layer & cullMask) ||
-            (it.material && it.material->transparent) || !receiveFrustum_.intersectsSphere(it.centre, it.radius))
+        if (!it.renderer->groundShadow || !it.renderer->castShadows || it.isStatic ||
+            !(it.renderer->layer & cullMask) || (it.material && it.material->transparent) ||
+            !receiveFrustum_.intersectsSphere(it.centre, it.radius))
             continue;
         const std::shared_ptr<Mesh>* mesh = it.renderer->meshAt(distance(view.eye, it.centre));
         if (!mesh || !*mesh) continue;
@@ -632,7 +640,8 @@ void Renderer::drawGroundShadows(const View& view) {
     glUniform3f(u.cameraPos, view.eye.x, view.eye.y, view.eye.z);
     glUniform4f(u.fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity, fogMode);
     glUniform1i(u.shadowMap, kShadowUnit);
-    glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f * shadowDepthScale_, 1.0f);
+    glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize),
+                0.0004f * shadowDepthScale_, 1.0f);
     glUniform4fv(u.shadowBox, 1, shadowBox_);
     glUniform3f(u.ambientUp, sky_.ambientSky.r, sky_.ambientSky.g, sky_.ambientSky.b);
     glUniform3f(u.sunUp, sky_.sunColor.r * si * sun.y, sky_.sunColor.g * si * sun.y, sky_.sunColor.b * si * sun.y);
@@ -702,7 +711,8 @@ void Renderer::drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 ey
             float r = it.radius / texelWorld + 2;
             float x = (p.x * 0.5f + 0.5f) * texels, y = (p.y * 0.5f + 0.5f) * texels;
             auto clampTo = [&](float v) { return static_cast<int>(std::clamp(v, 0.0f, texels)); };
-            TexelRect rect{clampTo(std::floor(x - r)), clampTo(std::floor(y - r)), clampTo(std::ceil(x + r)), clampTo(std::ceil(y + r))};
+            TexelRect rect{clampTo(std::floor(x - r)), clampTo(std::floor(y - r)), clampTo(std::ceil(x + r)),
+                           clampTo(std::ceil(y + r))};
             if (rect.x1 > rect.x0 && rect.y1 > rect.y0) drawn->push_back(rect);
         }
     }
@@ -850,8 +860,8 @@ void Renderer::uploadFrameUniforms(const LitUniforms& u, const View& view) {
     glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
     glUniform1f(u.shadowNormalOffset, texelWorld * 1.5f);
     // The bias stays the same distance in the world although the cached box is deeper.
-    glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize), 0.0004f * shadowDepthScale_,
-                shadowValid_ ? 1.0f : 0.0f);
+    glUniform4f(u.shadowParams, sky_.shadowStrength, 1.0f / static_cast<float>(g.shadowSize),
+                0.0004f * shadowDepthScale_, shadowValid_ ? 1.0f : 0.0f);
     glUniform4fv(u.shadowBox, 1, shadowBox_);
     glUniform3f(u.sunDir, sun.x, sun.y, sun.z);
     glUniform3f(u.sunColor, sky_.sunColor.r * si, sky_.sunColor.g * si, sky_.sunColor.b * si);
@@ -862,7 +872,8 @@ void Renderer::uploadFrameUniforms(const LitUniforms& u, const View& view) {
     glUniform3f(u.fogParams, sky_.fogStart, sky_.fogEnd, sky_.fogDensity);
 }
 
-const LitUniforms& Renderer::useLitProgram(const View& view, const Material* material, uint32_t lightMask, bool shadowed) {
+const LitUniforms& Renderer::useLitProgram(const View& view, const Material* material, uint32_t lightMask,
+                                           bool shadowed) {
     Gpu& g = *gpu_;
     int fog = !view.fog ? 0 : (sky_.fog == FogMode::Linear ? 1 : 2);
     bool specular = material && material->specular > 0 && !material->unlit;
@@ -1012,7 +1023,8 @@ void Renderer::drawInstances(const GpuMesh& mesh, size_t first, size_t count) {
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
         for (GLuint k = 0; k < 4; ++k) {
             glEnableVertexAttribArray(kAttrModel0 + k);
-            glVertexAttribPointer(kAttrModel0 + k, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(first * 64 + k * 16));
+            glVertexAttribPointer(kAttrModel0 + k, 4, GL_FLOAT, GL_FALSE, 64,
+                                  reinterpret_cast<const void*>(first * 64 + k * 16));
             glVertexAttribDivisor(kAttrModel0 + k, 1);
         }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
@@ -1079,7 +1091,8 @@ void Renderer::drawOpaque(const View& view) {
     };
     struct KeyHash {
         size_t operator()(const Key& k) const {
-            return ((std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material)) * 31u + k.lights) * 2u +
+            return ((std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material)) * 31u + k.lights) *
+                       2u +
                    (k.shadowed ? 1u : 0u);
         }
     };
@@ -1100,11 +1113,13 @@ void Renderer::drawOpaque(const View& view) {
         // otherwise come first and be shaded everywhere before the roads cover it.
         b.nearest = std::min(b.nearest, distance(view.eye, it.centre));
     }
-    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+    std::stable_sort(batches.begin(), batches.end(),
+                     [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
 
     g.instanceData.clear();
     for (const Batch& b : batches)
-        for (uint32_t i : b.items) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
+        for (uint32_t i : b.items)
+            g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
 
     beginLitPass();
     glEnable(GL_DEPTH_TEST);
@@ -1144,7 +1159,8 @@ void Renderer::drawTransparent(const View& view) {
     // Far to near, one object at a time, so that blending composes in the right order.
     std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
     g.instanceData.clear();
-    for (auto& [dist, i] : order) g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
+    for (auto& [dist, i] : order)
+        g.instanceData.insert(g.instanceData.end(), items_[i].world.m, items_[i].world.m + 16);
     beginLitPass();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -1170,9 +1186,11 @@ bool Renderer::sunMayShow(const View& view) const {
     if (!(sky_.moon || sky_.sunDisc)) return false;
     const Camera& cam = *view.camera;
     if (cam.orthographic) return true;
-    const float halfDiagonal = std::atan(std::tan(cam.fieldOfView * 0.5f * kDegToRad) * std::sqrt(1 + view.aspect * view.aspect));
-    const float apart = std::acos(std::clamp(dot(view.rotation * Vec3::forward(), sky_.sunDirection.normalized()), -1.0f, 1.0f));
-    constexpr float kHalo = 0.451f;  // acos(0.9)
+    const float halfDiagonal = std::atan(std::tan(cam.fieldOfView * 0.5f * kDegToRad) *
+                                         std::sqrt(1 + view.aspect * view.aspect));
+    const float apart = std::acos(
+        std::clamp(dot(view.rotation * Vec3::forward(), sky_.sunDirection.normalized()), -1.0f, 1.0f));
+    constexpr float kHalo = 0.451f;    // acos(0.9)
     constexpr float kMargin = 0.035f;  // 2°
     return apart < halfDiagonal + kHalo + kMargin;
 }
@@ -1272,7 +1290,8 @@ void Renderer::buildParticleSprites(const View& view) {
             g.sprites.insert(g.sprites.end(), {v0, v1, v2, v0, v2, v3});
         }
         auto count = static_cast<GLsizei>(g.sprites.size()) - first;
-        if (count > 0) g.spriteRanges.push_back({first, count, ps->settings.blend == ParticleBlend::Additive, true, false});
+        if (count > 0)
+            g.spriteRanges.push_back({first, count, ps->settings.blend == ParticleBlend::Additive, true, false});
     }
 }
 

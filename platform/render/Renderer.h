@@ -30,7 +30,7 @@ struct Material;
 namespace render_detail {
 struct LitUniforms;
 struct TexelRect;
-}
+}  // namespace render_detail
 
 // How the 3D view's share of the window is chosen (see RenderScale).
 enum class RenderScaleMode {
@@ -137,7 +137,8 @@ private:
     void renderShadowMap(const Camera& main);
     struct ShadowBox;
     void drawStaticShadow(const ShadowBox& box, Vec3 eye);
-    void copyDepth(unsigned source, int shiftX, int shiftY, float depthShift, const std::vector<render_detail::TexelRect>& where);
+    void copyDepth(unsigned source, int shiftX, int shiftY, float depthShift,
+                   const std::vector<render_detail::TexelRect>& where);
     void drawCasters(const Mat4& viewProj, const Frustum& frustum, Vec3 eye, bool statics, float texelWorld,
                      std::vector<render_detail::TexelRect>* drawn);
     const std::shared_ptr<Mesh>* topFacesOf(const std::shared_ptr<Mesh>& mesh);
@@ -184,9 +185,9 @@ private:
     std::vector<Item> items_;  // this frame's drawable mesh renderers
     Mat4 shadowMatrix_;
     bool shadowValid_ = false;
-    Frustum receiveFrustum_{};     // the shadowed area: what lies wholly outside reads no shadow map
+    Frustum receiveFrustum_{};           // the shadowed area: what lies wholly outside reads no shadow map
     float shadowBox_[4] = {0, 0, 1, 1};  // the shadowed area in the map's texture coordinates: min xy, 1 / size xy
-    float shadowDepthScale_ = 1;   // the cached box's depth range is deeper than the shadowed area's
+    float shadowDepthScale_ = 1;         // the cached box's depth range is deeper than the shadowed area's
     struct Still {
         Mat4 world;
         int frames = 0;
@@ -194,8 +195,8 @@ private:
     static constexpr int kSettleFrames = 30;
     std::unordered_map<const MeshRenderer*, Still> still_;  // how long each moving caster has stood still
     uint64_t staticCasters_ = 0;
-    float groundHeight_ = 0.03f;  // just over the road markings
-    unsigned pingTex_ = 0;   // hash of this frame's static shadow casters
+    float groundHeight_ = 0.03f;    // just over the road markings
+    unsigned pingTex_ = 0;          // hash of this frame's static shadow casters
     uint64_t viewStamp_ = 0;        // counts views drawn, so programs know when their uniforms are stale
     int currentProgram_ = -1;       // lit program in use while drawing a view
     uint32_t currentLights_ = ~0u;  // light set uploaded to it

@@ -95,7 +95,8 @@ std::shared_ptr<Material> Resources::material(std::string_view key,
     return lookup<Material>(materials_, key, make);
 }
 
-std::shared_ptr<Texture> Resources::texture(std::string_view key, const std::function<std::shared_ptr<Texture>()>& make) {
+std::shared_ptr<Texture> Resources::texture(std::string_view key,
+                                            const std::function<std::shared_ptr<Texture>()>& make) {
     return lookup<Texture>(textures_, key, make);
 }
 

@@ -47,8 +47,7 @@ bool SceneTarget::make(Buffer& b, int width, int height) {
     // In the window's own pixel order where the driver has it, so the stretch converts nothing.
     glGenTextures(1, &b.color);
     glBindTexture(GL_TEXTURE_2D, b.color);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
     if (glGetError() != GL_NO_ERROR)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);

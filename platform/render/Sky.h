@@ -33,9 +33,9 @@ struct Sky {
     float fogEnd = 450;
     float fogDensity = 0.004f;  // for exponential fog
 
-    float stars = 0;          // 0..1 how many stars show
+    float stars = 0;  // 0..1 how many stars show
     bool moon = false;
-    float glow = 0;           // 0..1 how much vertex glow (lit windows, lamps) shows
+    float glow = 0;  // 0..1 how much vertex glow (lit windows, lamps) shows
 
     static Sky day();
     static Sky night();

@@ -16,7 +16,8 @@ std::shared_ptr<Texture> Texture::load(const std::filesystem::path& path, Log& l
     int w = 0, h = 0, n = 0;
     stbi_uc* data = stbi_load(path.string().c_str(), &w, &h, &n, 4);
     if (!data) {
-        log.error("Texture '{}' could not be read: {}", path.string(), stbi_failure_reason() ? stbi_failure_reason() : "?");
+        log.error("Texture '{}' could not be read: {}", path.string(),
+                  stbi_failure_reason() ? stbi_failure_reason() : "?");
         return nullptr;
     }
     std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * h * 4);

@@ -14,8 +14,8 @@ namespace ic {
 
 struct TrailPoint {
     Vec3 position;
-    Vec3 normal;           // the ribbon lies flat on the surface with this normal
-    double time = 0;       // game time when it was laid
+    Vec3 normal;                 // the ribbon lies flat on the surface with this normal
+    double time = 0;             // game time when it was laid
     bool startsSegment = false;  // not joined to the point before
 };
 
@@ -24,11 +24,11 @@ class TrailRenderer : public Component {
 public:
     bool emitting = true;
     float width = 0.25f;
-    float lifetime = 30;     // seconds a point lasts
-    float fadeTime = 8;      // the last seconds of a point's life, in which it fades out
+    float lifetime = 30;        // seconds a point lasts
+    float fadeTime = 8;         // the last seconds of a point's life, in which it fades out
     float minDistance = 0.25f;  // between recorded points
     Color color = Color(0.06f, 0.06f, 0.06f, 0.8f);
-    float lift = 0.02f;     // above the object's position, against z-fighting with the road
+    float lift = 0.02f;  // above the object's position, against z-fighting with the road
     size_t maxPoints = 2000;
     // Removes the object once nothing is left to draw and emitting is off (a detached mark).
     bool destroyWhenEmpty = false;

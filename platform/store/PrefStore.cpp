@@ -37,13 +37,12 @@ constexpr int kBusyTimeoutMs = 250;
 constexpr int kOpenBusyTimeoutMs = 2000;
 constexpr int kExitBusyTimeoutMs = 5000;
 
-constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS prefs("
-    "key TEXT PRIMARY KEY NOT NULL, "
-    "type TEXT NOT NULL, "
-    "int_value INTEGER, "
-    "text_value TEXT"
-    ") WITHOUT ROWID";
+constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS prefs("
+                                     "key TEXT PRIMARY KEY NOT NULL, "
+                                     "type TEXT NOT NULL, "
+                                     "int_value INTEGER, "
+                                     "text_value TEXT"
+                                     ") WITHOUT ROWID";
 
 struct Column {
     const char* name;
@@ -103,10 +102,8 @@ int bindText(sqlite3_stmt* s, int index, const std::string& text) {
 bool fileIsToBlame(int rc) {
     switch (rc & 0xff) {
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return true;
-        default:
-            return false;
+        case SQLITE_NOTADB: return true;
+        default: return false;
     }
 }
 
@@ -215,8 +212,8 @@ struct PrefStore::Impl {
         if (!unsaved.empty()) {
             std::string keys;
             for (const auto& [k, v] : unsaved) keys += (keys.empty() ? "'" : ", '") + k + "'";
-            log.error("prefs: {} setting(s) could not be saved to {} and are lost: {}", unsaved.size(),
-                      file.string(), keys);
+            log.error("prefs: {} setting(s) could not be saved to {} and are lost: {}", unsaved.size(), file.string(),
+                      keys);
         }
         closeDb(true);
     }
@@ -287,8 +284,8 @@ struct PrefStore::Impl {
         }
 
         sqlite3_stmt* raw = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid", -1,
-                                &raw, nullptr);
+        rc = sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid", -1, &raw,
+                                nullptr);
         Stmt info(raw);
         if (rc != SQLITE_OK) return fail(rc, why, "cannot read the prefs table's columns");
         size_t n = 0;
@@ -319,14 +316,12 @@ struct PrefStore::Impl {
         };
         const Want wants[] = {
             {&get, "SELECT type, int_value, text_value FROM prefs WHERE key = ?1"},
-            {&putInt,
-             "INSERT INTO prefs(key, type, int_value, text_value) VALUES(?1, 'int', ?2, NULL) "
-             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, int_value = excluded.int_value, "
-             "text_value = excluded.text_value"},
-            {&putString,
-             "INSERT INTO prefs(key, type, int_value, text_value) VALUES(?1, 'string', NULL, ?2) "
-             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, int_value = excluded.int_value, "
-             "text_value = excluded.text_value"},
+            {&putInt, "INSERT INTO prefs(key, type, int_value, text_value) VALUES(?1, 'int', ?2, NULL) "
+                      "ON CONFLICT(key) DO UPDATE SET type = excluded.type, int_value = excluded.int_value, "
+                      "text_value = excluded.text_value"},
+            {&putString, "INSERT INTO prefs(key, type, int_value, text_value) VALUES(?1, 'string', NULL, ?2) "
+                         "ON CONFLICT(key) DO UPDATE SET type = excluded.type, int_value = excluded.int_value, "
+                         "text_value = excluded.text_value"},
         };
         for (const auto& w : wants) {
             sqlite3_stmt* raw = nullptr;
@@ -465,7 +460,8 @@ struct PrefStore::Impl {
             std::string err;
             if (!store::copyWithFreshHeader(source, copy, pageSize, err)) break;
             Salvage again = readRowsAsStored(copy);
-            const bool better = again.rows.size() > out.rows.size() || (again.complete && again.rows.size() >= out.rows.size());
+            const bool better = again.rows.size() > out.rows.size() ||
+                                (again.complete && again.rows.size() >= out.rows.size());
             if (better) {
                 again.headerRewritten = true;
                 if (!again.complete && again.error.empty()) again.error = out.error;
@@ -652,8 +648,8 @@ struct PrefStore::Impl {
                     copyRowsFrom(*moved, true);
                     return;
                 }
-                log.error("prefs: cannot use {} ({}); settings are kept in memory for this session only",
-                          file.string(), why);
+                log.error("prefs: cannot use {} ({}); settings are kept in memory for this session only", file.string(),
+                          why);
                 if (openMemory()) copyRowsFrom(*moved, true);
                 return;
             }
@@ -703,8 +699,7 @@ struct PrefStore::Impl {
         }
         StmtUse use(s);
         int rc = bindText(s, 1, key);
-        if (rc == SQLITE_OK)
-            rc = v.type == Type::Int ? sqlite3_bind_int(s, 2, v.i) : bindText(s, 2, v.s);
+        if (rc == SQLITE_OK) rc = v.type == Type::Int ? sqlite3_bind_int(s, 2, v.i) : bindText(s, 2, v.s);
         if (rc == SQLITE_OK) rc = sqlite3_step(s);
         if (rc == SQLITE_DONE) return true;
         err = dbError();
@@ -755,8 +750,8 @@ struct PrefStore::Impl {
         }
         std::string names;
         for (const auto& k : keys) names += (names.empty() ? "'" : ", '") + k + "'";
-        log.error("prefs: cannot save {} to {} ({}); keeping it for this session and retrying on the next save",
-                  names, file.string(), err);
+        log.error("prefs: cannot save {} to {} ({}); keeping it for this session and retrying on the next save", names,
+                  file.string(), err);
         unsaved = std::move(all);
     }
 

@@ -81,7 +81,8 @@ std::optional<IndexSays> readIndex(const fs::path& shm) {
     };
     // Two copies of the index header, which agree when it was written whole, then the checkpoint's.
     constexpr size_t kIndexHeader = 48;
-    if (native32(0) != 3007000 || b[12] != 1 || std::memcmp(b, b + kIndexHeader, kIndexHeader) != 0) return std::nullopt;
+    if (native32(0) != 3007000 || b[12] != 1 || std::memcmp(b, b + kIndexHeader, kIndexHeader) != 0)
+        return std::nullopt;
     const uint32_t frames = native32(16);
     return IndexSays{frames, std::min(native32(2 * kIndexHeader), frames)};
 }
@@ -119,11 +120,11 @@ bool copyWithFreshHeader(const fs::path& from, const fs::path& to, uint32_t page
     b[22] = 32;
     b[23] = 32;
     const uint32_t pages = static_cast<uint32_t>(b.size() / pageSize);
-    putBe32(b, 24, 1);   // change counter, equal to the version-valid-for number below ...
+    putBe32(b, 24, 1);      // change counter, equal to the version-valid-for number below ...
     putBe32(b, 28, pages);  // ... so that this page count is believed
-    putBe32(b, 40, 1);   // schema cookie
-    putBe32(b, 44, 4);   // schema format
-    putBe32(b, 56, 1);   // UTF-8
+    putBe32(b, 40, 1);      // schema cookie
+    putBe32(b, 44, 4);      // schema format
+    putBe32(b, 56, 1);      // UTF-8
     putBe32(b, 92, 1);
     putBe32(b, 96, SQLITE_VERSION_NUMBER);
     // The free list is left empty: what it held is no setting of ours.
@@ -213,12 +214,13 @@ std::optional<WalDamage> checkWal(const fs::path& db, const fs::path& wal) {
         const Frame& f = frames[i];
         if (headerWhole && !f.ours) continue;
         const size_t offset = (static_cast<size_t>(f.page) - 1) * pageSize;
-        const bool inMain = i < backfilled || (f.page > 0 && offset + pageSize <= main.size() &&
-                                               std::memcmp(main.data() + offset, log->data() + f.at + kFrameHeaderBytes,
-                                                           pageSize) == 0);
+        const bool inMain = i < backfilled ||
+                            (f.page > 0 && offset + pageSize <= main.size() &&
+                             std::memcmp(main.data() + offset, log->data() + f.at + kFrameHeaderBytes, pageSize) == 0);
         differs[f.page] = !inMain;
         if (!f.commit) continue;
-        const auto lost = static_cast<uint64_t>(std::count_if(differs.begin(), differs.end(), [](auto& d) { return d.second; }));
+        const auto lost = static_cast<uint64_t>(
+            std::count_if(differs.begin(), differs.end(), [](auto& d) { return d.second; }));
         if (lost) {
             ++out.savesLost;
             out.pagesLost += lost;

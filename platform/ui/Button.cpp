@@ -43,7 +43,8 @@ void Button::click() {
         else if (!c)
             eng.log().error("Button '{}': '{}' has no component {}", path, target->path(), component);
         else if (!c->invoke(operation))
-            eng.log().error("Button '{}': {} on '{}' has no operation '{}'", path, component, target->path(), operation);
+            eng.log().error("Button '{}': {} on '{}' has no operation '{}'", path, component, target->path(),
+                            operation);
     }
     if (extra) extra();
 }
@@ -93,8 +94,7 @@ void Button::inspect(nlohmann::json& out) const {
 }
 
 void Button::stage(const nlohmann::json& request) {
-    if (auto it = request.find("interactable"); it != request.end() && it->is_boolean())
-        interactable = it->get<bool>();
+    if (auto it = request.find("interactable"); it != request.end() && it->is_boolean()) interactable = it->get<bool>();
 }
 
 }  // namespace ic::ui

@@ -21,8 +21,8 @@ public:
     Color normalColor = Color::hex(0x2F80ED);
     Color pressedColor = Color::hex(0x1F5FB8);
     Color disabledColor = Color::hex(0x4A5361, 0.85f);
-    float cornerRadius = 14;   // reference units
-    float shadowSize = 10;     // reference units; 0: none
+    float cornerRadius = 14;  // reference units
+    float shadowSize = 10;    // reference units; 0: none
     float outlineWidth = 0;
     Color outlineColor = Color(1, 1, 1, 0.25f);
     std::function<void()> onClick;

@@ -9,8 +9,8 @@
 namespace ic::ui {
 
 enum class CanvasScale {
-    ConstantPixels,   // one reference unit is `pixelScale` window pixels
-    WithScreenSize,   // blends the width and height ratios, see `match`
+    ConstantPixels,  // one reference unit is `pixelScale` window pixels
+    WithScreenSize,  // blends the width and height ratios, see `match`
 };
 
 class Canvas : public Component {

@@ -24,8 +24,8 @@ constexpr int kMaxAtlasSide = 4096;
 // ratings and prices.
 constexpr int kSymbols[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190,
                             0x2191, 0x2192, 0x2193, 0x25B2, 0x25B6, 0x25BC, 0x25C0, 0x2605, 0x2606, 0x2713,
-                            0x2715, 0x2716, 0x266A, 0x2764, 0x21BB, 0x2699, 0x23F8, 0x2080, 0x2081,
-                            0x2082, 0x2083, 0x2084, 0x2085, 0x2086, 0x2087, 0x2088, 0x2089};
+                            0x2715, 0x2716, 0x266A, 0x2764, 0x21BB, 0x2699, 0x23F8, 0x2080, 0x2081, 0x2082,
+                            0x2083, 0x2084, 0x2085, 0x2086, 0x2087, 0x2088, 0x2089};
 
 const char* kFontFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 
@@ -126,8 +126,8 @@ struct Font::Info {
 void FontAtlas::draw(Packed& p) {
     // As the packer would have drawn it into its place.
     Texture& t = *texture_;
-    stbtt_MakeGlyphBitmapSubpixel(&font_->info_->font, t.pixels.data() + p.x0 + static_cast<size_t>(p.y0) * t.width, p.x1 - p.x0,
-                                  p.y1 - p.y0, t.width, fontScale_, fontScale_, 0, 0, p.glyph);
+    stbtt_MakeGlyphBitmapSubpixel(&font_->info_->font, t.pixels.data() + p.x0 + static_cast<size_t>(p.y0) * t.width,
+                                  p.x1 - p.x0, p.y1 - p.y0, t.width, fontScale_, fontScale_, 0, 0, p.glyph);
     p.drawn = true;
     t.changed(p.y0, p.y1);
 }
@@ -213,10 +213,17 @@ FontAtlas* Font::atlas(int pixelSize, TextureStore& textures, Log& log) {
         stbtt_GetGlyphHMetrics(&info_->font, glyph, &advance, &lsb);
         stbtt_GetGlyphBitmapBox(&info_->font, glyph, atlas->fontScale_, atlas->fontScale_, &x0, &y0, &x1, &y1);
         const int x = r.x + 1, y = r.y + 1, gw = r.w - 1, gh = r.h - 1;
-        atlas->index_[static_cast<uint32_t>(codepoints[i])] = {
-            static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(x + gw), static_cast<uint16_t>(y + gh),
-            static_cast<float>(x0), static_cast<float>(y0), atlas->fontScale_ * static_cast<float>(advance),
-            static_cast<float>(x0 + gw), static_cast<float>(y0 + gh), glyph, false};
+        atlas->index_[static_cast<uint32_t>(codepoints[i])] = {static_cast<uint16_t>(x),
+                                                               static_cast<uint16_t>(y),
+                                                               static_cast<uint16_t>(x + gw),
+                                                               static_cast<uint16_t>(y + gh),
+                                                               static_cast<float>(x0),
+                                                               static_cast<float>(y0),
+                                                               atlas->fontScale_ * static_cast<float>(advance),
+                                                               static_cast<float>(x0 + gw),
+                                                               static_cast<float>(y0 + gh),
+                                                               glyph,
+                                                               false};
     }
     atlas->texture_ = &textures.createCoverage(w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, 0));
     FontAtlas* ref = atlas.get();

@@ -100,10 +100,10 @@ struct TextLayout {
     FontAtlas* atlas = nullptr;
     const Font* font = nullptr;
     float pixelSize = 0;
-    float scale = 1;        // drawn size over baked size
-    float lineHeight = 0;   // pixels
-    float ascent = 0;       // pixels
-    float width = 0;        // widest line
+    float scale = 1;       // drawn size over baked size
+    float lineHeight = 0;  // pixels
+    float ascent = 0;      // pixels
+    float width = 0;       // widest line
     float height() const { return lineHeight * static_cast<float>(lines.size()); }
 };
 

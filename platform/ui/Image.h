@@ -24,7 +24,7 @@ public:
     float cornerRadius = 0;       // reference units
     float outlineWidth = 0;       // reference units; 0: none
     Color outlineColor = Color::black();
-    float shadowSize = 0;         // blur in reference units; 0: none
+    float shadowSize = 0;  // blur in reference units; 0: none
     Color shadowColor{0, 0, 0, 0.45f};
     Vec2 shadowOffset{0, 4};
 

@@ -23,7 +23,9 @@ void Painter::quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], con
     // they are blended makes no difference.
     constexpr size_t kLookBack = 6;
     constexpr uint32_t kMaxChecked = 256;
-    auto same = [&](const UiBatch& b) { return b.kind == kind && b.texture == tex && b.texelPerPixel == texelPerPixel; };
+    auto same = [&](const UiBatch& b) {
+        return b.kind == kind && b.texture == tex && b.texelPerPixel == texelPerPixel;
+    };
     size_t at = vertices_.size();
     if (batches_.empty() || !same(batches_.back())) {
         float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
@@ -229,8 +231,7 @@ void Painter::shadow(const Rect& r, Color c, float radius, float blur, const Rec
     s.radius = radius;
     s.top = s.bottom = c;
     s.softness = std::max(1.0f, blur);
-    if (under.w > 0 && under.h > 0)
-        s.hole = under.inset(std::min(radius, std::min(under.w, under.h) * 0.5f) + 1);
+    if (under.w > 0 && under.h > 0) s.hole = under.inset(std::min(radius, std::min(under.w, under.h) * 0.5f) + 1);
     shape(s);
 }
 

@@ -15,7 +15,7 @@ class TextureStore;
 struct Texture;
 
 struct UiVertex {
-    float x, y;          // window pixels
+    float x, y;  // window pixels
     float u, v;
     uint8_t rgba[4];     // fill (or tint, or glyph colour)
     uint8_t outline[4];  // colour of the ring inside the edge
@@ -112,7 +112,8 @@ private:
         Color outline = Color::clear();
         float hw = 0, hh = 0, radius = 0, border = 0, softness = 1;
     };
-    void quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], const QuadStyle& style, bool texelPerPixel = false);
+    void quad(BatchKind kind, Texture* tex, const Corner (&corners)[4], const QuadStyle& style,
+              bool texelPerPixel = false);
     void region(const Shape& s, const QuadStyle& style, const Rect& part, bool flat);
     bool flatInside(const Shape& s, const QuadStyle& style, const Rect& quad);
 

@@ -27,7 +27,8 @@ void Pedal::draw(Painter& p) const {
     Color base = down ? pressedColor : color;
     p.shadow({face.x, face.y + (down ? 2 : 6) * s, face.w, face.h}, Color(0, 0, 0, 0.45f), radius, (down ? 6 : 14) * s,
              p.opaque(base) ? face : Rect{});
-    p.framed(face, base.lighter(0.18f), base.lighter(-0.15f), Color(1, 1, 1, interactable ? 0.35f : 0.15f), 2 * s, radius);
+    p.framed(face, base.lighter(0.18f), base.lighter(-0.15f), Color(1, 1, 1, interactable ? 0.35f : 0.15f), 2 * s,
+             radius);
     // Rubber ridges across the plate.
     int ridges = 5;
     float margin = face.w * 0.16f;

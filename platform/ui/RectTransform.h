@@ -19,9 +19,9 @@ public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 position{};          // of the pivot from the anchor point, reference units
-    Vec2 size{100, 100};      // added to the anchor box's size
-    float alpha = 1;          // multiplies the opacity of the element and everything below it
+    Vec2 position{};      // of the pivot from the anchor point, reference units
+    Vec2 size{100, 100};  // added to the anchor box's size
+    float alpha = 1;      // multiplies the opacity of the element and everything below it
 
     // Pins a fixed-size element to a point of the parent, the pivot on the same point.
     RectTransform& place(Anchor anchor, Vec2 offset, Vec2 elementSize);

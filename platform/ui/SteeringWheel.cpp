@@ -80,8 +80,8 @@ void SteeringWheel::draw(Painter& p) const {
     p.shadow({c.x - R, c.y - R + 4 * s, 2 * R, 2 * R}, Color(0, 0, 0, 0.4f), R, 12 * s);
     // Rim: a dark ring with a lighter grip band inside it.
     p.ring({c.x - R, c.y - R, 2 * R, 2 * R}, rimColor * dim, R, rim);
-    p.ring({c.x - R + rim * 0.25f, c.y - R + rim * 0.25f, 2 * (R - rim * 0.25f), 2 * (R - rim * 0.25f)}, gripColor * dim,
-           R, rim * 0.5f);
+    p.ring({c.x - R + rim * 0.25f, c.y - R + rim * 0.25f, 2 * (R - rim * 0.25f), 2 * (R - rim * 0.25f)},
+           gripColor * dim, R, rim * 0.5f);
     // Three spokes and the hub turn with the wheel.
     float spokeLen = R - rim * 0.6f;
     float spokeW = R * 0.13f;

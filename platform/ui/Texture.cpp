@@ -100,8 +100,8 @@ uint32_t TextureStore::bind(Texture& t) {
     glBindTexture(GL_TEXTURE_2D, t.glId);
     if (t.changedTo > t.changedFrom && !t.pixels.empty()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t.changedFrom, t.width, t.changedTo - t.changedFrom, GL_RED, GL_UNSIGNED_BYTE,
-                        t.pixels.data() + static_cast<size_t>(t.changedFrom) * t.width);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t.changedFrom, t.width, t.changedTo - t.changedFrom, GL_RED,
+                        GL_UNSIGNED_BYTE, t.pixels.data() + static_cast<size_t>(t.changedFrom) * t.width);
         t.changedFrom = t.changedTo = 0;
     }
     return t.glId;

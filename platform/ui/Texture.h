@@ -18,7 +18,7 @@ namespace ic::ui {
 
 struct Texture {
     int width = 0, height = 0;
-    bool singleChannel = false;  // glyph coverage in the red channel
+    bool singleChannel = false;   // glyph coverage in the red channel
     std::vector<uint8_t> pixels;  // until uploaded
     uint32_t glId = 0;
     bool external = false;  // owned by someone else: never deleted here

@@ -18,9 +18,9 @@ class TouchButton : public Widget {
 public:
     TouchButton() { raycastTarget = true; }
 
-    std::string caption;      // drawn in the middle: a word or a symbol
-    float captionSize = 30;   // reference units
-    std::string axis;         // "Horizontal", "Vertical", "Jump"; empty: none
+    std::string caption;     // drawn in the middle: a word or a symbol
+    float captionSize = 30;  // reference units
+    std::string axis;        // "Horizontal", "Vertical", "Jump"; empty: none
     float axisValue = 1;
     bool interactable = true;
     TouchShape shape = TouchShape::Circle;

@@ -133,9 +133,9 @@ private:
     uint64_t canvasSerial_ = 0;
     std::vector<Widget*> drawList_;  // draw order of the last layout
 
-    std::map<int64_t, Widget*> captures_;   // pointer id → control holding it
-    std::map<int64_t, Vec2> tracked_;       // real pointers seen down, window pixels
-    std::map<int64_t, Vec2> synthetic_;     // automation pointers held down
+    std::map<int64_t, Widget*> captures_;  // pointer id → control holding it
+    std::map<int64_t, Vec2> tracked_;      // real pointers seen down, window pixels
+    std::map<int64_t, Vec2> synthetic_;    // automation pointers held down
     std::set<std::string, std::less<>> fedAxes_;
     InputField* focused_ = nullptr;
     std::string lastTapPath_;

@@ -97,7 +97,8 @@ void CarCamera::place(GameObject& car, float dt, bool immediate) {
         // Walls between the car and the camera pull it in; the car's own body does not count.
         auto* carBody = car.getComponent<Rigidbody>();
         wanted = clearLineOfSight(*physics, carBody, pivot, wanted);
-        if (auto ground = physics->raycast(wanted + Vec3{0, 2, 0}, Vec3{0, -1, 0}, 4); ground && ground->rigidbody != carBody)
+        if (auto ground = physics->raycast(wanted + Vec3{0, 2, 0}, Vec3{0, -1, 0}, 4);
+            ground && ground->rigidbody != carBody)
             wanted.y = std::max(wanted.y, ground->point.y + minHeightAboveGround);
     }
 

@@ -17,11 +17,11 @@ namespace ic {
 class CarCamera : public Component {
     IC_COMPONENT(CarCamera)
 public:
-    float pitchAngle = 9;      // degrees below the horizon
-    float distance = 6.5f;     // m
-    float height = 2.3f;       // m
-    float lookHeight = 0.9f;   // m above the car's origin that the camera swings round
-    float followSpeed = 4;     // 1/s: how quickly it catches up with the car's heading
+    float pitchAngle = 9;     // degrees below the horizon
+    float distance = 6.5f;    // m
+    float height = 2.3f;      // m
+    float lookHeight = 0.9f;  // m above the car's origin that the camera swings round
+    float followSpeed = 4;    // 1/s: how quickly it catches up with the car's heading
     float baseFieldOfView = 60;
     float speedFieldOfView = 12;  // extra degrees at 200 km/h
     float minHeightAboveGround = 0.6f;

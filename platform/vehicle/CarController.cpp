@@ -56,8 +56,10 @@ VehicleSettings& CarController::sharedSettings() {
 }
 
 void CarController::start() {
-    if (const char* e = engineModel.validate(); *e) engine().log().error("CarController on '{}': {}", gameObject().path(), e);
-    if (const char* e = gearbox.validate(); *e) engine().log().error("CarController on '{}': {}", gameObject().path(), e);
+    if (const char* e = engineModel.validate(); *e)
+        engine().log().error("CarController on '{}': {}", gameObject().path(), e);
+    if (const char* e = gearbox.validate(); *e)
+        engine().log().error("CarController on '{}': {}", gameObject().path(), e);
     findParts();
     // The shared cap is the car's from its creation on; later changes wait for the next car.
     if (body_) body_->maxAngularVelocity = sharedSettings().maxAngularVelocity;
@@ -84,8 +86,8 @@ void CarController::gearDown() {
 }
 
 const Operations* CarController::operations() const {
-    static const Operations ops =
-        Operations::of<CarController>({{"gearUp", &CarController::gearUp}, {"gearDown", &CarController::gearDown}});
+    static const Operations ops = Operations::of<CarController>(
+        {{"gearUp", &CarController::gearUp}, {"gearDown", &CarController::gearDown}});
     return &ops;
 }
 
@@ -285,7 +287,9 @@ void CarController::applyAids(float /*dt*/) {
 void CarController::update() {
     if (!sound_) return;
     EngineSoundLevels lv{minEngineSoundVolume, maxEngineSoundVolume, minEngineSoundPitch, maxEngineSoundPitch};
-    float load = gearbox.shifting() ? 0.0f : std::max(lastInput_.throttle, gearbox.inReverse() && gearbox.automatic ? lastInput_.brake : 0.0f);
+    float load = gearbox.shifting() ? 0.0f
+                                    : std::max(lastInput_.throttle,
+                                               gearbox.inReverse() && gearbox.automatic ? lastInput_.brake : 0.0f);
     sound_->update(engineRpm_, load, engineModel.idleRpm, engineModel.limiterRpm, lv, engine().time().deltaTime());
 }
 
@@ -323,8 +327,10 @@ void CarController::inspect(nlohmann::json& out) const {
     out["nitrous"] = nitrous;
     out["nitrousLeft"] = nitrousLeft_;
     out["boosting"] = boosting_;
-    out["engineSound"] = {{"minVolume", minEngineSoundVolume}, {"maxVolume", maxEngineSoundVolume},
-                          {"minPitch", minEngineSoundPitch}, {"maxPitch", maxEngineSoundPitch}};
+    out["engineSound"] = {{"minVolume", minEngineSoundVolume},
+                          {"maxVolume", maxEngineSoundVolume},
+                          {"minPitch", minEngineSoundPitch},
+                          {"maxPitch", maxEngineSoundPitch}};
 }
 
 const Fields* CarController::fields() const {

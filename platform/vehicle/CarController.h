@@ -50,25 +50,25 @@ public:
     // Whether the car has working nitrous at all (off in parking). The boost runs while this
     // is on, the driver asks for it and the tank lasts.
     bool nitrous = true;
-    float nitrousTorque = 0.65f;    // extra share of the full-throttle torque while boosting
-    float nitrousCapacity = 5;      // seconds of boost in a full tank
-    float nitrousRefill = 0.08f;    // tank shares per second while not boosting
+    float nitrousTorque = 0.65f;  // extra share of the full-throttle torque while boosting
+    float nitrousCapacity = 5;    // seconds of boost in a full tank
+    float nitrousRefill = 0.08f;  // tank shares per second while not boosting
 
     // ---- steering ----------------------------------------------------------------------
-    float maxSteerAngle = 35;       // degrees at a standstill
-    float minSteerAngle = 5;        // degrees at the highest speeds
+    float maxSteerAngle = 35;  // degrees at a standstill
+    float minSteerAngle = 5;   // degrees at the highest speeds
     // Above walking pace the lock eases so that full lock asks for about this much sideways
     // grip (m/s²) plus the front tyres' peak slip angle: the wheel never turns further than
     // the tyres can use, so a thumb slammed to one side does not spin the car.
     float steerGrip = 9.5f;
-    float steerSlipAngle = 6;       // degrees
-    float steerSpeed = 140;         // degrees per second towards the asked angle
-    float steerReturnSpeed = 220;   // degrees per second back to the middle
+    float steerSlipAngle = 6;      // degrees
+    float steerSpeed = 140;        // degrees per second towards the asked angle
+    float steerReturnSpeed = 220;  // degrees per second back to the middle
 
     // ---- brakes ------------------------------------------------------------------------
-    float brakeTorque = 2600;       // N·m per front wheel at full brake
-    float rearBrakeShare = 0.6f;    // rear wheels get this share of the front's torque
-    float handbrakeTorque = 5000;   // N·m per rear wheel
+    float brakeTorque = 2600;      // N·m per front wheel at full brake
+    float rearBrakeShare = 0.6f;   // rear wheels get this share of the front's torque
+    float handbrakeTorque = 5000;  // N·m per rear wheel
     // Below this speed with no pedal pressed the brakes hold the car still (m/s).
     float holdSpeed = 0.4f;
     float holdTorque = 600;
@@ -87,7 +87,7 @@ public:
     float maxEngineSoundVolume = 0.5f;
     float minEngineSoundPitch = 0.75f;
     float maxEngineSoundPitch = 1.75f;
-    bool engineSound = true;        // false: the car makes no engine sound sources at all
+    bool engineSound = true;  // false: the car makes no engine sound sources at all
 
     // The shared settings (automatic gearbox, angular cap). None: VehicleSettings::shared().
     VehicleSettings* settings = nullptr;
@@ -113,9 +113,9 @@ public:
     float forwardSpeed() const;  // m/s along the car's nose
     float engineRpm() const { return engineRpm_; }
     int gear() const { return gearbox.gear(); }
-    float nitrousLeft() const { return nitrousLeft_; }   // 0..1 of the tank
+    float nitrousLeft() const { return nitrousLeft_; }  // 0..1 of the tank
     bool boosting() const { return boosting_; }
-    float steerAngle() const { return steerAngle_; }     // degrees, at the front wheels
+    float steerAngle() const { return steerAngle_; }  // degrees, at the front wheels
     // Full lock at a forward speed (m/s), after the easing.
     float steerLimit(float speed) const;
     float wheelbase() const { return wheelbase_; }
@@ -162,8 +162,8 @@ private:
     float steerAngle_ = 0;
     float nitrousLeft_ = 1;
     bool boosting_ = false;
-    float reverseHold_ = 0;     // s the brake has been held at a standstill
-    float handbrakeRecent_ = 0; // s since the handbrake was last on (the yaw help waits)
+    float reverseHold_ = 0;      // s the brake has been held at a standstill
+    float handbrakeRecent_ = 0;  // s since the handbrake was last on (the yaw help waits)
     bool warnedParts_ = false;
     std::unique_ptr<CarEngineSound> sound_;
 };

@@ -31,7 +31,8 @@ CarControls& CarControls::build(GameObject& parent, std::string name) {
     // Right thumb: pedals at the bottom, the handbrake and nitrous above them.
     ui::addPedal(root, "Gas", 1, Place::at(Anchor::BottomRight, {-36, -30}, {118, 196}), "GAS");
     ui::addPedal(root, "Brake", -1, Place::at(Anchor::BottomRight, {-172, -30}, {118, 150}), "BRAKE");
-    auto& handbrake = ui::addTouchButton(root, "Handbrake", "P", Place::at(Anchor::BottomRight, {-310, -36}, {100, 100}));
+    auto& handbrake = ui::addTouchButton(root, "Handbrake", "P",
+                                         Place::at(Anchor::BottomRight, {-310, -36}, {100, 100}));
     handbrake.axis = "Jump";
     handbrake.captionSize = 38;
     handbrake.pressedColor = Color::hex(0xE5484D, 0.85f);

@@ -28,8 +28,8 @@ public:
     static constexpr int kSteeringWheel = 2;
 
     // Names of the parts below the root.
-    static constexpr const char* kButtonsGroup = "Buttons";   // holds "Left" and "Right"
-    static constexpr const char* kWheelGroup = "Wheel";       // holds "SteeringWheel"
+    static constexpr const char* kButtonsGroup = "Buttons";  // holds "Left" and "Right"
+    static constexpr const char* kWheelGroup = "Wheel";      // holds "SteeringWheel"
 
     // Lays out the standard controls under `parent` (a canvas or an element of one).
     static CarControls& build(GameObject& parent, std::string name = "CarControls");

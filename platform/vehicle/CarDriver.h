@@ -9,11 +9,11 @@ class CarController;
 
 // One step's controls, as a driver's hands and feet give them.
 struct CarInput {
-    float steer = 0;      // -1 full left .. 1 full right
-    float throttle = 0;   // 0..1
-    float brake = 0;      // 0..1; with the automatic, held at a standstill it selects reverse
-    float handbrake = 0;  // 0..1
-    bool nitrous = false; // asks for the boost (it works while the car's nitrous is on and lasts)
+    float steer = 0;       // -1 full left .. 1 full right
+    float throttle = 0;    // 0..1
+    float brake = 0;       // 0..1; with the automatic, held at a standstill it selects reverse
+    float handbrake = 0;   // 0..1
+    bool nitrous = false;  // asks for the boost (it works while the car's nitrous is on and lasts)
 };
 
 class CarDriver {

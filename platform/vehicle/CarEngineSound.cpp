@@ -35,8 +35,7 @@ std::array<AudioSource*, 4> CarEngineSound::sources() const {
 
 bool CarEngineSound::active() const { return sources()[0] != nullptr; }
 
-void CarEngineSound::update(float rpm, float load, float idleRpm, float maxRpm, const EngineSoundLevels& lv,
-                            float dt) {
+void CarEngineSound::update(float rpm, float load, float idleRpm, float maxRpm, const EngineSoundLevels& lv, float dt) {
     load = std::clamp(load, 0.0f, 1.0f);
     // About a tenth of a second from one load to the other.
     float k = dt > 0 ? std::min(1.0f, dt * 10.0f) : 1.0f;

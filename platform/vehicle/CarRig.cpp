@@ -10,7 +10,7 @@
 namespace ic {
 
 CarRigOptions CarRigOptions::forModel(float length, float width, float height, float wheelRadius, float wheelBase,
-                                float track, float wheelOffset, float mass) {
+                                      float track, float wheelOffset, float mass) {
     CarRigOptions s;
     s.mass = mass;
     s.wheelRadius = wheelRadius;

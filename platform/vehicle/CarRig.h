@@ -13,7 +13,7 @@ class GameObject;
 class Rigidbody;
 
 struct CarRigOptions {
-    float mass = 1850;                // kg
+    float mass = 1850;  // kg
     Vec3 bodySize{1.86f, 0.95f, 4.8f};
     Vec3 bodyCenter{0, 0.86f, 0};     // of the collider box, in the car's space
     float centerOfMassHeight = 0.5f;  // above the ground
@@ -23,14 +23,14 @@ struct CarRigOptions {
     float wheelRadius = 0.36f;
     float wheelMass = 22;
     float suspensionDistance = 0.2f;
-    float spring = 46000;             // N/m per wheel
-    float damper = 4200;              // N·s/m per wheel
+    float spring = 46000;  // N/m per wheel
+    float damper = 4200;   // N·s/m per wheel
     float grip = 1.1f;
 
     // Options for a car model of these outer dimensions (metres), with the body box a little
     // inside the model so that scrapes look right.
     static CarRigOptions forModel(float length, float width, float height, float wheelRadius, float wheelBase,
-                               float track, float wheelOffset, float mass = 1850);
+                                  float track, float wheelOffset, float mass = 1850);
     // The hub height above the ground at rest: the height of the wheel meshes' centres.
     float restHubHeight() const { return wheelRadius; }
 };

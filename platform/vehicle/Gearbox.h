@@ -27,8 +27,8 @@ public:
     float downshiftRpm = 3000;
     float lightUpshiftRpm = 2700;
     float lightDownshiftRpm = 1300;
-    float minTimeInGear = 0.6f;   // s after any shift before the automatic changes up again
-    float crawlSpeed = 2.0f;      // m/s: slower than this the automatic is in first
+    float minTimeInGear = 0.6f;  // s after any shift before the automatic changes up again
+    float crawlSpeed = 2.0f;     // m/s: slower than this the automatic is in first
 
     // -1 reverse, 1..gearCount() forward.
     int gear() const { return gear_; }

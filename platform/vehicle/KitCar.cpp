@@ -8,8 +8,8 @@ namespace ic {
 namespace {
 
 struct ModelTuning {
-    float mass;          // kg
-    float torqueScale;   // of the base engine's curve
+    float mass;         // kg
+    float torqueScale;  // of the base engine's curve
     DriveLayout drive;
     float topSpeed;      // km/h, the governor
     float drag = 0.46f;  // ½·ρ·Cd·A
@@ -40,7 +40,7 @@ ModelTuning tuningOf(kit::CarModel m) {
 CarRigOptions kitRigOptions(kit::CarModel model) {
     const kit::CarDimensions& d = kit::dimensions(model);
     return CarRigOptions::forModel(d.length, d.width, d.height, d.wheelRadius, d.wheelBase, d.track, d.wheelOffset,
-                                tuningOf(model).mass);
+                                   tuningOf(model).mass);
 }
 
 void tuneForModel(CarController& car, kit::CarModel model) {
@@ -59,9 +59,9 @@ CarController& rigKitCar(GameObject& car, kit::CarModel model) {
 
 void registerCarTemplates(Engine& engine) {
     using kit::CarModel;
-    for (CarModel model : {CarModel::PoliceSedan, CarModel::PoliceInterceptor, CarModel::PoliceSports,
-                           CarModel::Hatchback, CarModel::Sedan, CarModel::Suv, CarModel::Pickup, CarModel::Van,
-                           CarModel::Muscle, CarModel::Taxi}) {
+    for (CarModel model :
+         {CarModel::PoliceSedan, CarModel::PoliceInterceptor, CarModel::PoliceSports, CarModel::Hatchback,
+          CarModel::Sedan, CarModel::Suv, CarModel::Pickup, CarModel::Van, CarModel::Muscle, CarModel::Taxi}) {
         if (engine.hasTemplate(kit::modelName(model))) continue;
         engine.registerTemplate(kit::modelName(model), [model](GameObject& root) {
             kit::buildCar(root, model, kit::ownPaint(model));

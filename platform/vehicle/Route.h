@@ -14,8 +14,8 @@ class Route : public Component {
 public:
     std::vector<Vec3> waypoints;
     bool loop = true;
-    float spacing = 2;    // m between samples of the smoothed centre line
-    float roadWidth = 10; // m; a car further than half of it from the line is off the road
+    float spacing = 2;     // m between samples of the smoothed centre line
+    float roadWidth = 10;  // m; a car further than half of it from the line is off the road
 
     // The smoothed centre line, built on first use; refresh() after moving waypoints.
     const RoutePath& path();

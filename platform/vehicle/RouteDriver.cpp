@@ -40,7 +40,8 @@ void RouteDriver::start() {
         c->setDriver(this);
     else
         engine().log().error("RouteDriver on '{}': no CarController on the object", gameObject().path());
-    if (!route()) engine().log().warning("RouteDriver on '{}': no route set; the car will stand still", gameObject().path());
+    if (!route())
+        engine().log().warning("RouteDriver on '{}': no route set; the car will stand still", gameObject().path());
 }
 
 void RouteDriver::onDisable() {

@@ -17,9 +17,9 @@ class Route;
 class RouteDriver : public Component, public CarDriver {
     IC_COMPONENT(RouteDriver)
 public:
-    float maxSpeed = 100;       // km/h on straights (the car's own top speed caps it too)
-    float cornerGrip = 7;       // m/s² of sideways acceleration it takes curves at
-    float brakingDecel = 6;     // m/s² it plans its braking with
+    float maxSpeed = 100;         // km/h on straights (the car's own top speed caps it too)
+    float cornerGrip = 7;         // m/s² of sideways acceleration it takes curves at
+    float brakingDecel = 6;       // m/s² it plans its braking with
     float lookAheadGain = 0.55f;  // s: the look-ahead point lies this many seconds ahead...
     float lookAheadMin = 6;       // ...but never nearer than this (m)
     float lookAheadMax = 26;      // ...nor further (m)
@@ -29,12 +29,12 @@ public:
     float laneOffset = 0;
 
     // Recovery.
-    float stuckTime = 1.5f;       // s of no headway with the throttle open before backing out
-    float reverseTime = 1.6f;     // s of backing out per attempt
+    float stuckTime = 1.5f;    // s of no headway with the throttle open before backing out
+    float reverseTime = 1.6f;  // s of backing out per attempt
     int attemptsBeforeReset = 2;
-    float flippedTime = 2;        // s on its side or roof before a reset
-    float offRoadTime = 5;        // s further than offRoadDistance from the route before a reset
-    float offRoadDistance = 30;   // m
+    float flippedTime = 2;       // s on its side or roof before a reset
+    float offRoadTime = 5;       // s further than offRoadDistance from the route before a reset
+    float offRoadDistance = 30;  // m
 
     void setRoute(Route* route);
     Route* route() const;

@@ -15,7 +15,9 @@ Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u) {
     auto knot = [](Vec3 a, Vec3 b) { return std::max(1e-4f, std::sqrt(distance(a, b))); };
     float t0 = 0, t1 = t0 + knot(p0, p1), t2 = t1 + knot(p1, p2), t3 = t2 + knot(p2, p3);
     float t = t1 + (t2 - t1) * u;
-    auto mix = [](Vec3 a, Vec3 b, float ta, float tb, float at) { return a * ((tb - at) / (tb - ta)) + b * ((at - ta) / (tb - ta)); };
+    auto mix = [](Vec3 a, Vec3 b, float ta, float tb, float at) {
+        return a * ((tb - at) / (tb - ta)) + b * ((at - ta) / (tb - ta));
+    };
     Vec3 a1 = mix(p0, p1, t0, t1, t), a2 = mix(p1, p2, t1, t2, t), a3 = mix(p2, p3, t2, t3, t);
     Vec3 b1 = mix(a1, a2, t0, t2, t), b2 = mix(a2, a3, t1, t3, t);
     return mix(b1, b2, t1, t2, t);

@@ -55,8 +55,8 @@ void EventPump::pump() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         uint32_t id = windowOf(e);
-        bool named = id != 0 && std::any_of(entries_.begin(), entries_.end(),
-                                            [&](const Entry& s) { return s.windowId == id; });
+        bool named = id != 0 &&
+                     std::any_of(entries_.begin(), entries_.end(), [&](const Entry& s) { return s.windowId == id; });
         // A sink may subscribe or leave; hand out over a copy of this moment's list.
         auto entries = entries_;
         for (auto& s : entries)

@@ -31,7 +31,8 @@ Window::Window(Engine& engine, WindowConfig config) : engine_(engine), config_(s
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // ground shadows darken each pixel once
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | (config_.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_OPENGL |
+                   (config_.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width,
                                config_.height, flags);
     if (!window_) {
@@ -68,7 +69,8 @@ Window::~Window() {
 void Window::subscribe() {
     EventPump& pump = EventPump::process();
     if (pumpToken_) pump.unsubscribe(pumpToken_);
-    pumpToken_ = pump.subscribe(window_ ? SDL_GetWindowID(window_) : 0, [this](const SDL_Event& e) { inbox_.push_back(e); });
+    pumpToken_ = pump.subscribe(window_ ? SDL_GetWindowID(window_) : 0,
+                                [this](const SDL_Event& e) { inbox_.push_back(e); });
 }
 
 void Window::frameBegin() {

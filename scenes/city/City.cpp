@@ -46,7 +46,8 @@ Vec3 yawDir(float yaw) { return Quat::angleAxis(yaw, Vec3::up()) * Vec3::forward
 
 // Rows of buildings along the four sides of the block between roads at x0 < x1 and z0 < z1,
 // their fronts to the street.
-void fillBlock(std::vector<PlacedBuilding>& out, Dice& dice, const District& d, float x0, float x1, float z0, float z1) {
+void fillBlock(std::vector<PlacedBuilding>& out, Dice& dice, const District& d, float x0, float x1, float z0,
+               float z1) {
     struct Side {
         float yaw;
         bool alongX;   // the row runs along X
@@ -64,7 +65,7 @@ void fillBlock(std::vector<PlacedBuilding>& out, Dice& dice, const District& d, 
             b.plan.width = std::round(std::min(dice.range(d.minWidth, d.maxWidth), to - t));
             b.plan.depth = std::round(dice.range(d.minDepth, d.maxDepth));
             float roll = dice.range(0, 1);
-            b.plan.style = roll < d.officeShare ? kit::BuildingStyle::Office
+            b.plan.style = roll < d.officeShare                 ? kit::BuildingStyle::Office
                            : roll < d.officeShare + d.shopShare ? kit::BuildingStyle::Shop
                                                                 : kit::BuildingStyle::Apartment;
             b.plan.floors = dice.between(d.minFloors, d.maxFloors);
@@ -86,7 +87,8 @@ std::vector<float> stopsAlong(const RoadLine& road, const std::vector<Junction>&
     for (const Junction& j : js) {
         float across = road.alongZ ? j.position.x : j.position.z;
         float along = road.alongZ ? j.position.z : j.position.x;
-        if (std::fabs(across - road.offset) < kEps && along > road.from - kEps && along < road.to + kEps) out.push_back(along);
+        if (std::fabs(across - road.offset) < kEps && along > road.from - kEps && along < road.to + kEps)
+            out.push_back(along);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -118,7 +120,8 @@ CityRoute loopRoute(std::string name, float x0, float x1, float z0, float z1) {
         Vec3 a = corners[i], b = corners[(i + 1) % 4];
         float len = (b - a).length();
         int n = std::max(1, static_cast<int>(std::ceil(len / kRouteWaypointSpacing)));
-        for (int k = 0; k < n; ++k) r.waypoints.push_back(a + (b - a) * (static_cast<float>(k) / static_cast<float>(n)));
+        for (int k = 0; k < n; ++k)
+            r.waypoints.push_back(a + (b - a) * (static_cast<float>(k) / static_cast<float>(n)));
     }
     return r;
 }
@@ -139,7 +142,8 @@ const char* roadKindName(RoadKind kind) {
 
 float CityRoute::length() const {
     float sum = 0;
-    for (size_t i = 0; i < waypoints.size(); ++i) sum += (waypoints[(i + 1) % waypoints.size()] - waypoints[i]).length();
+    for (size_t i = 0; i < waypoints.size(); ++i)
+        sum += (waypoints[(i + 1) % waypoints.size()] - waypoints[i]).length();
     return sum;
 }
 
@@ -231,7 +235,8 @@ CityLayout defaultCityLayout() {
     Bounds lot = kit::parkingLotMesh(L.carPark.baysPerRow, L.carPark.rows)->bounds();
     const float accessX = 276, accessLength = 48;
     L.carPark.centre = {accessX, 0, centralZ + kHalfRoad + accessLength - lot.min.z};
-    L.roads.push_back({"car_park_access", RoadKind::Street, true, accessX, centralZ, centralZ + kHalfRoad + accessLength});
+    L.roads.push_back(
+        {"car_park_access", RoadKind::Street, true, accessX, centralZ, centralZ + kHalfRoad + accessLength});
     for (int row = 0; row < L.carPark.rows; ++row)
         for (int bay = 0; bay < L.carPark.baysPerRow; ++bay) {
             float yaw = 0;
@@ -261,9 +266,11 @@ CityLayout defaultCityLayout() {
                 Vec3 across = r.alongZ ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
                 // The lamp's arm reaches along its +Z: turn it to face the road.
                 float yaw = r.alongZ ? (side > 0 ? -90.0f : 90.0f) : (side > 0 ? 180.0f : 0.0f);
-                if ((n / 2) % 2 == 0) L.streetLights.push_back({0, r.at(t) + across * (side * kLampOffset), yaw});
+                if ((n / 2) % 2 == 0)
+                    L.streetLights.push_back({0, r.at(t) + across * (side * kLampOffset), yaw});
                 else if (leafy)
-                    L.trees.push_back({dice.between(0, 2), r.at(t) + across * (side * kTreeOffset), dice.range(0, 360)});
+                    L.trees.push_back(
+                        {dice.between(0, 2), r.at(t) + across * (side * kTreeOffset), dice.range(0, 360)});
             }
         }
     }
@@ -285,11 +292,11 @@ CityLayout defaultCityLayout() {
     // Spawn points: the middle of each road's longest straight, in the right-hand lane.
     for (const RoadLine& r : L.roads) {
         auto parts = straightsOf(r, js);
-        auto longest = *std::max_element(parts.begin(), parts.end(), [](auto& p, auto& q) {
-            return p.second - p.first < q.second - q.first;
-        });
+        auto longest = *std::max_element(parts.begin(), parts.end(),
+                                         [](auto& p, auto& q) { return p.second - p.first < q.second - q.first; });
         Vec3 right = r.alongZ ? Vec3{1, 0, 0} : Vec3{0, 0, -1};
-        L.spawns.push_back({r.name, r.kind, r.at((longest.first + longest.second) * 0.5f) + right * kLaneCentre, r.heading()});
+        L.spawns.push_back(
+            {r.name, r.kind, r.at((longest.first + longest.second) * 0.5f) + right * kLaneCentre, r.heading()});
     }
     L.spawns.push_back({"car_park", RoadKind::Street, L.carPark.centre, 90});
     // The quay: between harbour drive and the edge, facing the water.
@@ -305,7 +312,8 @@ CityLayout defaultCityLayout() {
     const float landZ = L.landNorth - L.landSouth, midZ = (L.landNorth + L.landSouth) * 0.5f;
     L.fallZones = {
         {"undercube_harbour",
-         {{L.quayEdgeX + L.harbourWidth * 0.5f, kFallZoneTop - kFallZoneDepth * 0.5f, midZ}, {L.harbourWidth, kFallZoneDepth, landZ}}},
+         {{L.quayEdgeX + L.harbourWidth * 0.5f, kFallZoneTop - kFallZoneDepth * 0.5f, midZ},
+          {L.harbourWidth, kFallZoneDepth, landZ}}},
         // A net under everything else, for a car that leaves the land anywhere but the quay. It
         // stops at the quay edge: a car falling in the harbour must not land in a second zone.
         {"undercube_world",
@@ -329,7 +337,8 @@ namespace {
 
 // A flat strip of ground quads, at most `cell` metres on a side, added to a collider mesh.
 void addStrip(MeshCollider& c, Vec3 centre, float sx, float sz, float cell) {
-    int nx = std::max(1, static_cast<int>(std::ceil(sx / cell))), nz = std::max(1, static_cast<int>(std::ceil(sz / cell)));
+    int nx = std::max(1, static_cast<int>(std::ceil(sx / cell))),
+        nz = std::max(1, static_cast<int>(std::ceil(sz / cell)));
     for (int i = 0; i < nx; ++i)
         for (int k = 0; k < nz; ++k) {
             float x0 = centre.x - sx * 0.5f + sx * static_cast<float>(i) / static_cast<float>(nx);
@@ -374,11 +383,13 @@ void buildRoads(Engine& e, GameObject& root, const CityLayout& L) {
             // Whole tiles share one mesh; a remainder gets a piece of its own length.
             int tiles = static_cast<int>((b - a + kEps) / kit::kTile);
             for (int t = 0; t < tiles; ++t)
-                kit::spawnRoad(e, kit::RoadPiece::Straight, r.at(a + kit::kTile * (static_cast<float>(t) + 0.5f)), r.heading(), &roads);
+                kit::spawnRoad(e, kit::RoadPiece::Straight, r.at(a + kit::kTile * (static_cast<float>(t) + 0.5f)),
+                               r.heading(), &roads);
             float rest = b - a - kit::kTile * static_cast<float>(tiles);
             if (rest > kEps) {
                 GameObject& piece = e.createObject("road_straight", &roads);
-                piece.transform().setPositionAndRotation(r.at(b - rest * 0.5f), Quat::angleAxis(r.heading(), Vec3::up()));
+                piece.transform().setPositionAndRotation(r.at(b - rest * 0.5f),
+                                                         Quat::angleAxis(r.heading(), Vec3::up()));
                 kit::addMesh(piece, kit::roadStraightMesh(rest), false);
             }
         }
@@ -473,7 +484,8 @@ void buildEdgeWalls(Engine& e, GameObject& root, const CityLayout& L) {
         const float length = alongX ? w.size.x : w.size.z;
         for (float s = -length * 0.5f + kEdgeWallPierSpacing * 0.5f; s < length * 0.5f; s += kEdgeWallPierSpacing) {
             Vec3 at = alongX ? Vec3{s, 0.1f, 0} : Vec3{0, 0.1f, s};
-            Vec3 size = alongX ? Vec3{0.7f, w.size.y + 0.2f, w.size.z + 0.5f} : Vec3{w.size.x + 0.5f, w.size.y + 0.2f, 0.7f};
+            Vec3 size = alongX ? Vec3{0.7f, w.size.y + 0.2f, w.size.z + 0.5f}
+                               : Vec3{w.size.x + 0.5f, w.size.y + 0.2f, 0.7f};
             b.color(kit::palette::concrete * 0.82f);
             b.box(at, size);
         }
@@ -499,7 +511,8 @@ void prepareCity(Engine& e, const CityLayout& L) {
 }
 
 GameObject& buildCity(Engine& e, const CityLayout& L) {
-    if (!e.service<PhysicsWorld>()) e.log().error("city: the engine has no physics service; nothing in the city will be solid");
+    if (!e.service<PhysicsWorld>())
+        e.log().error("city: the engine has no physics service; nothing in the city will be solid");
     if (L.roads.empty()) e.log().error("city: the layout has no roads");
     e.beginBuild();
     GameObject& root = e.createObject("city");

@@ -15,25 +15,25 @@
 namespace ic::city {
 
 // ---- figures of the default city ----
-constexpr float kLandWest = -600, kLandEast = 500;    // the quay edge is the east side
+constexpr float kLandWest = -600, kLandEast = 500;  // the quay edge is the east side
 constexpr float kLandSouth = -550, kLandNorth = 550;
-constexpr float kGroundCell = 20;                     // fog is worked out per vertex
-constexpr float kGroundDrop = 0.02f;                  // the grass collider sits this far below the asphalt
-constexpr float kGrassSink = 0.12f;                   // and its picture this far, clear of the depth fight far off
-constexpr float kLaneCentre = 1.5f;                   // the fast lane, right of the centre line
+constexpr float kGroundCell = 20;     // fog is worked out per vertex
+constexpr float kGroundDrop = 0.02f;  // the grass collider sits this far below the asphalt
+constexpr float kGrassSink = 0.12f;   // and its picture this far, clear of the depth fight far off
+constexpr float kLaneCentre = 1.5f;   // the fast lane, right of the centre line
 constexpr float kOuterLane = 4.5f;
 constexpr float kHarbourWaterLevel = -2.5f;
-constexpr float kHarbourWidth = 220;                  // water beyond the quay, m
+constexpr float kHarbourWidth = 220;  // water beyond the quay, m
 constexpr float kQuayWallDepth = 4;
-constexpr float kFallZoneTop = -1;                    // a car this low past the edge has fallen in
+constexpr float kFallZoneTop = -1;  // a car this low past the edge has fallen in
 constexpr float kFallZoneDepth = 14;
-constexpr float kEdgeWallHeight = 2.6f;               // round the land where there is no quay
+constexpr float kEdgeWallHeight = 2.6f;  // round the land where there is no quay
 constexpr float kEdgeWallThickness = 1.2f;
-constexpr float kEdgeWallPierSpacing = 8;             // looks only
+constexpr float kEdgeWallPierSpacing = 8;  // looks only
 constexpr float kEdgeWallStripe = 2;
 constexpr float kLampSpacing = 48, kLampOffset = 7.6f;  // along a road; from its centre line
 constexpr float kTreeOffset = 8.2f;
-constexpr float kBuildingSetback = 10.5f;             // from a road's centre line to a front wall
+constexpr float kBuildingSetback = 10.5f;  // from a road's centre line to a front wall
 constexpr float kRouteWaypointSpacing = 24;
 
 enum class RoadKind { Ring, Avenue, Street, Waterfront };
@@ -116,7 +116,7 @@ struct CityLayout {
     std::vector<PlacedProp> trees;
     std::vector<PlacedProp> streetLights;  // yaw turns the lamp's arm over the road
     CarParkLayout carPark;
-    std::vector<Bay> bays;                 // world centres and headings of the car park's bays
+    std::vector<Bay> bays;  // world centres and headings of the car park's bays
     std::vector<SpawnPoint> spawns;
     std::vector<CityRoute> routes;
     std::vector<FallZone> fallZones;

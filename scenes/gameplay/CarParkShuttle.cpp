@@ -15,9 +15,12 @@ Vec3 CarParkShuttle::positionAt(float t) const {
     if (cycle <= 0) return from;
     t = std::fmod(t, cycle);
     float u = 0;  // share of the way from `from` to `to`
-    if (t < drive) u = t / drive;
-    else if (t < drive + wait) u = 1;
-    else if (t < 2 * drive + wait) u = 1 - (t - drive - wait) / drive;
+    if (t < drive)
+        u = t / drive;
+    else if (t < drive + wait)
+        u = 1;
+    else if (t < 2 * drive + wait)
+        u = 1 - (t - drive - wait) / drive;
     return from + (to - from) * std::clamp(u, 0.0f, 1.0f);
 }
 

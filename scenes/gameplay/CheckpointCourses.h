@@ -28,7 +28,7 @@ struct CourseLeg {
 };
 
 struct Course {
-    Vec2 start;                  // x, z on a road centre line
+    Vec2 start;  // x, z on a road centre line
     std::vector<CourseLeg> legs;
 };
 

@@ -67,7 +67,8 @@ std::shared_ptr<Mesh> gateMesh(bool finish) {
             for (int i = 0; i < cells; ++i) {
                 Color c = (i + row) % 2 == 0 ? kFinishColour : Color::hex(0x111111);
                 m.color(c).glow((i + row) % 2 == 0 ? Color::hex(0x777777) : Color::black());
-                m.box({-half + cell * (static_cast<float>(i) + 0.5f), kGateHeight - 0.25f - 0.45f * static_cast<float>(row), 0},
+                m.box({-half + cell * (static_cast<float>(i) + 0.5f),
+                       kGateHeight - 0.25f - 0.45f * static_cast<float>(row), 0},
                       {cell, 0.45f, 0.3f});
             }
         m.color(kFinishColour).noGlow();
@@ -122,7 +123,8 @@ void buildLevel(LevelBuild& b, size_t index, const Course& course, CheckPointRef
         const Vec3 along = yaw(g.heading) * Vec3{0, 0, 1};
         for (float side : {-1.0f, 1.0f})
             for (float step : {-2.5f, 2.5f})
-                kit::spawnCone(e, g.position + across * (side * (kit::kRoadWidth * 0.5f + 0.6f)) + along * step, &decor);
+                kit::spawnCone(e, g.position + across * (side * (kit::kRoadWidth * 0.5f + 0.6f)) + along * step,
+                               &decor);
         if (finish) {
             // Finish posts that stand all level long, so the driver sees where it ends.
             for (float side : {-1.0f, 1.0f}) {
@@ -143,8 +145,8 @@ void buildLevel(LevelBuild& b, size_t index, const Course& course, CheckPointRef
         kit::addMesh(startLine, m.build(), false);
     }
     const Vec3 first = checkpoint::legDirection(course.start, course.legs.front().to);
-    startLine.transform().setPosition(line.front() - checkpoint::rightOf(first) * (city::kLaneCentre - kit::kRoadWidth * 0.25f) +
-                                      first * 2.5f);
+    startLine.transform().setPosition(
+        line.front() - checkpoint::rightOf(first) * (city::kLaneCentre - kit::kRoadWidth * 0.25f) + first * 2.5f);
     startLine.transform().setRotation(yaw(checkpoint::headingOf(first)));
 
     // The driving line, for route followers and anyone reading the level.
@@ -186,11 +188,13 @@ void buildFinishFrame(LevelBuild& b) {
         rt->anchorMax = {v.x + v.width, 1 - v.y};
         rt->size = {6, 6};  // the outline just outside the picture
         rt->position = {};
-        auto& n = ui::addLabel(tile.gameObject(), "number", std::to_string(k + 2), 18, ui::Place::at(ui::Anchor::TopLeft, {6, 4}, {28, 22}));
+        auto& n = ui::addLabel(tile.gameObject(), "number", std::to_string(k + 2), 18,
+                               ui::Place::at(ui::Anchor::TopLeft, {6, 4}, {28, 22}));
         n.hAlign = ui::HAlign::Left;
         n.shadowColor = ui::Color(0, 0, 0, 0.8f);
     }
-    auto& caption = ui::addLabel(frame, "caption", "PHOTO FINISH", 30, ui::Place::at(ui::Anchor::Top, {0, 154}, {420, 36}));
+    auto& caption = ui::addLabel(frame, "caption", "PHOTO FINISH", 30,
+                                 ui::Place::at(ui::Anchor::Top, {0, 154}, {420, 36}));
     caption.font = ui::FontStyle::Bold;
     caption.color = ui::Color::hex(0xFFD84A);
     caption.shadowColor = ui::Color(0, 0, 0, 0.8f);
@@ -210,14 +214,15 @@ void buildFinishCameras(LevelBuild& b, CheckPointReferences& refs, const Course&
     };
     // Within the road's width, so no building stands between a camera and the car.
     constexpr Shot kShots[CheckPointReferences::kFinishCameras] = {
-        {-14, -3.5f, 3.2f}, {16, 4.5f, 1.4f}, {-30, 0, 9},   {30, -4, 6},   {0, 5, 0.8f},
-        {-8, -5, 1.2f},     {8, 0, 18},       {45, 2, 3.5f}, {-45, 4, 14},  {0, -4.5f, 28},
+        {-14, -3.5f, 3.2f}, {16, 4.5f, 1.4f}, {-30, 0, 9},   {30, -4, 6},  {0, 5, 0.8f},
+        {-8, -5, 1.2f},     {8, 0, 18},       {45, 2, 3.5f}, {-45, 4, 14}, {0, -4.5f, 28},
     };
     GameObject& group = b.e.createObject("finish_cameras");
     buildFinishFrame(b);
     for (size_t k = 0; k < std::size(kShots); ++k) {
         GameObject& cam = b.e.createObject(std::string("check_point.") + numbered("cam", k), &group);
-        cam.transform().setPosition(rest + along * kShots[k].along + across * kShots[k].across + Vec3{0, kShots[k].height, 0});
+        cam.transform().setPosition(rest + along * kShots[k].along + across * kShots[k].across +
+                                    Vec3{0, kShots[k].height, 0});
         cam.transform().lookAt(rest);
         auto& camera = cam.addComponent<Camera>();
         if (k == 0) {
@@ -279,8 +284,9 @@ void buildCheckpointLevels(LevelBuild& b) {
     pickup.setClip("pickup");
     refs.pickupsound = &pickup;
 
-    refs.cmpltpanal = &completePanel(b, "cmpltpanal", "LEVEL COMPLETE",
-                                    {{"nxtforcheck", "NEXT"}, {"restartforcheckpoint", "RESTART"}, {"gametomain", "MENU"}});
+    refs.cmpltpanal =
+        &completePanel(b, "cmpltpanal", "LEVEL COMPLETE",
+                       {{"nxtforcheck", "NEXT"}, {"restartforcheckpoint", "RESTART"}, {"gametomain", "MENU"}});
     refs.cmpltpanal->addComponent<levellock>();
 
     if (auto* controls = b.refs.canGroup ? b.refs.canGroup->getComponent<CarControls>() : nullptr) {

@@ -115,7 +115,8 @@ PlayerCars buildPlayerCars(Engine& e) {
     PlayerCars p;
     p.refs = &e.createObject("gameplay_refs");
     p.placement = &p.refs->addComponent<sponpoint>();
-    p.settings = {&VehicleSettings::shared(e, "au1"), &VehicleSettings::shared(e, "au2"), &VehicleSettings::shared(e, "au3")};
+    p.settings = {&VehicleSettings::shared(e, "au1"), &VehicleSettings::shared(e, "au2"),
+                  &VehicleSettings::shared(e, "au3")};
     // The menu's mode buttons set the angular cap on the first car's settings; all three obey it.
     p.settings[1]->maxAngularVelocity = p.settings[2]->maxAngularVelocity = p.settings[0]->maxAngularVelocity;
     for (size_t i = 0; i < 3; ++i) {

@@ -37,7 +37,7 @@ constexpr BriefingCard kBriefings[kPursuitLevels] = {
     {"Two most wanted", "Two getaway cars", "West side"},
 };
 
-constexpr float kHudTop = 8;        // the middle of the top row
+constexpr float kHudTop = 8;  // the middle of the top row
 const ui::Color kHudMuted = ui::Color::hex(0xB8C4D6);
 
 ui::Label& hudLabel(GameObject& parent, const char* name, float size, Place place, ui::HAlign align) {
@@ -66,7 +66,8 @@ void addLevelBadge(GameObject& hud, HudParts& h) {
 void addCountdownBar(GameObject& hud, HudParts& h) {
     h.slider = &ui::addBar(hud, "slider1", Place::at(Anchor::Top, {0, kHudTop + 52}, {360, 20}), 1);
     // The clock beside its bar hides with it.
-    h.timeTxt = &hudLabel(h.slider->gameObject(), "time_txt", 28, Place::at(Anchor::Right, {118, 0}, {104, 36}), ui::HAlign::Left);
+    h.timeTxt = &hudLabel(h.slider->gameObject(), "time_txt", 28, Place::at(Anchor::Right, {118, 0}, {104, 36}),
+                          ui::HAlign::Left);
 }
 
 // A caption and its count under the bar; a mode shows the one it counts.
@@ -79,12 +80,15 @@ ui::Label& addCounter(GameObject& hud, const char* group, const char* caption, c
 
 // The speedometer, bottom centre between the pedals and the steering.
 ui::Label& addSpeedometer(GameObject& hud) {
-    auto& speedCard = ui::addImage(hud, "speedometer", ui::Color::hex(0x0B1220, 0.72f), Place::at(Anchor::Bottom, {0, -18}, {190, 92}));
+    auto& speedCard = ui::addImage(hud, "speedometer", ui::Color::hex(0x0B1220, 0.72f),
+                                   Place::at(Anchor::Bottom, {0, -18}, {190, 92}));
     speedCard.cornerRadius = 18;
     speedCard.raycastTarget = false;
-    auto& speedo = hudLabel(speedCard.gameObject(), "speedo", 50, Place::at(Anchor::Top, {0, 4}, {180, 58}), ui::HAlign::Center);
+    auto& speedo = hudLabel(speedCard.gameObject(), "speedo", 50, Place::at(Anchor::Top, {0, 4}, {180, 58}),
+                            ui::HAlign::Center);
     speedo.font = ui::FontStyle::Bold;
-    hudLabel(speedCard.gameObject(), "unit", 20, Place::at(Anchor::Bottom, {0, -6}, {180, 26}), ui::HAlign::Center).text = "km/h";
+    hudLabel(speedCard.gameObject(), "unit", 20, Place::at(Anchor::Bottom, {0, -6}, {180, 26}), ui::HAlign::Center)
+        .text = "km/h";
     return speedo;
 }
 
@@ -96,7 +100,8 @@ ui::Panel& addAdWait(GameObject& dialogs) {
     adsPanel.cornerRadius = 0;
     adsPanel.outlineWidth = 0;
     adsPanel.shadowSize = 0;
-    auto& waitCard = ui::addImage(adsPanel.gameObject(), "card", ui::Color::hex(0x0B1220, 0.85f), Place::at(Anchor::Top, {0, 86}, {300, 56}));
+    auto& waitCard = ui::addImage(adsPanel.gameObject(), "card", ui::Color::hex(0x0B1220, 0.85f),
+                                  Place::at(Anchor::Top, {0, 86}, {300, 56}));
     waitCard.cornerRadius = 18;
     waitCard.raycastTarget = false;
     ui::addLabel(adsPanel.gameObject(), "Label", "Loading...", 32, Place::at(Anchor::Top, {0, 86}, {300, 56}));
@@ -158,11 +163,15 @@ Dialogs buildDialogs(Engine& e) {
 }
 
 GameObject& addBriefingCard(GameObject& hud, size_t level) {
-    auto& card = ui::addPanel(hud, numbered("p_level", level, "_start"), Place::at(Anchor::TopLeft, {24, kBelowBanners + 70}, {560, 200}));
+    auto& card = ui::addPanel(hud, numbered("p_level", level, "_start"),
+                              Place::at(Anchor::TopLeft, {24, kBelowBanners + 70}, {560, 200}));
     const BriefingCard& b = kBriefings[level];
-    ui::addLabel(card.gameObject(), "suspect", std::string("SUSPECT: ") + b.suspect, 30, Place::at(Anchor::Top, {0, 25}, {520, 50}));
-    ui::addLabel(card.gameObject(), "vehicle", std::string("VEHICLE: ") + b.vehicle, 30, Place::at(Anchor::Top, {0, 80}, {520, 50}));
-    ui::addLabel(card.gameObject(), "area", std::string("AREA: ") + b.area, 30, Place::at(Anchor::Top, {0, 135}, {520, 50}));
+    ui::addLabel(card.gameObject(), "suspect", std::string("SUSPECT: ") + b.suspect, 30,
+                 Place::at(Anchor::Top, {0, 25}, {520, 50}));
+    ui::addLabel(card.gameObject(), "vehicle", std::string("VEHICLE: ") + b.vehicle, 30,
+                 Place::at(Anchor::Top, {0, 80}, {520, 50}));
+    ui::addLabel(card.gameObject(), "area", std::string("AREA: ") + b.area, 30,
+                 Place::at(Anchor::Top, {0, 135}, {520, 50}));
     card.gameObject().setActive(false);
     return card.gameObject();
 }
@@ -182,7 +191,8 @@ GearButtons addGearButtons(GameObject& hud, GameObject& chosen) {
     auto& downButton = ui::addButton(hud, "dwnbtn", "DOWN", Place::at(Anchor::Left, {40, -20}, {110, 70}));
     // The indicators sit beside their buttons and show only while the buttons do.
     auto& driveLabel = ui::addLabel(upButton.gameObject(), "d", "D", 40, Place::at(Anchor::Right, {70, 0}, {60, 60}));
-    auto& reverseLabel = ui::addLabel(downButton.gameObject(), "r", "R", 40, Place::at(Anchor::Right, {70, 0}, {60, 60}));
+    auto& reverseLabel = ui::addLabel(downButton.gameObject(), "r", "R", 40,
+                                      Place::at(Anchor::Right, {70, 0}, {60, 60}));
     reverseLabel.gameObject().setActive(false);
     auto& upBehaviour = upButton.gameObject().addComponent<up>();
     auto& downBehaviour = downButton.gameObject().addComponent<down>();

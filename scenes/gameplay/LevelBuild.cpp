@@ -20,7 +20,8 @@ ui::Place inCard(Vec2 cardSize, float top, Vec2 size) {
     return ui::Place::at(ui::Anchor::Center, {0, -cardSize.y * 0.5f + top + size.y * 0.5f}, size);
 }
 
-GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons) {
+GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title,
+                         std::initializer_list<PanelButton> buttons) {
     const Vec2 card{560, 170 + 85 * static_cast<float>(buttons.size())};
     GameObject& panel = dialog(b.dialogs, name, card);
     ui::addLabel(panel, "title", title, 48, inCard(card, 36, {500, 70}));
@@ -43,10 +44,12 @@ constexpr float kWinDim = 0.18f;
 }  // namespace
 
 namespace {
-GameObject& bandPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons, bool reward);
+GameObject& bandPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons,
+                      bool reward);
 }  // namespace
 
-GameObject& completePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons) {
+GameObject& completePanel(LevelBuild& b, const char* name, const char* title,
+                          std::initializer_list<PanelButton> buttons) {
     return bandPanel(b, name, title, buttons, true);
 }
 
@@ -55,13 +58,15 @@ GameObject& failPanel(LevelBuild& b, const char* name, const char* title, std::i
 }
 
 namespace {
-GameObject& bandPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons, bool reward) {
+GameObject& bandPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons,
+                      bool reward) {
     auto& backdrop = ui::addImage(b.dialogs, name, ui::Color(0, 0, 0, kWinDim), ui::Place::fillParent());
     GameObject& panel = backdrop.gameObject();
     ui::addPanel(panel, "card", ui::Place::at(ui::Anchor::Bottom, {0, -kWinCardLift}, kWinCard));
     // Positions in the card, from its top-left corner, turned into places on the full-screen panel.
     auto inBand = [](float x, float y, Vec2 size) {
-        return ui::Place::at(ui::Anchor::Bottom, {x + size.x * 0.5f - kWinCard.x * 0.5f, -kWinCardLift - kWinCard.y + y + size.y}, size);
+        return ui::Place::at(ui::Anchor::Bottom,
+                             {x + size.x * 0.5f - kWinCard.x * 0.5f, -kWinCardLift - kWinCard.y + y + size.y}, size);
     };
     auto& t = ui::addLabel(panel, "title", title, 44, inBand(40, 24, {460, 60}));
     t.hAlign = ui::HAlign::Left;
@@ -75,7 +80,9 @@ GameObject& bandPanel(LevelBuild& b, const char* name, const char* title, std::i
         opened.hAlign = ui::HAlign::Right;
     }
     const float width = 300, gap = 30;
-    float x = (kWinCard.x - (width * static_cast<float>(buttons.size()) + gap * static_cast<float>(buttons.size() - 1))) * 0.5f;
+    float x = (kWinCard.x -
+               (width * static_cast<float>(buttons.size()) + gap * static_cast<float>(buttons.size() - 1))) *
+              0.5f;
     for (const PanelButton& button : buttons) {
         auto& widget = ui::addButton(panel, button.operation, button.caption, inBand(x, 132, {width, 76}));
         widget.bind(b.chosen, "gameplay", button.operation);

@@ -23,12 +23,12 @@ struct LevelBuild {
     Engine& e;
     const city::CityLayout& layout;
     GameObject& cityRoot;
-    GameObject& hud;                   // the HUD canvas
-    GameObject& dialogs;               // the canvas over it that the panels go on
-    GameplayReferences& refs;          // copied to all three controllers after the builders ran
-    sponpoint& placement;              // its spawn points exist; the builders pose them
-    std::array<GameObject*, 3> cars;   // car1 .. car3
-    GameObject& chosen;                // the car whose controller the buttons call
+    GameObject& hud;                  // the HUD canvas
+    GameObject& dialogs;              // the canvas over it that the panels go on
+    GameplayReferences& refs;         // copied to all three controllers after the builders ran
+    sponpoint& placement;             // its spawn points exist; the builders pose them
+    std::array<GameObject*, 3> cars;  // car1 .. car3
+    GameObject& chosen;               // the car whose controller the buttons call
 };
 
 // "car", 0, "_x" -> "car1_x"
@@ -49,10 +49,12 @@ struct PanelButton {
 
 // An outcome panel: a dialog with a title and a column of buttons bound to the chosen car's
 // controller. Returns the dialog; it starts inactive.
-GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
+GameObject& outcomePanel(LevelBuild& b, const char* name, const char* title,
+                         std::initializer_list<PanelButton> buttons);
 // A level-complete panel: its title, what the win earned ("+500 COINS", the level it opened)
 // and its buttons in a row, on a band along the bottom, so the player's car shows above it.
-GameObject& completePanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);
+GameObject& completePanel(LevelBuild& b, const char* name, const char* title,
+                          std::initializer_list<PanelButton> buttons);
 // The fail panel of crashes and falls: the same band, without a reward, so the word that says
 // what happened stays in view above it.
 GameObject& failPanel(LevelBuild& b, const char* name, const char* title, std::initializer_list<PanelButton> buttons);

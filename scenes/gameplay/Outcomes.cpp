@@ -77,14 +77,17 @@ void buildOutcomes(LevelBuild& b) {
     r.light2 = &crashLight(b, "light2", {0.75f, 1.05f, -2.3f}, Color::hex(0xFFA000));
     r.light3 = &crashLight(b, "light3", {0, 1.75f, -0.9f}, Color::hex(0xFF3B30));
 
-    r.p_cmplt_panel = &completePanel(b, "p_cmplt_panel", "SUSPECTS BUSTED",
-                                    {{"nxtforpursute", "NEXT LEVEL"}, {"restartforpursute", "RESTART"}, {"gametomain", "MENU"}});
-    r.pr_cmplt_panel = &completePanel(b, "pr_cmplt_panel", "PARKED!",
-                                     {{"nxtforparking", "NEXT LEVEL"}, {"restartforparking", "RESTART"}, {"gametomain", "MENU"}});
+    r.p_cmplt_panel =
+        &completePanel(b, "p_cmplt_panel", "SUSPECTS BUSTED",
+                       {{"nxtforpursute", "NEXT LEVEL"}, {"restartforpursute", "RESTART"}, {"gametomain", "MENU"}});
+    r.pr_cmplt_panel =
+        &completePanel(b, "pr_cmplt_panel", "PARKED!",
+                       {{"nxtforparking", "NEXT LEVEL"}, {"restartforparking", "RESTART"}, {"gametomain", "MENU"}});
     // Each win shown pays its reward and opens the next level.
     r.p_cmplt_panel->addComponent<levellock>();
     r.pr_cmplt_panel->addComponent<levellock>();
-    r.pr_fail_panel = &failPanel(b, "pr_fail_panel", "LEVEL FAILED", {{restartOperation(), "RESTART"}, {"gametomain", "MENU"}});
+    r.pr_fail_panel = &failPanel(b, "pr_fail_panel", "LEVEL FAILED",
+                                 {{restartOperation(), "RESTART"}, {"gametomain", "MENU"}});
 }
 
 }  // namespace ic

@@ -118,7 +118,11 @@ public:
     // Moving traffic: a car shuttling along a lane from (x0, z0) to (x1, z1).
     void shuttle(kit::CarModel model, float x0, float z0, float x1, float z1, float speed) {
         const kit::CarDimensions& d = kit::dimensions(model);
-        c_.movers.push_back({model, (c_.level + static_cast<int>(c_.movers.size()) * 3) % 8, at(x0, z0), at(x1, z1), speed,
+        c_.movers.push_back({model,
+                             (c_.level + static_cast<int>(c_.movers.size()) * 3) % 8,
+                             at(x0, z0),
+                             at(x1, z1),
+                             speed,
                              {d.width, d.height, d.length}});
     }
 

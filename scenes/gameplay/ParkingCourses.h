@@ -24,7 +24,7 @@
 namespace ic::parking {
 
 constexpr int kCourses = 15;
-constexpr float kBayLength = 5.2f;   // of a marked bay, along its heading
+constexpr float kBayLength = 5.2f;  // of a marked bay, along its heading
 constexpr float kBayWidth = 2.6f;
 // The target volume: a slab across the bay's far end that a car's bumper reaches only once the
 // whole car is inside the lines, whichever way round it came in.
@@ -36,9 +36,9 @@ enum class Prop { Cone, Barrier, JerseyBarrier, ParkedCar };
 
 struct Obstacle {
     Prop prop = Prop::Cone;
-    Vec3 position{};    // on the ground
-    float heading = 0;  // degrees about Y
-    Vec3 size{};        // of its solid box in its own frame: across, height, along its heading
+    Vec3 position{};                             // on the ground
+    float heading = 0;                           // degrees about Y
+    Vec3 size{};                                 // of its solid box in its own frame: across, height, along its heading
     kit::CarModel model = kit::CarModel::Sedan;  // parked cars
     int paint = 0;
 
@@ -79,9 +79,9 @@ struct Course {
     std::string title;
     Vec3 spawn{};
     float spawnHeading = 0;
-    size_t bay = 0;          // index into the layout's bays
-    bool backIn = false;     // the level wants the car parked nose out
-    city::Box front;         // the target volume
+    size_t bay = 0;       // index into the layout's bays
+    bool backIn = false;  // the level wants the car parked nose out
+    city::Box front;      // the target volume
     // The way in, from the spawn to the bay's far end; where the level needs it, the car backs
     // along the points from `reverseFrom` on (path.size(): driven forwards all the way).
     std::vector<Vec3> path;

@@ -86,7 +86,8 @@ GameObject& placeObstacle(Engine& e, const parking::Obstacle& ob, GameObject& le
         case parking::Prop::Barrier: o = &kit::spawnBarrier(e, ob.position, ob.heading, &level); break;
         case parking::Prop::JerseyBarrier: o = &kit::spawnJerseyBarrier(e, ob.position, ob.heading, &level); break;
         case parking::Prop::ParkedCar: {
-            Color paint = kit::palette::trafficPaints[static_cast<size_t>(ob.paint) % std::size(kit::palette::trafficPaints)];
+            Color paint =
+                kit::palette::trafficPaints[static_cast<size_t>(ob.paint) % std::size(kit::palette::trafficPaints)];
             if (ob.model == kit::CarModel::Taxi) paint = Color::hex(0xf2c531);
             o = &kit::spawnCar(e, ob.model, paint, &level);
             o->setName("parked_car");
@@ -145,7 +146,8 @@ void buildCourse(LevelBuild& b, const parking::Course& c, GameObject& level, Gam
     GameObject& obstacles = e.createObject("obstacles", &level);
     for (const parking::Obstacle& ob : c.obstacles) placeObstacle(e, ob, obstacles);
     for (const parking::Mover& mv : c.movers) {
-        Color paint = kit::palette::trafficPaints[static_cast<size_t>(mv.paint) % std::size(kit::palette::trafficPaints)];
+        Color paint =
+            kit::palette::trafficPaints[static_cast<size_t>(mv.paint) % std::size(kit::palette::trafficPaints)];
         GameObject& car = kit::spawnCar(e, mv.model, paint, &obstacles);
         car.setName("moving_car");
         car.transform().setPosition(mv.from);
@@ -187,7 +189,8 @@ void buildParkingLevels(LevelBuild& b) {
     // What the chosen level asks, under its name where the other modes show their countdown.
     if (modeFromLevelNumbers() == Mode::Parking) {
         const parking::Course& c = courses[static_cast<size_t>(Session::pr_levelno - 1)];
-        auto& brief = ui::addLabel(b.hud, "parking_brief", c.title, 22, ui::Place::at(ui::Anchor::Top, {0, 56}, {392, 64}));
+        auto& brief = ui::addLabel(b.hud, "parking_brief", c.title, 22,
+                                   ui::Place::at(ui::Anchor::Top, {0, 56}, {392, 64}));
         brief.shrinkToFit = true;
         brief.wrap = true;
         brief.vAlign = ui::VAlign::Top;

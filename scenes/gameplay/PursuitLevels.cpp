@@ -28,8 +28,8 @@ struct Getaway {
 };
 
 struct PursuitLevel {
-    const char* route;  // the player starts on this route...
-    float start;        // ...this far along it, at the start of a long straight
+    const char* route;              // the player starts on this route...
+    float start;                    // ...this far along it, at the start of a long straight
     std::vector<Getaway> getaways;  // in the order of the level's criminal car numbers
 };
 
@@ -135,7 +135,8 @@ void buildPursuitLevels(LevelBuild& b) {
             GameObject& crook = controller.gameObject();
             crook.setName("speed" + std::to_string(number));
             crook.setTag("car" + std::to_string(number));
-            crook.transform().setPositionAndRotation(at.position + right * g.laneOffset + Vec3{0, 0.5f, 0}, headingOf(at.tangent));
+            crook.transform().setPositionAndRotation(at.position + right * g.laneOffset + Vec3{0, 0.5f, 0},
+                                                     headingOf(at.tangent));
             auto& driver = crook.addComponent<RouteDriver>();
             driver.setRoute(own);
             driver.maxSpeed = g.maxSpeed;

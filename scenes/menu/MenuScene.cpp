@@ -77,7 +77,8 @@ ui::Button& button(GameObject& parent, std::string name, std::string caption, Pl
 
 // A lock lying over a button: it takes the taps meant for what it covers, and answers each with
 // the menu's error sound and what opens it.
-ui::Button& speakingLock(GameObject& parent, std::string name, Place place, UiColor color, GameObject& menu, std::string why) {
+ui::Button& speakingLock(GameObject& parent, std::string name, Place place, UiColor color, GameObject& menu,
+                         std::string why) {
     auto& lock = ui::addButton(parent, std::move(name), "", place);
     lock.normalColor = lock.pressedColor = color;
     lock.shadowSize = 0;
@@ -104,9 +105,11 @@ void padlock(GameObject& parent, float size, UiColor color) {
     shackle.cornerRadius = size * 0.28f;
     shackle.outlineWidth = size * 0.11f;
     shackle.outlineColor = color;
-    auto& body = deco(ui::addImage(parent, "lock_body", color, Place::at(Anchor::Center, {0, size * 0.16f}, {size * 0.82f, size * 0.6f})));
+    auto& body = deco(ui::addImage(parent, "lock_body", color,
+                                   Place::at(Anchor::Center, {0, size * 0.16f}, {size * 0.82f, size * 0.6f})));
     body.cornerRadius = size * 0.1f;
-    auto& hole = deco(ui::addImage(parent, "keyhole", kInk, Place::at(Anchor::Center, {0, size * 0.14f}, {size * 0.12f, size * 0.24f})));
+    auto& hole = deco(ui::addImage(parent, "keyhole", kInk,
+                                   Place::at(Anchor::Center, {0, size * 0.14f}, {size * 0.12f, size * 0.24f})));
     hole.cornerRadius = size * 0.06f;
 }
 
@@ -116,11 +119,14 @@ void padlock(GameObject& parent, float size, UiColor color) {
 std::shared_ptr<Mesh> floorGrid(const char* name, Vec2 size, float cell, Color color, float height = 0) {
     MeshBuilder b(name);
     b.color(color);
-    const int nx = std::max(1, static_cast<int>(std::lround(size.x / cell))), nz = std::max(1, static_cast<int>(std::lround(size.y / cell)));
+    const int nx = std::max(1, static_cast<int>(std::lround(size.x / cell))),
+              nz = std::max(1, static_cast<int>(std::lround(size.y / cell)));
     const Vec2 step{size.x / static_cast<float>(nx), size.y / static_cast<float>(nz)};
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < nz; ++j)
-            b.flatRect({-size.x * 0.5f + step.x * (static_cast<float>(i) + 0.5f), height, -size.y * 0.5f + step.y * (static_cast<float>(j) + 0.5f)}, step);
+            b.flatRect({-size.x * 0.5f + step.x * (static_cast<float>(i) + 0.5f), height,
+                        -size.y * 0.5f + step.y * (static_cast<float>(j) + 0.5f)},
+                       step);
     return b.build();
 }
 
@@ -168,11 +174,13 @@ Showroom buildShowroomSet(Engine& e) {
     for (int x = 0; x < 36; ++x)
         for (int z = 0; z < 16; ++z) {
             GameObject& tile = e.createObject("ground", &yard);
-            tile.transform().setPosition({-60 + kTile * (static_cast<float>(x) + 0.5f), -0.02f, -50 + kTile * (static_cast<float>(z) + 0.5f)});
+            tile.transform().setPosition(
+                {-60 + kTile * (static_cast<float>(x) + 0.5f), -0.02f, -50 + kTile * (static_cast<float>(z) + 0.5f)});
             tile.addComponent<MeshRenderer>(tileMesh, floor).castShadows = false;
         }
     for (int i = -4; i <= 8; ++i) kit::spawnRoad(e, kit::RoadPiece::Straight, {kit::kTile * i, 0, 16}, 90, &yard);
-    const kit::BuildingStyle styles[] = {kit::BuildingStyle::Office, kit::BuildingStyle::Apartment, kit::BuildingStyle::Shop};
+    const kit::BuildingStyle styles[] = {kit::BuildingStyle::Office, kit::BuildingStyle::Apartment,
+                                         kit::BuildingStyle::Shop};
     for (int i = 0; i < 9; ++i) {
         kit::BuildingPlan plan;
         plan.width = 16;
@@ -192,7 +200,9 @@ Showroom buildShowroomSet(Engine& e) {
     constexpr int kDeckColumns = 8, kDeckRows = 4;
     constexpr float kDeckDepth = 20;
     const Vec2 piece{deckLength / kDeckColumns, kDeckDepth / kDeckRows};
-    auto pieceX = [&](int column) { return kStandSpacing - deckLength * 0.5f + piece.x * (static_cast<float>(column) + 0.5f); };
+    auto pieceX = [&](int column) {
+        return kStandSpacing - deckLength * 0.5f + piece.x * (static_cast<float>(column) + 0.5f);
+    };
     // Its top in half-metre cells lit at their corners, over a box a little lower for its sides.
     const Color deckColour = Color::hex(0x5a6070);
     auto deckSides = MeshBuilder("deck").color(deckColour).box({0, 0.05f, 0}, {piece.x, 0.10f, piece.y}).build();
@@ -200,24 +210,28 @@ Showroom buildShowroomSet(Engine& e) {
     for (int i = 0; i < kDeckColumns; ++i)
         for (int j = 0; j < kDeckRows; ++j) {
             GameObject& part = e.createObject("deck_piece", &deck);
-            part.transform().setPosition({pieceX(i), 0, -3 - kDeckDepth * 0.5f + piece.y * (static_cast<float>(j) + 0.5f)});
+            part.transform().setPosition(
+                {pieceX(i), 0, -3 - kDeckDepth * 0.5f + piece.y * (static_cast<float>(j) + 0.5f)});
             kit::addMesh(part, deckSides, false);
             GameObject& top = e.createObject("deck_top", &part);
             top.addComponent<MeshRenderer>(deckTop, floor).castShadows = false;
         }
     GameObject& wall = e.createObject("back_wall", &set);
-    auto wallPiece = MeshBuilder("back_wall").color(Color::hex(0x1d2433)).box({0, 1.7f, 0}, {piece.x, 3.4f, 0.4f}).build();
+    auto wallPiece =
+        MeshBuilder("back_wall").color(Color::hex(0x1d2433)).box({0, 1.7f, 0}, {piece.x, 3.4f, 0.4f}).build();
     for (int i = 0; i < kDeckColumns; ++i) {
         GameObject& part = e.createObject("back_wall_piece", &wall);
         part.transform().setPosition({pieceX(i), 0, 6.6f});
         kit::addMesh(part, wallPiece);
     }
     GameObject& stripeBlue = e.createObject("stripe_blue", &set);
-    stripeBlue.addComponent<MeshRenderer>(MeshBuilder("stripe").box({kStandSpacing, 2.9f, 6.38f}, {deckLength, 0.14f, 0.04f}).build(),
-                                          glowMaterial(e, "menu/stripe_blue", Color::hex(0x2d64ff)));
+    stripeBlue.addComponent<MeshRenderer>(
+        MeshBuilder("stripe").box({kStandSpacing, 2.9f, 6.38f}, {deckLength, 0.14f, 0.04f}).build(),
+        glowMaterial(e, "menu/stripe_blue", Color::hex(0x2d64ff)));
     GameObject& stripeRed = e.createObject("stripe_red", &set);
-    stripeRed.addComponent<MeshRenderer>(MeshBuilder("stripe").box({kStandSpacing, 2.65f, 6.38f}, {deckLength, 0.14f, 0.04f}).build(),
-                                         glowMaterial(e, "menu/stripe_red", Color::hex(0xe8282e)));
+    stripeRed.addComponent<MeshRenderer>(
+        MeshBuilder("stripe").box({kStandSpacing, 2.65f, 6.38f}, {deckLength, 0.14f, 0.04f}).build(),
+        glowMaterial(e, "menu/stripe_red", Color::hex(0xe8282e)));
     for (int i = 0; i < 2; ++i) {
         float x = kStandSpacing * 0.5f + kStandSpacing * i;
         kit::spawnBarrier(e, {x, 0.12f, 3.5f}, 0, &set);
@@ -230,12 +244,16 @@ Showroom buildShowroomSet(Engine& e) {
         Vec3 c = standCentre(i);
         GameObject& table = e.createObject(numbered("turntable", i + 1), &set);
         table.transform().setPosition(c + Vec3{0, 0.12f, 0});
-        kit::addMesh(table, MeshBuilder("turntable").color(Color::hex(0x474e5c)).cylinder({0, kTurntableHeight * 0.5f, 0}, Vec3::up(),
-                                                                                      kTurntableRadius, kTurntableHeight, 40).build());
+        kit::addMesh(table,
+                     MeshBuilder("turntable")
+                         .color(Color::hex(0x474e5c))
+                         .cylinder({0, kTurntableHeight * 0.5f, 0}, Vec3::up(), kTurntableRadius, kTurntableHeight, 40)
+                         .build());
         GameObject& rim = e.createObject("rim", &set);
         rim.transform().setPosition(c + Vec3{0, 0.14f, 0});
-        rim.addComponent<MeshRenderer>(MeshBuilder("rim").cylinder({}, Vec3::up(), kTurntableRadius + 0.12f, 0.06f, 40).build(),
-                                       glowMaterial(e, "menu/rim", Color::hex(0x3c7ce0)));
+        rim.addComponent<MeshRenderer>(
+            MeshBuilder("rim").cylinder({}, Vec3::up(), kTurntableRadius + 0.12f, 0.06f, 40).build(),
+            glowMaterial(e, "menu/rim", Color::hex(0x3c7ce0)));
         auto& spin = table.addComponent<rotate>();
         spin.rotateY = true;
         spin.rotateSpeed = 0.4f;  // a slow turn at 60 frames a second
@@ -302,32 +320,38 @@ GameObject& buildMainPanel(GameObject& canvas, GameObject& menu, mainmanu& m) {
         deco(ui::addImage(panel, numbered("shade", i + 1), UiColor::hex(0x050a14, 1 - std::pow(1 - veil, layers)),
                           Place::at(Anchor::Left, {x, 0}, {width, 720})));
     }
-    text(panel, "title", "INTERCEPTOR", 84, Place::at(Anchor::TopLeft, {60, 120}, {620, 110}), UiColor::white(), ui::FontStyle::Bold)
+    text(panel, "title", "INTERCEPTOR", 84, Place::at(Anchor::TopLeft, {60, 120}, {620, 110}), UiColor::white(),
+         ui::FontStyle::Bold)
         .hAlign = ui::HAlign::Left;
     auto& bar = deco(ui::addImage(panel, "title_bar", kBlue, Place::at(Anchor::TopLeft, {64, 226}, {200, 8})));
     bar.cornerRadius = 4;
     deco(ui::addImage(panel, "title_bar_red", kRed, Place::at(Anchor::TopLeft, {270, 226}, {200, 8}))).cornerRadius = 4;
-    text(panel, "tagline", "Pursuit. Checkpoint. Parking.", 30, Place::at(Anchor::TopLeft, {62, 246}, {600, 44}), kMuted).hAlign =
-        ui::HAlign::Left;
+    text(panel, "tagline", "Pursuit. Checkpoint. Parking.", 30, Place::at(Anchor::TopLeft, {62, 246}, {600, 44}),
+         kMuted)
+        .hAlign = ui::HAlign::Left;
 
     button(panel, "maintocar", "PLAY", Place::at(Anchor::TopLeft, {60, 330}, {380, 96}), menu, "maintocar", kGreen, 44);
 
     // The small buttons: sound, rate, more games, privacy; the video and exit on the right.
     float y = 456;
-    m.offbtn = &button(panel, "offbtn", "SOUND ON", Place::at(Anchor::TopLeft, {60, y}, {185, 64}), menu, "soundoff", kBlue, 24)
+    m.offbtn = &button(panel, "offbtn", "SOUND ON", Place::at(Anchor::TopLeft, {60, y}, {185, 64}), menu, "soundoff",
+                       kBlue, 24)
                     .gameObject();
     m.onbtn = &button(panel, "onbtn", "SOUND OFF", Place::at(Anchor::TopLeft, {60, y}, {185, 64}), menu, "soundon",
                       UiColor::hex(0x5B6578), 24)
                    .gameObject();
     m.onbtn->setActive(false);
     button(panel, "RateUs", "RATE", Place::at(Anchor::TopLeft, {255, y}, {185, 64}), menu, "RateUs", kBlue, 24);
-    button(panel, "MoreGames", "MORE GAMES", Place::at(Anchor::TopLeft, {60, y + 76}, {185, 64}), menu, "MoreGames", kBlue, 22);
-    button(panel, "PrivecyPolicy", "PRIVACY", Place::at(Anchor::TopLeft, {255, y + 76}, {185, 64}), menu, "PrivecyPolicy", kBlue, 22);
-    button(panel, "multiplayer", "MULTIPLAYER", Place::at(Anchor::TopLeft, {60, y + 152}, {380, 64}), menu, "multiplayer",
-           UiColor::hex(0xD4A017), 26);
+    button(panel, "MoreGames", "MORE GAMES", Place::at(Anchor::TopLeft, {60, y + 76}, {185, 64}), menu, "MoreGames",
+           kBlue, 22);
+    button(panel, "PrivecyPolicy", "PRIVACY", Place::at(Anchor::TopLeft, {255, y + 76}, {185, 64}), menu,
+           "PrivecyPolicy", kBlue, 22);
+    button(panel, "multiplayer", "MULTIPLAYER", Place::at(Anchor::TopLeft, {60, y + 152}, {380, 64}), menu,
+           "multiplayer", UiColor::hex(0xD4A017), 26);
     button(panel, "addd", "WATCH A VIDEO", Place::at(Anchor::BottomRight, {-40, -130}, {250, 70}), menu, "addd",
            UiColor::hex(0x8E44AD), 24);
-    button(panel, "maintoexit", "EXIT", Place::at(Anchor::BottomRight, {-40, -40}, {250, 70}), menu, "maintoexit", kRed, 26);
+    button(panel, "maintoexit", "EXIT", Place::at(Anchor::BottomRight, {-40, -40}, {250, 70}), menu, "maintoexit", kRed,
+           26);
     return panel;
 }
 
@@ -340,15 +364,18 @@ struct CarCard {
 
 constexpr CarCard kCarCards[3] = {
     {"PATROL SEDAN", "The force's workhorse.", "240 km/h  |  1,850 kg  |  rear drive", 0.80f, 0.62f, 0.72f},
-    {"INTERCEPTOR SUV", "Heavy, all-wheel drive, pulls hardest.", "230 km/h  |  2,050 kg  |  all-wheel drive", 0.76f, 0.86f, 0.64f},
-    {"PURSUIT SPORTS", "Light and the quickest of the three.", "250 km/h  |  1,650 kg  |  rear drive", 0.92f, 0.78f, 0.88f},
+    {"INTERCEPTOR SUV", "Heavy, all-wheel drive, pulls hardest.", "230 km/h  |  2,050 kg  |  all-wheel drive", 0.76f,
+     0.86f, 0.64f},
+    {"PURSUIT SPORTS", "Light and the quickest of the three.", "250 km/h  |  1,650 kg  |  rear drive", 0.92f, 0.78f,
+     0.88f},
 };
 
 GameObject& statsCard(GameObject& parent, int car) {
     const CarCard& c = kCarCards[car - 1];
     auto& panel = card(parent, numbered("spec", car), Place::at(Anchor::Left, {40, 10}, {420, 330}));
     GameObject& o = panel.gameObject();
-    auto& name = text(o, "name", c.name, 36, Place::at(Anchor::TopLeft, {24, 18}, {372, 50}), UiColor::white(), ui::FontStyle::Bold);
+    auto& name = text(o, "name", c.name, 36, Place::at(Anchor::TopLeft, {24, 18}, {372, 50}), UiColor::white(),
+                      ui::FontStyle::Bold);
     name.hAlign = ui::HAlign::Left;
     name.shrinkToFit = true;
     text(o, "line", c.line, 20, Place::at(Anchor::TopLeft, {24, 66}, {360, 30}), kMuted).hAlign = ui::HAlign::Left;
@@ -356,9 +383,10 @@ GameObject& statsCard(GameObject& parent, int car) {
     const float values[3] = {c.speed, c.pull, c.handling};
     for (int i = 0; i < 3; ++i) {
         float y = 112.0f + 56.0f * i;
-        text(o, numbered("stat_label", i + 1), names[i], 18, Place::at(Anchor::TopLeft, {24, y}, {360, 24}), kMuted).hAlign =
-            ui::HAlign::Left;
-        auto& gauge = ui::addBar(o, numbered("stat", i + 1), Place::at(Anchor::TopLeft, {24, y + 26}, {372, 16}), values[i]);
+        text(o, numbered("stat_label", i + 1), names[i], 18, Place::at(Anchor::TopLeft, {24, y}, {360, 24}), kMuted)
+            .hAlign = ui::HAlign::Left;
+        auto& gauge = ui::addBar(o, numbered("stat", i + 1), Place::at(Anchor::TopLeft, {24, y + 26}, {372, 16}),
+                                 values[i]);
         gauge.fillColor = i == 0 ? kBlue : (i == 1 ? kRed : kGreen);
         gauge.cornerRadius = 6;
     }
@@ -384,7 +412,8 @@ GameObject& arrowButton(GameObject& parent, const char* name, const char* captio
 
 GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m, GameObject& camera) {
     GameObject& panel = ui::addElement(canvas, "car_selection_panel");
-    text(panel, "title", "SHOWROOM", 40, Place::at(Anchor::Top, {0, 78}, {500, 56}), UiColor::white(), ui::FontStyle::Bold);
+    text(panel, "title", "SHOWROOM", 40, Place::at(Anchor::Top, {0, 78}, {500, 56}), UiColor::white(),
+         ui::FontStyle::Bold);
 
     m.spec1 = &statsCard(panel, 1);
     m.spec2 = &statsCard(panel, 2);
@@ -392,10 +421,14 @@ GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m
 
     // right2 lies over right1: in car 2's state reached from car 1 both are shown and right2
     // must take the press.
-    m.left1 = &arrowButton(panel, "left1", "<", Place::at(Anchor::Left, {490, 10}, {80, 80}), menu, "lft1", camera, "lft1");
-    m.left2 = &arrowButton(panel, "left2", "<", Place::at(Anchor::Left, {490, 10}, {80, 80}), menu, "lft2", camera, "lft2");
-    m.right1 = &arrowButton(panel, "right1", ">", Place::at(Anchor::Right, {-40, 10}, {80, 80}), menu, "rght1", camera, "right1");
-    m.right2 = &arrowButton(panel, "right2", ">", Place::at(Anchor::Right, {-40, 10}, {80, 80}), menu, "rght2", camera, "right2");
+    m.left1 = &arrowButton(panel, "left1", "<", Place::at(Anchor::Left, {490, 10}, {80, 80}), menu, "lft1", camera,
+                           "lft1");
+    m.left2 = &arrowButton(panel, "left2", "<", Place::at(Anchor::Left, {490, 10}, {80, 80}), menu, "lft2", camera,
+                           "lft2");
+    m.right1 = &arrowButton(panel, "right1", ">", Place::at(Anchor::Right, {-40, 10}, {80, 80}), menu, "rght1", camera,
+                            "right1");
+    m.right2 = &arrowButton(panel, "right2", ">", Place::at(Anchor::Right, {-40, 10}, {80, 80}), menu, "rght2", camera,
+                            "right2");
     m.left1->setActive(false);
     m.left2->setActive(false);
     m.right2->setActive(false);
@@ -404,8 +437,10 @@ GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m
     const char* prices[3] = {"INCLUDED", "3,000 COINS", "7,000 COINS"};
     std::array<GameObject*, 3> tags{};
     for (int i = 0; i < 3; ++i) {
-        auto& tag = card(panel, numbered("ptxt", i + 1), Place::at(Anchor::Bottom, {110, -150}, {300, 60}), UiColor::hex(0x0E1624, 0.85f));
-        text(tag.gameObject(), "Label", prices[i], 28, Place::fillParent(), i == 0 ? kMuted : kGold, ui::FontStyle::Bold);
+        auto& tag = card(panel, numbered("ptxt", i + 1), Place::at(Anchor::Bottom, {110, -150}, {300, 60}),
+                         UiColor::hex(0x0E1624, 0.85f));
+        text(tag.gameObject(), "Label", prices[i], 28, Place::fillParent(), i == 0 ? kMuted : kGold,
+             ui::FontStyle::Bold);
         if (i != 0) tag.gameObject().setActive(false);
         tags[static_cast<size_t>(i)] = &tag.gameObject();
     }
@@ -413,22 +448,24 @@ GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m
     m.ptxt2 = tags[1];
     m.ptxt3 = tags[2];
 
-    button(panel, "cartomain", "BACK", Place::at(Anchor::BottomLeft, {40, -40}, {220, 76}), menu, "cartomain", UiColor::hex(0x5B6578));
-    button(panel, "cartomode", "SELECT", Place::at(Anchor::BottomRight, {-50, -48}, {260, 80}), menu, "cartomode", kGreen, 32);
+    button(panel, "cartomain", "BACK", Place::at(Anchor::BottomLeft, {40, -40}, {220, 76}), menu, "cartomain",
+           UiColor::hex(0x5B6578));
+    button(panel, "cartomode", "SELECT", Place::at(Anchor::BottomRight, {-50, -48}, {260, 80}), menu, "cartomode",
+           kGreen, 32);
 
     // A locked car's lock lies over SELECT and takes its taps, so a locked car never reaches
     // the mode panel; its buy button sits just above.
     // The price shows once, on the tag under the car; the buy button just buys.
     auto lockOver = [&](const char* lockName, const char* buyName, const char* operation) {
-        auto& lock = speakingLock(panel, lockName, Place::at(Anchor::BottomRight, {-36, -36}, {288, 104}), UiColor::hex(0x2A1A22),
-                                  menu, LockNotice::carText());
+        auto& lock = speakingLock(panel, lockName, Place::at(Anchor::BottomRight, {-36, -36}, {288, 104}),
+                                  UiColor::hex(0x2A1A22), menu, LockNotice::carText());
         lock.cornerRadius = 18;
         lock.outlineWidth = 2;
         lock.outlineColor = kRed.withAlpha(0.8f);
         GameObject& icon = ui::addElement(lock.gameObject(), "icon", Place::at(Anchor::Left, {30, 0}, {56, 56}));
         padlock(icon, 56, kRed);
-        deco(text(lock.gameObject(), "Label", "LOCKED", 32, Place::at(Anchor::Left, {100, 0}, {170, 60}), UiColor::white(),
-                  ui::FontStyle::Bold));
+        deco(text(lock.gameObject(), "Label", "LOCKED", 32, Place::at(Anchor::Left, {100, 0}, {170, 60}),
+                  UiColor::white(), ui::FontStyle::Bold));
         auto& buy = button(panel, buyName, "BUY", Place::at(Anchor::BottomRight, {-50, -156}, {260, 72}), menu,
                            operation, UiColor::hex(0xD4A017), 28);
         lock.gameObject().setActive(false);
@@ -440,8 +477,9 @@ GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m
 
     auto message = [&](const char* name, const char* words, UiColor color) {
         auto& box = card(panel, name, Place::at(Anchor::Top, {0, 150}, {520, 70}), color);
-        text(box.gameObject(), "Label", words, 30, Place::fillParent(16, 0, 16, 0), UiColor::white(), ui::FontStyle::Bold).shrinkToFit =
-            true;
+        text(box.gameObject(), "Label", words, 30, Place::fillParent(16, 0, 16, 0), UiColor::white(),
+             ui::FontStyle::Bold)
+            .shrinkToFit = true;
         box.gameObject().setActive(false);
         return &box.gameObject();
     };
@@ -454,7 +492,8 @@ GameObject& buildShowroomPanel(GameObject& canvas, GameObject& menu, mainmanu& m
 GameObject& buildModePanel(GameObject& canvas, GameObject& menu) {
     GameObject& panel = ui::addElement(canvas, "mode_panel");
     deco(ui::addImage(panel, "shade", UiColor::hex(0x050a14, 0.55f), Place::fillParent()));
-    text(panel, "title", "CHOOSE A MODE", 44, Place::at(Anchor::Top, {0, 80}, {700, 60}), UiColor::white(), ui::FontStyle::Bold);
+    text(panel, "title", "CHOOSE A MODE", 44, Place::at(Anchor::Top, {0, 80}, {700, 60}), UiColor::white(),
+         ui::FontStyle::Bold);
     struct Mode {
         const char* op;
         const char* name;
@@ -464,13 +503,14 @@ GameObject& buildModePanel(GameObject& canvas, GameObject& menu) {
     };
     const Mode modes[3] = {
         {"modetopursuit", "PURSUIT", "Ram the getaway cars until every one is busted.", "5 LEVELS", kRed},
-        {"modetocheckpoint", "CHECKPOINT", "Drive through the checkpoints in order, against the clock.", "10 LEVELS", kBlue},
+        {"modetocheckpoint", "CHECKPOINT", "Drive through the checkpoints in order, against the clock.", "10 LEVELS",
+         kBlue},
         {"modetoparking", "PARKING", "Put the car in the marked bay. Touch nothing.", "15 LEVELS", kGreen},
     };
     for (int i = 0; i < 3; ++i) {
         const Mode& md = modes[i];
-        auto& b = button(panel, md.op, "", Place::at(Anchor::Center, {-370.0f + 370.0f * i, 20}, {330, 380}), menu, md.op,
-                         UiColor::hex(0x16223A, 0.95f));
+        auto& b = button(panel, md.op, "", Place::at(Anchor::Center, {-370.0f + 370.0f * i, 20}, {330, 380}), menu,
+                         md.op, UiColor::hex(0x16223A, 0.95f));
         b.cornerRadius = 22;
         b.outlineWidth = 3;
         b.outlineColor = md.color;
@@ -481,16 +521,17 @@ GameObject& buildModePanel(GameObject& canvas, GameObject& menu) {
         about.wrap = true;
         text(o, "count", md.count, 26, Place::at(Anchor::Bottom, {0, -40}, {280, 40}), md.color, ui::FontStyle::Bold);
     }
-    button(panel, "modetocar", "BACK", Place::at(Anchor::BottomLeft, {40, -40}, {220, 76}), menu, "modetocar", UiColor::hex(0x5B6578));
+    button(panel, "modetocar", "BACK", Place::at(Anchor::BottomLeft, {40, -40}, {220, 76}), menu, "modetocar",
+           UiColor::hex(0x5B6578));
     panel.setActive(false);
     return panel;
 }
 
 // A level panel: a grid of level buttons, with a lock lying over each closed level's button.
 // The lock images are named after the display's field (the later displays' by component).
-GameObject& buildLevelPanel(GameObject& canvas, GameObject& menu, const char* panelName, const char* title, const char* levelOp,
-                            int count, const char* backOp, const std::string& lockPrefix, UiColor accent,
-                            std::vector<GameObject*>& locks) {
+GameObject& buildLevelPanel(GameObject& canvas, GameObject& menu, const char* panelName, const char* title,
+                            const char* levelOp, int count, const char* backOp, const std::string& lockPrefix,
+                            UiColor accent, std::vector<GameObject*>& locks) {
     GameObject& panel = ui::addElement(canvas, panelName);
     deco(ui::addImage(panel, "shade", UiColor::hex(0x050a14, 0.6f), Place::fillParent()));
     text(panel, "title", title, 44, Place::at(Anchor::Top, {0, 80}, {800, 60}), UiColor::white(), ui::FontStyle::Bold);
@@ -500,7 +541,9 @@ GameObject& buildLevelPanel(GameObject& canvas, GameObject& menu, const char* pa
     float top = -0.5f * kCell * static_cast<float>(rows - 1) + 20;
     for (int k = 1; k <= count; ++k) {
         int col = (k - 1) % kColumns, row = (k - 1) / kColumns;
-        Place place = Place::at(Anchor::Center, {kCell * (static_cast<float>(col) - 2), top + kCell * static_cast<float>(row)}, {kSize, kSize});
+        Place place = Place::at(Anchor::Center,
+                                {kCell * (static_cast<float>(col) - 2), top + kCell * static_cast<float>(row)},
+                                {kSize, kSize});
         auto& b = button(panel, numbered(levelOp, k), std::to_string(k), place, menu, numbered(levelOp, k).c_str(),
                          UiColor::hex(0x1B2A47, 0.95f), 48);
         b.outlineWidth = 3;
@@ -508,7 +551,8 @@ GameObject& buildLevelPanel(GameObject& canvas, GameObject& menu, const char* pa
         b.cornerRadius = 20;
         // Drawn after its button, so it is on top and catches the tap.
         // Opaque, so the closed level's number does not show through.
-        auto& lock = speakingLock(panel, lockPrefix + std::to_string(k), place, UiColor::hex(0x0A0F1A), menu, LockNotice::levelText(k));
+        auto& lock = speakingLock(panel, lockPrefix + std::to_string(k), place, UiColor::hex(0x0A0F1A), menu,
+                                  LockNotice::levelText(k));
         lock.cornerRadius = 20;
         lock.outlineWidth = 3;
         lock.outlineColor = UiColor::hex(0x2A3550);
@@ -517,7 +561,8 @@ GameObject& buildLevelPanel(GameObject& canvas, GameObject& menu, const char* pa
         if (k == 1) lock.gameObject().setActive(false);  // level 1 is always open
         locks.push_back(&lock.gameObject());
     }
-    button(panel, backOp, "BACK", Place::at(Anchor::BottomLeft, {40, -40}, {220, 76}), menu, backOp, UiColor::hex(0x5B6578));
+    button(panel, backOp, "BACK", Place::at(Anchor::BottomLeft, {40, -40}, {220, 76}), menu, backOp,
+           UiColor::hex(0x5B6578));
     panel.setActive(false);
     return panel;
 }
@@ -526,7 +571,8 @@ GameObject& buildLoadingPanel(GameObject& canvas) {
     auto& panel = ui::addImage(canvas, "loading_panel", UiColor::hex(0x070c18), Place::fillParent());
     panel.gradientTo = UiColor::hex(0x15233f);
     GameObject& o = panel.gameObject();
-    text(o, "title", "INTERCEPTOR", 64, Place::at(Anchor::Center, {0, -90}, {800, 90}), UiColor::white(), ui::FontStyle::Bold);
+    text(o, "title", "INTERCEPTOR", 64, Place::at(Anchor::Center, {0, -90}, {800, 90}), UiColor::white(),
+         ui::FontStyle::Bold);
     deco(ui::addImage(o, "bar_blue", kBlue, Place::at(Anchor::Center, {-105, -30}, {200, 8}))).cornerRadius = 4;
     deco(ui::addImage(o, "bar_red", kRed, Place::at(Anchor::Center, {105, -30}, {200, 8}))).cornerRadius = 4;
     text(o, "Label", "LOADING...", 34, Place::at(Anchor::Center, {0, 40}, {600, 50}), kMuted);
@@ -543,9 +589,12 @@ GameObject& buildExitPanel(GameObject& canvas, GameObject& menu) {
     auto& box = card(panel, "box", Place::at(Anchor::Center, {0, 0}, {560, 300}));
     text(box.gameObject(), "title", "Leave the game?", 40, Place::at(Anchor::Top, {0, 40}, {500, 60}), UiColor::white(),
          ui::FontStyle::Bold);
-    text(box.gameObject(), "line", "Your coins and open levels are saved.", 22, Place::at(Anchor::Top, {0, 104}, {500, 36}), kMuted);
-    button(box.gameObject(), "quitgame", "QUIT", Place::at(Anchor::Bottom, {-130, -40}, {220, 76}), menu, "quitgame", kRed);
-    button(box.gameObject(), "exittomain", "STAY", Place::at(Anchor::Bottom, {130, -40}, {220, 76}), menu, "exittomain", kGreen);
+    text(box.gameObject(), "line", "Your coins and open levels are saved.", 22,
+         Place::at(Anchor::Top, {0, 104}, {500, 36}), kMuted);
+    button(box.gameObject(), "quitgame", "QUIT", Place::at(Anchor::Bottom, {-130, -40}, {220, 76}), menu, "quitgame",
+           kRed);
+    button(box.gameObject(), "exittomain", "STAY", Place::at(Anchor::Bottom, {130, -40}, {220, 76}), menu, "exittomain",
+           kGreen);
     panel.setActive(false);
     return panel;
 }
@@ -580,32 +629,35 @@ void buildMenuScene(Engine& e) {
     auto& pursuitLocks = menu.addComponent<levelimglock>();
     auto& checkpointLocks = menu.addComponent<levelimglockc>();
     auto& parkingLocks = menu.addComponent<levelimglockpr>();
-    m.pursuit_level = &buildLevelPanel(canvas, menu, "pursuit_level", "PURSUIT", "p_level", kPursuitLevels, "pursuittomode",
-                                       "levels", kRed, pursuitLocks.levels);
-    m.checkpoint_level = &buildLevelPanel(canvas, menu, "checkpoint_level", "CHECKPOINT", "checkpoint_level", kCheckpointLevels,
-                                          "checkpointotmode", "levelimglockc.levels", kBlue, checkpointLocks.levels);
-    m.parking_level = &buildLevelPanel(canvas, menu, "parking_level", "PARKING", "parking_level", kParkingLevels, "parkingtomode",
-                                       "levelimglockpr.levels", kGreen, parkingLocks.levels);
+    m.pursuit_level = &buildLevelPanel(canvas, menu, "pursuit_level", "PURSUIT", "p_level", kPursuitLevels,
+                                       "pursuittomode", "levels", kRed, pursuitLocks.levels);
+    m.checkpoint_level = &buildLevelPanel(canvas, menu, "checkpoint_level", "CHECKPOINT", "checkpoint_level",
+                                          kCheckpointLevels, "checkpointotmode", "levelimglockc.levels", kBlue,
+                                          checkpointLocks.levels);
+    m.parking_level = &buildLevelPanel(canvas, menu, "parking_level", "PARKING", "parking_level", kParkingLevels,
+                                       "parkingtomode", "levelimglockpr.levels", kGreen, parkingLocks.levels);
     // The coin counter shows over every panel; the loading and exit screens come later and cover it.
-    auto& coins = card(canvas, "coin_counter", Place::at(Anchor::Top, {0, 14}, {200, 54}), UiColor::hex(0x0E1624, 0.85f));
+    auto& coins = card(canvas, "coin_counter", Place::at(Anchor::Top, {0, 14}, {200, 54}),
+                       UiColor::hex(0x0E1624, 0.85f));
     coins.cornerRadius = 27;
     auto& coin = deco(ui::addImage(coins.gameObject(), "coin", kGold, Place::at(Anchor::Left, {12, 0}, {34, 34})));
     coin.cornerRadius = 17;
     coin.outlineWidth = 3;
     coin.outlineColor = UiColor::hex(0xB8860B);
-    m.txt = &text(coins.gameObject(), "txt", "0", 30, Place::at(Anchor::Left, {56, 0}, {132, 50}), kGold, ui::FontStyle::Bold);
+    m.txt = &text(coins.gameObject(), "txt", "0", 30, Place::at(Anchor::Left, {56, 0}, {132, 50}), kGold,
+                  ui::FontStyle::Bold);
     m.txt->hAlign = ui::HAlign::Left;
     // What a tapped lock says, over every panel it can be tapped on.
     auto& notice = menu.addComponent<LockNotice>();
     notice.error_sound = m.error_sound;
     auto& lockTxt = card(canvas, "lock_txt", Place::at(Anchor::Bottom, {0, -48}, {560, 64}), kRed.withAlpha(0.95f));
-    text(lockTxt.gameObject(), "Label", "", 28, Place::fillParent(16, 0, 16, 0), UiColor::white(), ui::FontStyle::Bold).shrinkToFit = true;
+    text(lockTxt.gameObject(), "Label", "", 28, Place::fillParent(16, 0, 16, 0), UiColor::white(), ui::FontStyle::Bold)
+        .shrinkToFit = true;
     lockTxt.gameObject().setActive(false);
     notice.lock_txt = &lockTxt.gameObject();
     m.loading_panel = &buildLoadingPanel(canvas);
     m.exit_panel = &buildExitPanel(canvas, menu);
     menu.addComponent<CityPreparation>();
-
 }
 
 }  // namespace ic

@@ -69,7 +69,10 @@ void buildDisplaySet(Engine& e, GameObject*& spawnPoint) {
             kit::addMesh(tile, kit::groundMesh({20, 20}, kit::palette::asphaltDark), false);
         }
     GameObject& disc = e.createObject("display_disc", &set);
-    kit::addMesh(disc, MeshBuilder("display_disc").color(Color::hex(0x474e5c)).cylinder({0, 0.07f, 0}, Vec3::up(), 3.4f, 0.14f, 40).build());
+    kit::addMesh(disc, MeshBuilder("display_disc")
+                           .color(Color::hex(0x474e5c))
+                           .cylinder({0, 0.07f, 0}, Vec3::up(), 3.4f, 0.14f, 40)
+                           .build());
     for (int i = 0; i < 5; ++i) kit::spawnStreetLight(e, {-16.0f + 8.0f * i, 0, 9}, 180, true, &set);
 
     // The spot above the display and a fill from the camera's side.
@@ -103,7 +106,8 @@ void buildDisplaySet(Engine& e, GameObject*& spawnPoint) {
     camera.farClip = 300;
 }
 
-ui::Label& caption(GameObject& parent, std::string name, std::string s, float size, Place place, UiColor color = kMuted) {
+ui::Label& caption(GameObject& parent, std::string name, std::string s, float size, Place place,
+                   UiColor color = kMuted) {
     auto& l = ui::addLabel(parent, std::move(name), std::move(s), size, place);
     l.color = color;
     l.hAlign = ui::HAlign::Left;
@@ -111,7 +115,8 @@ ui::Label& caption(GameObject& parent, std::string name, std::string s, float si
     return l;
 }
 
-ui::Button& button(GameObject& parent, std::string name, std::string text, Place place, UiColor color, float fontSize = 28) {
+ui::Button& button(GameObject& parent, std::string name, std::string text, Place place, UiColor color,
+                   float fontSize = 28) {
     auto& b = ui::addButton(parent, std::move(name), std::move(text), place, fontSize);
     b.normalColor = color;
     b.pressedColor = color.lighter(-0.25f);
@@ -143,13 +148,15 @@ std::vector<ui::Button*> buildRows(GameObject& canvas, const std::string& cardNa
     auto& card = ui::addImage(canvas, cardName, kCard, place);
     card.cornerRadius = 18;
     card.shadowSize = 16;
-    caption(card.gameObject(), cardName + "_title", title, 18, Place::at(Anchor::TopLeft, {20, 14}, {kSideWidth - 40, 26}));
+    caption(card.gameObject(), cardName + "_title", title, 18,
+            Place::at(Anchor::TopLeft, {20, 14}, {kSideWidth - 40, 26}));
     GameObject& panel = ui::addElement(card.gameObject(), panelName, Place::fillParent(0, 46, 0, 0));
     emptyText = &caption(panel, "EmptyText", empty, 20, Place::at(Anchor::TopLeft, {20, 6}, {kSideWidth - 40, 40}));
     std::vector<ui::Button*> out;
     for (int i = 0; i < rows; ++i) {
         auto& row = button(panel, rowName + std::to_string(i), "",
-                           Place::at(Anchor::TopLeft, {20, kRowStep * static_cast<float>(i)}, {kSideWidth - 40, kRowHeight}),
+                           Place::at(Anchor::TopLeft, {20, kRowStep * static_cast<float>(i)},
+                                     {kSideWidth - 40, kRowHeight}),
                            kRow, 20);
         row.outlineWidth = 2;
         row.outlineColor = kBlue;
@@ -186,11 +193,13 @@ void buildLobbyScene(Engine& e) {
     card.cornerRadius = 18;
     card.shadowSize = 16;
     GameObject& c = card.gameObject();
-    auto& title = caption(c, "title", "MULTIPLAYER", 44, Place::at(Anchor::TopLeft, {28, 14}, {460, 58}), UiColor::white());
+    auto& title = caption(c, "title", "MULTIPLAYER", 44, Place::at(Anchor::TopLeft, {28, 14}, {460, 58}),
+                          UiColor::white());
     title.font = ui::FontStyle::Bold;
 
     caption(c, "name_caption", "YOUR NAME", 18, Place::at(Anchor::TopLeft, {28, 82}, {160, 26}));
-    menu.PlayerNameText = &caption(c, "PlayerNameText", "", 24, Place::at(Anchor::TopLeft, {200, 80}, {292, 30}), kGold);
+    menu.PlayerNameText = &caption(c, "PlayerNameText", "", 24, Place::at(Anchor::TopLeft, {200, 80}, {292, 30}),
+                                   kGold);
     menu.PlayerNameText->shrinkToFit = true;
     auto& nameField = ui::addInputField(c, "PlayerNameInputField", ZRK_MenuManager::kNoNameField,
                                         Place::at(Anchor::TopLeft, {28, 110}, {464, 56}));
@@ -204,13 +213,15 @@ void buildLobbyScene(Engine& e) {
 
     caption(c, "vehicle_caption", "VEHICLE", 18, Place::at(Anchor::TopLeft, {28, 178}, {100, 26}));
     // The chosen car's figures, on the caption's line as the name is on its own.
-    menu.VehicleFiguresText = &caption(c, "VehicleFiguresText", "", 20, Place::at(Anchor::TopLeft, {132, 176}, {360, 30}), kFigures);
+    menu.VehicleFiguresText = &caption(c, "VehicleFiguresText", "", 20,
+                                       Place::at(Anchor::TopLeft, {132, 176}, {360, 30}), kFigures);
     menu.VehicleFiguresText->shrinkToFit = true;
     const auto& vehicles = multiplayerVehicles();
     for (size_t i = 0; i < vehicles.size(); ++i) {
         int index = static_cast<int>(i);
         auto& b = button(c, "SelectVehicle" + std::to_string(i), vehicles[i].caption,
-                         Place::at(Anchor::TopLeft, {28.0f + 118.0f * static_cast<float>(i), 208}, {110, 62}), kRow, 22);
+                         Place::at(Anchor::TopLeft, {28.0f + 118.0f * static_cast<float>(i), 208}, {110, 62}), kRow,
+                         22);
         b.outlineWidth = 2;
         b.outlineColor = kBlue;
         b.onClick = [engine, menuId, index] {
@@ -223,7 +234,8 @@ void buildLobbyScene(Engine& e) {
     }
 
     caption(c, "address_caption", "HOST ADDRESS", 18, Place::at(Anchor::TopLeft, {28, 284}, {300, 26}));
-    auto& address = ui::addInputField(c, "IpAdressInputField", "IP address, or address:port", Place::at(Anchor::TopLeft, {28, 312}, {464, 56}));
+    auto& address = ui::addInputField(c, "IpAdressInputField", "IP address, or address:port",
+                                      Place::at(Anchor::TopLeft, {28, 312}, {464, 56}));
     address.setText(ZRK_MenuManager::kDefaultAddress);
     menu.IpAdressInputField = &address;
 
@@ -251,7 +263,8 @@ void buildLobbyScene(Engine& e) {
     cancel.bind(menuObject, "ZRK_MenuManager", "CancelJoin");
     cancel.gameObject().setActive(false);
     menu.CancelJoinButton = &cancel.gameObject();
-    auto& reconnect = button(c, "Reconnect", "RECONNECT", Place::at(Anchor::TopLeft, {266, 458}, {226, 44}), kOrange, 24);
+    auto& reconnect = button(c, "Reconnect", "RECONNECT", Place::at(Anchor::TopLeft, {266, 458}, {226, 44}), kOrange,
+                             24);
     reconnect.bind(menuObject, "ZRK_MenuManager", "Reconnect");
     reconnect.gameObject().setActive(false);
     menu.ReconnectButton = &reconnect.gameObject();
@@ -266,7 +279,8 @@ void buildLobbyScene(Engine& e) {
     // push it onto the card's title or past its own edge.
     constexpr float kMessageTop = 28, kMessageHeight = 60;
     auto& message = ui::addLabel(canvas, "LobbyMessageText", "", 28,
-                                 Place::fillParent(kCardLeft + kCardWidth + kGap, kMessageTop, kGap, kReferenceHeight - kMessageTop - kMessageHeight));
+                                 Place::fillParent(kCardLeft + kCardWidth + kGap, kMessageTop, kGap,
+                                                   kReferenceHeight - kMessageTop - kMessageHeight));
     message.color = kGold;
     message.font = ui::FontStyle::Bold;
     message.shadowColor = UiColor::hex(0x000000, 0.8f);
@@ -283,7 +297,8 @@ void buildLobbyScene(Engine& e) {
         };
     };
     auto& list = menuObject.addComponent<LobbyServerList>();
-    list.Rows = buildRows(canvas, "lobby_servers_card", "ServerListPanel", "Server", "GAMES ON YOUR NETWORK", kServerRows,
+    list.Rows = buildRows(canvas, "lobby_servers_card", "ServerListPanel", "Server", "GAMES ON YOUR NETWORK",
+                          kServerRows,
                           Place::at(Anchor::TopRight, {-28, 100}, {kSideWidth, 46 + kRowStep * kServerRows + 10}),
                           list.EmptyText, LobbyServerList::kLooking,
                           withMenu([](ZRK_MenuManager& m, int row) { m.JoinListedServer(row); }));

@@ -62,7 +62,8 @@ const std::array<MultiplayerVehicle, 4>& multiplayerVehicles() {
     }();
     static const std::array<MultiplayerVehicle, 4> list = [] {
         std::array<MultiplayerVehicle, 4> out{};
-        for (size_t i = 0; i < out.size(); ++i) out[i] = {kCaptions[i], vehicleTemplates()[i].name.c_str(), previews[i].c_str()};
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = {kCaptions[i], vehicleTemplates()[i].name.c_str(), previews[i].c_str()};
         return out;
     }();
     return list;
@@ -70,10 +71,12 @@ const std::array<MultiplayerVehicle, 4>& multiplayerVehicles() {
 
 std::string vehicleFiguresText(size_t index) {
     const VehicleFigures f = vehicleFigures(index);
-    const char* drive = f.drive == CarDriveType::FourWheelDrive ? "4WD" : f.drive == CarDriveType::FrontWheelDrive ? "FWD" : "RWD";
+    const char* drive = f.drive == CarDriveType::FourWheelDrive    ? "4WD"
+                        : f.drive == CarDriveType::FrontWheelDrive ? "FWD"
+                                                                   : "RWD";
     char text[96];
-    std::snprintf(text, sizeof text, "%s  \u00b7  %.0f km/h  \u00b7  0\u2013100 in %.1f s", drive, static_cast<double>(f.topSpeedKmh),
-                  static_cast<double>(f.zeroTo100Seconds));
+    std::snprintf(text, sizeof text, "%s  \u00b7  %.0f km/h  \u00b7  0\u2013100 in %.1f s", drive,
+                  static_cast<double>(f.topSpeedKmh), static_cast<double>(f.zeroTo100Seconds));
     return text;
 }
 
@@ -83,9 +86,11 @@ void registerMultiplayerTemplates(Engine& engine) {
         const VehicleTemplate& vehicle = vehicleTemplates()[i];
         // Over the vehicle code's own registration of the same name, so every process builds
         // the same car with its replication.
-        engine.registerTemplate(list[i].playerTemplate, [vehicle](GameObject& root) { buildPlayerVehicle(root, vehicle); });
+        engine.registerTemplate(list[i].playerTemplate,
+                                [vehicle](GameObject& root) { buildPlayerVehicle(root, vehicle); });
         if (!engine.hasTemplate(list[i].previewTemplate))
-            engine.registerTemplate(list[i].previewTemplate, [vehicle](GameObject& root) { buildPreview(root, vehicle); });
+            engine.registerTemplate(list[i].previewTemplate,
+                                    [vehicle](GameObject& root) { buildPreview(root, vehicle); });
     }
     if (!engine.hasTemplate(traffic::trafficCarTemplates().front())) traffic::registerTrafficCars(engine);
     if (!engine.hasTemplate(ZRK_NetworkManager::kRefusalTemplate))

@@ -34,13 +34,15 @@ ui::Label& shadowed(ui::Label& label) {
 void buildHud(GameObject& canvas, Client_Vehicle_UI& clientUi) {
     auto& hud = canvas.addComponent<Client_PursuitHud>();
     hud.Client_UI = &clientUi;
-    GameObject& root = ui::addElement(canvas, "PursuitHud", Place::at(Anchor::TopLeft, {24, kHudTop}, {kHudWidth, 176}));
+    GameObject& root = ui::addElement(canvas, "PursuitHud",
+                                      Place::at(Anchor::TopLeft, {24, kHudTop}, {kHudWidth, 176}));
     hud.PursuitHud = &root;
     auto& role = shadowed(ui::addLabel(root, "RoleText", "", 24, Place::at(Anchor::TopLeft, {4, 0}, {kHudWidth, 30})));
     role.font = ui::FontStyle::Bold;
     role.hAlign = ui::HAlign::Left;
     hud.RoleText = &role;
-    auto& clock = shadowed(ui::addLabel(root, "RoundClock", "-:--", 48, Place::at(Anchor::TopLeft, {0, 28}, {kHudWidth, 56})));
+    auto& clock = shadowed(
+        ui::addLabel(root, "RoundClock", "-:--", 48, Place::at(Anchor::TopLeft, {0, 28}, {kHudWidth, 56})));
     clock.font = ui::FontStyle::Bold;
     clock.hAlign = ui::HAlign::Left;
     hud.RoundClock = &clock;
@@ -51,16 +53,19 @@ void buildHud(GameObject& canvas, Client_Vehicle_UI& clientUi) {
     hud.BustMeter = &meter;
     for (int k = 1; k <= kStops; ++k) {
         const float x = 4 + 226.0f * static_cast<float>(k) / kStops - 3;
-        auto& tick = ui::addImage(root, "Stop" + std::to_string(k), k == kStops ? Color::hex(0xFF3B30) : Color(1, 1, 1, 0.8f),
+        auto& tick = ui::addImage(root, "Stop" + std::to_string(k),
+                                  k == kStops ? Color::hex(0xFF3B30) : Color(1, 1, 1, 0.8f),
                                   Place::at(Anchor::TopLeft, {x, 86}, {6, 28}));
         tick.cornerRadius = 3;
         tick.raycastTarget = false;
     }
-    auto& target = shadowed(ui::addLabel(root, "TargetText", "", 24, Place::at(Anchor::TopLeft, {4, 118}, {kHudWidth, 30})));
+    auto& target = shadowed(
+        ui::addLabel(root, "TargetText", "", 24, Place::at(Anchor::TopLeft, {4, 118}, {kHudWidth, 30})));
     target.hAlign = ui::HAlign::Left;
     target.shrinkToFit = true;
     hud.TargetText = &target;
-    auto& phase = shadowed(ui::addLabel(root, "PhaseText", "", 20, Place::at(Anchor::TopLeft, {4, 148}, {kHudWidth, 28})));
+    auto& phase = shadowed(
+        ui::addLabel(root, "PhaseText", "", 20, Place::at(Anchor::TopLeft, {4, 148}, {kHudWidth, 28})));
     phase.hAlign = ui::HAlign::Left;
     phase.shrinkToFit = true;
     phase.color = Color::hex(0xF2C94C);

@@ -62,7 +62,8 @@ void buildTownScene(Engine& e) {
         int lane = i % kStartLanes, slot = i / kStartLanes;
         // Eastbound traffic keeps right: south of the centre line.
         // The outer lane's cars stand half a place back, so no two doors open onto each other.
-        float along = kFirstStartX + kStartSpacing * (static_cast<float>(perLane - 1 - slot) - 0.5f * static_cast<float>(lane));
+        float along = kFirstStartX +
+                      kStartSpacing * (static_cast<float>(perLane - 1 - slot) - 0.5f * static_cast<float>(lane));
         Vec3 p = boulevard->at(along) + Vec3{0, kStartHeight, -lanes[lane]};
         GameObject& start = e.createObject("StartPosition" + std::to_string(i), &starts);
         start.transform().setPosition(p);
@@ -75,7 +76,8 @@ void buildTownScene(Engine& e) {
     traffic::GraphSettings graphSettings;
     for (GameObject* start : starts.children()) graphSettings.keepClear.push_back(start->transform().position());
     GameObject& graphRoot = e.createObject("TrafficGraph");
-    std::vector<GameObject*> trafficSpawns = traffic::placeTrafficGraph(e, traffic::buildTrafficGraph(layout, graphSettings), graphRoot);
+    std::vector<GameObject*> trafficSpawns =
+        traffic::placeTrafficGraph(e, traffic::buildTrafficGraph(layout, graphSettings), graphRoot);
     auto& trafficManager = e.createObject("Server_TrafficManager").addComponent<Server_TrafficManager>();
     trafficManager.TrafficVehiclePrefabs = traffic::trafficCarTemplates();
     trafficManager.TrafficSpawns = trafficSpawns;
@@ -83,11 +85,13 @@ void buildTownScene(Engine& e) {
     // The town is closed by walls and by fall-out volumes past its open edge: the server puts
     // a car that falls in one, or below the streets anywhere, back at a start position.
     auto& fallOutWatch = e.createObject("Server_FallOutWatch").addComponent<Server_FallOutWatch>();
-    for (const city::FallZone& zone : layout.fallZones) fallOutWatch.FallOutVolumes.push_back(cityRoot.findChild(zone.name));
+    for (const city::FallZone& zone : layout.fallZones)
+        fallOutWatch.FallOutVolumes.push_back(cityRoot.findChild(zone.name));
     fallOutWatch.StreetLevel = city::kFallZoneTop;
     fallOutWatch.TownMin = {layout.landWest - kTownMargin, city::kFallZoneTop - city::kFallZoneDepth - kTownMargin,
                             layout.landSouth - kTownMargin};
-    fallOutWatch.TownMax = {layout.quayEdgeX + layout.harbourWidth + kTownMargin, kTownCeiling, layout.landNorth + kTownMargin};
+    fallOutWatch.TownMax = {layout.quayEdgeX + layout.harbourWidth + kTownMargin, kTownCeiling,
+                            layout.landNorth + kTownMargin};
 
     // An online pursuit's rules, on the server of a town in pursuit; and what every screen shows
     // of it. Both rest in a free drive.

@@ -29,7 +29,8 @@ constexpr float kMapSize = 200;
 
 void buildHud(GameObject& canvas, Client_Vehicle_UI& clientUi) {
     // Speed and health under the stance's name, the minimap under the top row's buttons.
-    GameObject& hud = ui::addElement(canvas, "TownHud", Place::at(Anchor::TopLeft, {24, kBelowBanners + kTopRowHeight}, {240, 90}));
+    GameObject& hud = ui::addElement(canvas, "TownHud",
+                                     Place::at(Anchor::TopLeft, {24, kBelowBanners + kTopRowHeight}, {240, 90}));
     auto& readout = hud.addComponent<Client_Vehicle_Hud>();
     readout.Client_UI = &clientUi;
     auto& speed = ui::addLabel(hud, "SpeedText", "0", 50, Place::at(Anchor::TopLeft, {0, 0}, {118, 58}));
@@ -44,7 +45,8 @@ void buildHud(GameObject& canvas, Client_Vehicle_UI& clientUi) {
     health.cornerRadius = 9;
     readout.HealthBar = &health;
 
-    auto& map = ui::addElement(canvas, "TownMinimap", Place::at(Anchor::TopRight, {-20, kBelowTopRow}, {kMapSize, kMapSize}))
+    auto& map = ui::addElement(canvas, "TownMinimap",
+                               Place::at(Anchor::TopRight, {-20, kBelowTopRow}, {kMapSize, kMapSize}))
                     .addComponent<MinimapView>();
     map.range = 120;
     map.markerObjects = true;
@@ -67,7 +69,8 @@ void buildPlayerList(GameObject& canvas, const std::vector<std::pair<std::string
                     {"PingHeading", "PING", 352, 54, ui::HAlign::Right},
                     {"ScoreHeading", "SCORE", 414, 54, ui::HAlign::Right}};
     for (const auto& h : headings) {
-        auto& l = ui::addLabel(panel.gameObject(), h.name, h.caption, 17, Place::at(Anchor::TopLeft, {h.x, 8}, {h.width, 28}));
+        auto& l = ui::addLabel(panel.gameObject(), h.name, h.caption, 17,
+                               Place::at(Anchor::TopLeft, {h.x, 8}, {h.width, 28}));
         l.font = ui::FontStyle::Bold;
         l.hAlign = h.align;
         l.color = Color(1, 1, 1, 0.7f);
@@ -90,7 +93,8 @@ void buildClientUi(GameObject& canvas, const std::vector<std::pair<std::string, 
     // the top two back, and the top row starts below their strip, so even then no banner lies
     // on the stance's name ("Game Paused!") or on a button.
 
-    auto& stance = ui::addLabel(canvas, "CameraStanceIntText", "", 26, Place::at(Anchor::TopLeft, {24, kBelowBanners + 8}, {320, 40}));
+    auto& stance = ui::addLabel(canvas, "CameraStanceIntText", "", 26,
+                                Place::at(Anchor::TopLeft, {24, kBelowBanners + 8}, {320, 40}));
     stance.hAlign = ui::HAlign::Left;
     stance.shadowColor = Color(0, 0, 0, 0.7f);
     clientUi.CameraStanceIntText = &stance;
@@ -98,7 +102,8 @@ void buildClientUi(GameObject& canvas, const std::vector<std::pair<std::string, 
     center.shadowColor = Color(0, 0, 0, 0.8f);
     clientUi.CenterMessageText = &center;
     // Narrow enough to stay clear of the HUD and the minimap on a 4:3 screen; three notices tall.
-    auto& top = ui::addLabel(canvas, "TopCenterMessageText", "", 36, Place::at(Anchor::Top, {0, kTopMessageTop}, {420, 100}));
+    auto& top = ui::addLabel(canvas, "TopCenterMessageText", "", 36,
+                             Place::at(Anchor::Top, {0, kTopMessageTop}, {420, 100}));
     top.shadowColor = Color(0, 0, 0, 0.8f);
     top.vAlign = ui::VAlign::Top;
     top.shrinkToFit = true;
@@ -113,9 +118,11 @@ void buildClientUi(GameObject& canvas, const std::vector<std::pair<std::string, 
     ui::addSteeringWheel(controls, "SteeringWheel", Place::at(Anchor::BottomLeft, {36, -30}, {230, 230}));
     ui::addPedal(controls, "GasPedal", 1, Place::at(Anchor::BottomRight, {-36, -30}, {112, 188}), "GAS");
     ui::addPedal(controls, "BrakePedal", -1, Place::at(Anchor::BottomRight, {-166, -30}, {112, 144}), "BRAKE");
-    auto& handbrake = ui::addTouchButton(controls, "Handbrake", "HB", Place::at(Anchor::BottomRight, {-296, -30}, {96, 96}));
+    auto& handbrake = ui::addTouchButton(controls, "Handbrake", "HB",
+                                         Place::at(Anchor::BottomRight, {-296, -30}, {96, 96}));
     handbrake.axis = "Jump";
-    auto& lights = ui::addTouchButton(controls, "HeadLights", "LIGHTS", Place::at(Anchor::BottomRight, {-36, -240}, {96, 96}));
+    auto& lights = ui::addTouchButton(controls, "HeadLights", "LIGHTS",
+                                      Place::at(Anchor::BottomRight, {-36, -240}, {96, 96}));
     lights.captionSize = 20;
     lights.onPress = [&clientUi] { clientUi.HeadLights(); };
     auto& horn = ui::addTouchButton(controls, "Horn", "HORN", Place::at(Anchor::BottomRight, {-146, -240}, {96, 96}));
@@ -123,16 +130,21 @@ void buildClientUi(GameObject& canvas, const std::vector<std::pair<std::string, 
     horn.onPress = [&clientUi] { clientUi.StartHorn(); };
     horn.onRelease = [&clientUi] { clientUi.StopHorn(); };
     // The siren is switched, not held: each press turns it over.
-    auto& siren = ui::addTouchButton(controls, "ToggleSiren", "SIREN", Place::at(Anchor::BottomRight, {-406, -30}, {96, 96}));
+    auto& siren = ui::addTouchButton(controls, "ToggleSiren", "SIREN",
+                                     Place::at(Anchor::BottomRight, {-406, -30}, {96, 96}));
     siren.captionSize = 20;
     siren.onPress = [&clientUi] { clientUi.ToggleSiren(); };
-    ui::addButton(canvas, "TogglePlayerList", "PLAYERS", Place::at(Anchor::TopRight, {-332, kBelowBanners}, {124, kTopRowHeight}), 22)
+    ui::addButton(canvas, "TogglePlayerList", "PLAYERS",
+                  Place::at(Anchor::TopRight, {-332, kBelowBanners}, {124, kTopRowHeight}), 22)
         .bind(canvas, "Client_PlayerList", "Toggle");
-    ui::addButton(canvas, "ResetCar", "RESET", Place::at(Anchor::TopRight, {-212, kBelowBanners}, {104, kTopRowHeight}), 22)
+    ui::addButton(canvas, "ResetCar", "RESET", Place::at(Anchor::TopRight, {-212, kBelowBanners}, {104, kTopRowHeight}),
+                  22)
         .bind(canvas, "Client_Vehicle_UI", "ResetCar");
-    ui::addButton(canvas, "NextCameraStance", "CAM", Place::at(Anchor::TopRight, {-116, kBelowBanners}, {80, kTopRowHeight}), 24)
+    ui::addButton(canvas, "NextCameraStance", "CAM",
+                  Place::at(Anchor::TopRight, {-116, kBelowBanners}, {80, kTopRowHeight}), 24)
         .bind(canvas, "Client_Vehicle_UI", "NextCameraStance");
-    ui::addButton(canvas, "TogglePause", "II", Place::at(Anchor::TopRight, {-20, kBelowBanners}, {80, kTopRowHeight}), 28)
+    ui::addButton(canvas, "TogglePause", "II", Place::at(Anchor::TopRight, {-20, kBelowBanners}, {80, kTopRowHeight}),
+                  28)
         .bind(canvas, "Client_Vehicle_UI", "TogglePause");
 
     buildPursuitUi(canvas, clientUi);
@@ -144,7 +156,8 @@ void buildClientUi(GameObject& canvas, const std::vector<std::pair<std::string, 
     pause.color = Color(0.02f, 0.03f, 0.06f, 0.72f);
     GameObject& card = ui::addElement(pause.gameObject(), "Card", Place::at(Anchor::Center, {}, {460, 380}));
     ui::addLabel(card, "Title", "PAUSED", 48, Place::at(Anchor::Top, {0, 10}, {440, 70}));
-    ui::addButton(card, "ResumeGame", "RESUME", Place::at(Anchor::Top, {0, 100}, {360, 64})).bind(canvas, "Client_Vehicle_UI", "ResumeGame");
+    ui::addButton(card, "ResumeGame", "RESUME", Place::at(Anchor::Top, {0, 100}, {360, 64}))
+        .bind(canvas, "Client_Vehicle_UI", "ResumeGame");
     ui::addButton(card, "OnRespawnPlayer", "RESPAWN", Place::at(Anchor::Top, {0, 184}, {360, 64}))
         .bind(canvas, "Client_Vehicle_UI", "OnRespawnPlayer");
     ui::addButton(card, "DisconnectFromGame", "DISCONNECT", Place::at(Anchor::Top, {0, 268}, {360, 64}))

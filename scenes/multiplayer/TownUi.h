@@ -15,6 +15,7 @@ namespace ic {
 class GameObject;
 
 // `carCaptions`: each vehicle template's caption for the player list (template, caption).
-void buildClientUi(GameObject& clientUiCanvas, const std::vector<std::pair<std::string, std::string>>& carCaptions = {});
+void buildClientUi(GameObject& clientUiCanvas,
+                   const std::vector<std::pair<std::string, std::string>>& carCaptions = {});
 
 }  // namespace ic

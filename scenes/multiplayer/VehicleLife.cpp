@@ -32,9 +32,12 @@ void attachVehicleLife(GameObject& root, kit::CarModel model, const VehicleLifeS
     if (GameObject* effects = root.findChild("DamageEffects"))
         for (GameObject* e : effects->children()) manager.DamageEffects.push_back(e);
     if (GameObject* lights = root.findChild("HeadLights")) manager.HeadLights.push_back(lights);
-    if (GameObject* horn = root.findChild("HornAudio")) manager.VehicleHorn_AudioSource = horn->getComponent<AudioSource>();
-    if (GameObject* boom = root.findChild("ExplosionAudio")) manager.VehicleExplosion_AudioSource = boom->getComponent<AudioSource>();
-    if (GameObject* siren = root.findChild("SirenAudio")) manager.Siren_AudioSource = siren->getComponent<AudioSource>();
+    if (GameObject* horn = root.findChild("HornAudio"))
+        manager.VehicleHorn_AudioSource = horn->getComponent<AudioSource>();
+    if (GameObject* boom = root.findChild("ExplosionAudio"))
+        manager.VehicleExplosion_AudioSource = boom->getComponent<AudioSource>();
+    if (GameObject* siren = root.findChild("SirenAudio"))
+        manager.Siren_AudioSource = siren->getComponent<AudioSource>();
     if (GameObject* body = root.findChild("Model")) manager.LightBar = body->getComponent<kit::LightBarFlasher>();
     manager.ExplosionSoundEffect = "explosion";
 

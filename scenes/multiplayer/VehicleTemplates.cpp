@@ -83,20 +83,20 @@ const std::vector<VehicleTemplate>& vehicleTemplates() {
     // smokes its tyres. The steer help turns the velocity with the heading beyond what the
     // tyres hold (a share h of it lifts the cornering limit to μ·g / (1 − h)), so it stays small.
     static const std::vector<VehicleTemplate> list = {
-        {"MP_PoliceSedan", "MP_SkidTrail_PoliceSedan", CarModel::PoliceSedan, kit::palette::policeBlack,
-         1750, 0.07f, 1.1f, CarDriveType::RearWheelDrive,
+        {"MP_PoliceSedan", "MP_SkidTrail_PoliceSedan", CarModel::PoliceSedan, kit::palette::policeBlack, 1750, 0.07f,
+         1.1f, CarDriveType::RearWheelDrive,
          /*steer*/ 28, /*help*/ 0.2f, /*tc*/ 0.6f, /*torque*/ 2900, /*rev*/ 550, /*brake*/ 2600, /*slip*/ 0.35f,
          /*top*/ 140, SpeedType::MPH, 0.50f, 6},
         {"MP_PoliceInterceptor", "MP_SkidTrail_PoliceInterceptor", CarModel::PoliceInterceptor,
          kit::palette::policeNavy, 2050, 0.06f, 1.05f, CarDriveType::FourWheelDrive,
          /*steer*/ 25, /*help*/ 0.28f, /*tc*/ 0.9f, /*torque*/ 3900, /*rev*/ 700, /*brake*/ 3000, /*slip*/ 0.4f,
          /*top*/ 130, SpeedType::MPH, 0.62f, 6},
-        {"MP_PoliceSports", "MP_SkidTrail_PoliceSports", CarModel::PoliceSports, kit::palette::policeWhite,
-         1500, 0.06f, 1.2f, CarDriveType::RearWheelDrive,
+        {"MP_PoliceSports", "MP_SkidTrail_PoliceSports", CarModel::PoliceSports, kit::palette::policeWhite, 1500, 0.06f,
+         1.2f, CarDriveType::RearWheelDrive,
          /*steer*/ 32, /*help*/ 0.25f, /*tc*/ 0.4f, /*torque*/ 2900, /*rev*/ 450, /*brake*/ 2400, /*slip*/ 0.3f,
          /*top*/ 155, SpeedType::MPH, 0.42f, 6},
-        {"MP_Muscle", "MP_SkidTrail_Muscle", CarModel::Muscle, Color::hex(0xc0392b),
-         1700, 0.05f, 1.05f, CarDriveType::RearWheelDrive,
+        {"MP_Muscle", "MP_SkidTrail_Muscle", CarModel::Muscle, Color::hex(0xc0392b), 1700, 0.05f, 1.05f,
+         CarDriveType::RearWheelDrive,
          /*steer*/ 30, /*help*/ 0.1f, /*tc*/ 0.3f, /*torque*/ 3400, /*rev*/ 550, /*brake*/ 2300, /*slip*/ 0.3f,
          /*top*/ 230, SpeedType::KPH, 0.48f, 8},
     };
@@ -110,7 +110,8 @@ VehicleFigures vehicleFigures(size_t index) {
     static constexpr std::array<float, 4> kMeasuredZeroTo100 = {8.60f, 8.06f, 6.50f, 6.24f};
     const VehicleTemplate& v = vehicleTemplates().at(index);
     constexpr float kKmhPerMph = 1.609344f;
-    return {v.drive, v.speedType == SpeedType::KPH ? v.topspeed : v.topspeed * kKmhPerMph, kMeasuredZeroTo100.at(index)};
+    return {v.drive, v.speedType == SpeedType::KPH ? v.topspeed : v.topspeed * kKmhPerMph,
+            kMeasuredZeroTo100.at(index)};
 }
 
 std::vector<std::string> vehicleTemplateNames() {
@@ -178,8 +179,8 @@ void buildVehicle(GameObject& root, const VehicleTemplate& tuning) {
     for (int side = 0; side < 2; ++side) {
         Vec3 lamp = kit::tailLightPosition(tuning.model, side);
         lamp.z -= 0.03f;  // just behind the lamp, so the lens shows over it
-        MeshRenderer& lens = addLamp(lights, side == 0 ? "BrakeLight_L" : "BrakeLight_R", lamp,
-                                     {0.44f, 0.17f, 0.06f}, Color::hex(0xff5050), Color::hex(0xff3030));
+        MeshRenderer& lens = addLamp(lights, side == 0 ? "BrakeLight_L" : "BrakeLight_R", lamp, {0.44f, 0.17f, 0.06f},
+                                     Color::hex(0xff5050), Color::hex(0xff3030));
         lens.castShadows = false;
         lens.setEnabled(false);
         car.BrakeLightRenderers.push_back(&lens);
@@ -271,7 +272,8 @@ void registerVehicleTemplates(Engine& engine) {
         CarRigOptions rig = rigOptionsOf(v);
         float drop = restMountAboveHub(rig) - 0.02f;
         float persist = v.persistTime;
-        engine.registerTemplate(v.trailName, [drop, persist](GameObject& root) { buildSkidTrail(root, drop, persist); });
+        engine.registerTemplate(v.trailName,
+                                [drop, persist](GameObject& root) { buildSkidTrail(root, drop, persist); });
         engine.registerTemplate(v.name + "_Preview", [v](GameObject& root) {
             kit::spawnCar(root.engine(), v.model, v.paint, &root).setName("Model");
         });

@@ -27,13 +27,13 @@ class Engine;
 
 // What makes one multiplayer car itself: its model and paint and the drive model's tuning.
 struct VehicleTemplate {
-    std::string name;        // the template's stable name
-    std::string trailName;   // its skid-trail template
+    std::string name;       // the template's stable name
+    std::string trailName;  // its skid-trail template
     kit::CarModel model;
     Color paint;
-    float mass;              // kg
-    float drag;              // the body's linear damping, 1/s
-    float grip;              // tyre μ
+    float mass;  // kg
+    float drag;  // the body's linear damping, 1/s
+    float grip;  // tyre μ
     CarDriveType drive;
     float maximumSteerAngle;
     float steerHelper;
@@ -42,10 +42,10 @@ struct VehicleTemplate {
     float reverseTorque;            // N·m per wheel
     float brakeTorque;              // N·m per wheel
     float slipLimit;
-    float topspeed;                 // in the unit of speedType
+    float topspeed;  // in the unit of speedType
     SpeedType speedType = SpeedType::MPH;
-    float centreOfMassHeight;       // above the ground, m
-    float persistTime = 6;          // seconds a left-behind skid mark stays
+    float centreOfMassHeight;  // above the ground, m
+    float persistTime = 6;     // seconds a left-behind skid mark stays
 };
 
 // The four vehicles in lobby order: the three police cars of the kit, then the muscle car.

@@ -31,7 +31,8 @@ void NetProbe::shout() { RpcShout("hello", syncCount.get()); }
 void NetProbe::label() { CmdSetLabel("labelled by " + std::to_string(netId())); }
 
 const Operations* NetProbe::operations() const {
-    static const Operations ops = Operations::of<NetProbe>({{"add", &NetProbe::add}, {"shout", &NetProbe::shout}, {"label", &NetProbe::label}});
+    static const Operations ops = Operations::of<NetProbe>(
+        {{"add", &NetProbe::add}, {"shout", &NetProbe::shout}, {"label", &NetProbe::label}});
     return &ops;
 }
 

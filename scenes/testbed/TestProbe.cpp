@@ -27,7 +27,10 @@ void TestProbe::start() { started = true; }
 void TestProbe::update() { ++updates; }
 
 void TestProbe::inspect(nlohmann::json& out) const {
-    out["probe"] = {{"counter", counter}, {"waitsDone", waitsDone}, {"updates", updates}, {"started", started},
+    out["probe"] = {{"counter", counter},
+                    {"waitsDone", waitsDone},
+                    {"updates", updates},
+                    {"started", started},
                     {"routines", engine().routineCount()}};
 }
 

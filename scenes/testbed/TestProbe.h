@@ -20,14 +20,14 @@ public:
     const Operations* operations() const override;
 
     void bump();
-    void startWait();        // a 3-second routine that counts into waitsDone
-    void startFrameWait();   // a routine that waits one frame
-    void freeze();           // time scale 0.001
-    void stop();             // time scale 0
-    void resume();           // time scale 1
+    void startWait();       // a 3-second routine that counts into waitsDone
+    void startFrameWait();  // a routine that waits one frame
+    void freeze();          // time scale 0.001
+    void stop();            // time scale 0
+    void resume();          // time scale 1
     void selfDestruct();
     void deactivate();
-    void reload();           // reloads the testbed
+    void reload();  // reloads the testbed
     void mute();
     void quit();
 

@@ -19,10 +19,12 @@ void buildTestbed(Engine& e) {
 
     // A screen with a button bound to the probe, one hidden under an image, and an input field.
     GameObject& hud = ui::addCanvas(e, "hud");
-    ui::addButton(hud, "bump", "Bump", ui::Place::at(ui::Anchor::TopLeft, {20, 20}, {200, 60})).bind(probe, "TestProbe", "bump");
+    ui::addButton(hud, "bump", "Bump", ui::Place::at(ui::Anchor::TopLeft, {20, 20}, {200, 60}))
+        .bind(probe, "TestProbe", "bump");
     ui::addButton(hud, "covered", "Covered", ui::Place::at(ui::Anchor::TopLeft, {20, 100}, {200, 60}))
         .bind(probe, "TestProbe", "bump");
-    ui::addImage(hud, "lock_image", ui::Color::hex(0x202020, 0.8f), ui::Place::at(ui::Anchor::TopLeft, {10, 90}, {220, 80}));
+    ui::addImage(hud, "lock_image", ui::Color::hex(0x202020, 0.8f),
+                 ui::Place::at(ui::Anchor::TopLeft, {10, 90}, {220, 80}));
     ui::addInputField(hud, "name_field", "Name", ui::Place::at(ui::Anchor::TopLeft, {20, 200}, {300, 60}));
     ui::addPedal(hud, "gas", 1, ui::Place::at(ui::Anchor::BottomRight, {-40, -40}, {120, 180}), "GAS");
 

@@ -27,7 +27,9 @@ using ui::Place;
 // turns, clockwise seen from above. It leaves road meshes behind and collects the centre line.
 class Circuit {
 public:
-    Circuit(Engine& e, GameObject& root, Vec3 start) : engine_(e), root_(root), pos_(start) { points_.push_back(start); }
+    Circuit(Engine& e, GameObject& root, Vec3 start) : engine_(e), root_(root), pos_(start) {
+        points_.push_back(start);
+    }
 
     void straight(float length) {
         Vec3 dir = heading();
@@ -154,10 +156,10 @@ public:
 
     const Operations* operations() const override {
         static const Operations ops = Operations::of<TestDrive>({{"toggleGearbox", &TestDrive::toggleGearbox},
-                                                                  {"resetCar", &TestDrive::resetCar},
-                                                                  {"nextCar", &TestDrive::nextCar},
-                                                                  {"gearUp", &TestDrive::gearUp},
-                                                                  {"gearDown", &TestDrive::gearDown}});
+                                                                 {"resetCar", &TestDrive::resetCar},
+                                                                 {"nextCar", &TestDrive::nextCar},
+                                                                 {"gearUp", &TestDrive::gearUp},
+                                                                 {"gearDown", &TestDrive::gearDown}});
         return &ops;
     }
     void inspect(nlohmann::json& out) const override { out["carModel"] = model; }
@@ -172,7 +174,8 @@ private:
 }  // namespace
 
 void buildTestDrive(Engine& e) {
-    if (!e.service<PhysicsWorld>()) e.log().error("testdrive: the engine has no physics service; the cars will not move");
+    if (!e.service<PhysicsWorld>())
+        e.log().error("testdrive: the engine has no physics service; the cars will not move");
     if (auto* r = e.service<Renderer>()) r->setSky(Sky::day());
 
     // ---- the ground and the circuit ----
@@ -196,13 +199,13 @@ void buildTestDrive(Engine& e) {
     // It closes when the straights across match (60 = 22 + 60 + 48 − 30 − 40) and the long
     // sides differ by what the radii take (124 = 140 + 22 − 48 − 30 + 40).
     c.straight(140);
-    c.turnRight(22);   // tight
+    c.turnRight(22);  // tight
     c.straight(60);
-    c.turnRight(48);   // sweeping
+    c.turnRight(48);  // sweeping
     c.straight(124);
     c.turnRight(30);
     c.straight(60);
-    c.turnRight(40);   // back onto the start straight
+    c.turnRight(40);  // back onto the start straight
     auto& route = e.createObject("CircuitRoute").addComponent<Route>();
     route.waypoints = c.centreLine();
     route.roadWidth = kit::kRoadWidth;
@@ -256,7 +259,8 @@ void buildTestDrive(Engine& e) {
     // ---- HUD: controls, minimap, speed and the test drive's buttons ----
     GameObject& hud = ui::addCanvas(e, "HUD");
     CarControls::build(hud, "canGroup");
-    auto& map = ui::addElement(hud, "Minimap", Place::at(Anchor::TopRight, {-24, 24}, {230, 230})).addComponent<MinimapView>();
+    auto& map =
+        ui::addElement(hud, "Minimap", Place::at(Anchor::TopRight, {-24, 24}, {230, 230})).addComponent<MinimapView>();
     map.setFollow(&player);
     map.range = 110;
 

@@ -72,7 +72,8 @@ void buildTrafficCar(GameObject& root, const TrafficCarKind& kind) {
     for (size_t i = 0; i < 4; ++i) {
         auto* wheel = root.findChild(mounts[i])->getComponent<PhysicsWheel>();
         driver.WheelColliders[i] = wheel;
-        if (GameObject* visual = model.findChild(visuals[i])) visual->addComponent<Traffic_WheelMovement>().TargetCollider = wheel;
+        if (GameObject* visual = model.findChild(visuals[i]))
+            visual->addComponent<Traffic_WheelMovement>().TargetCollider = wheel;
     }
 
     // Back lights: two bright lamps at the tail, off until the car stops.

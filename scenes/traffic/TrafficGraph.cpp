@@ -109,10 +109,14 @@ struct Builder {
                 auto [oj, oroad, odir] = okey;
                 if (oj != j) continue;
                 float turn = cross(inHeading, laneHeading(oroad, odir)).y;
-                if (oroad == road && odir == -dir) uTurn.push_back(out);
-                else if (turn < -0.5f) left.push_back(out);
-                else if (turn > 0.5f) right.push_back(out);
-                else straight.push_back(out);
+                if (oroad == road && odir == -dir)
+                    uTurn.push_back(out);
+                else if (turn < -0.5f)
+                    left.push_back(out);
+                else if (turn > 0.5f)
+                    right.push_back(out);
+                else
+                    straight.push_back(out);
             }
             // Left only where three roads meet: without it the lanes round the edge of the town
             // could never be reached or left again.
@@ -166,10 +170,12 @@ std::vector<std::string> graphErrors(const TrafficGraph& graph) {
     for (const GraphNode& node : graph.nodes) {
         if (node.next.empty()) errors.push_back(node.name + ": no next node");
         for (int next : node.next)
-            if (next < 0 || static_cast<size_t>(next) >= n) errors.push_back(node.name + ": next node " + std::to_string(next) + " is not in the graph");
+            if (next < 0 || static_cast<size_t>(next) >= n)
+                errors.push_back(node.name + ": next node " + std::to_string(next) + " is not in the graph");
     }
     for (const GraphSpawn& spawn : graph.spawns)
-        if (spawn.firstNode < 0 || static_cast<size_t>(spawn.firstNode) >= n) errors.push_back(spawn.name + ": no first node");
+        if (spawn.firstNode < 0 || static_cast<size_t>(spawn.firstNode) >= n)
+            errors.push_back(spawn.name + ": no first node");
     if (!errors.empty()) return errors;
 
     // Every node reachable from every other: no corner of the town where traffic gets trapped
@@ -178,8 +184,10 @@ std::vector<std::string> graphErrors(const TrafficGraph& graph) {
         std::vector<std::vector<int>> edges(n);
         for (size_t i = 0; i < n; ++i)
             for (int next : graph.nodes[i].next) {
-                if (forward) edges[i].push_back(next);
-                else edges[static_cast<size_t>(next)].push_back(static_cast<int>(i));
+                if (forward)
+                    edges[i].push_back(next);
+                else
+                    edges[static_cast<size_t>(next)].push_back(static_cast<int>(i));
             }
         std::vector<bool> seen(n, false);
         std::queue<int> todo;
@@ -216,7 +224,8 @@ std::vector<GameObject*> placeTrafficGraph(Engine& engine, const TrafficGraph& g
     for (size_t i = 0; i < graph.nodes.size(); ++i) {
         auto* node = nodes[i]->getComponent<Traffic_Node>();
         for (int next : graph.nodes[i].next)
-            node->NextNodes.push_back(next >= 0 && static_cast<size_t>(next) < nodes.size() ? nodes[static_cast<size_t>(next)] : nullptr);
+            node->NextNodes.push_back(
+                next >= 0 && static_cast<size_t>(next) < nodes.size() ? nodes[static_cast<size_t>(next)] : nullptr);
     }
     std::vector<GameObject*> spawns;
     for (const GraphSpawn& s : graph.spawns) {

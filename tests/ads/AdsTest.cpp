@@ -20,13 +20,15 @@ class Ads : public ::testing::Test {
 protected:
     Ads() {
         AdsManager::resetForTests();
-        dir = std::filesystem::temp_directory_path() / ("ic-ads-" + std::to_string(::getpid()) + "-" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::temp_directory_path() /
+              ("ic-ads-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         store = std::make_unique<PrefStore>(dir, engine.log());
         engine.setPrefs(store.get());
         service = &engine.addService(std::make_unique<ads::AdService>(engine));
-        engine.registerScene("menu", 0, [](Engine& e) { e.createObject("start").addComponent<InitializeAdsManager>(); });
+        engine.registerScene("menu", 0,
+                             [](Engine& e) { e.createObject("start").addComponent<InitializeAdsManager>(); });
         engine.registerScene("empty", 1, [](Engine& e) { e.createObject("nothing"); });
     }
     ~Ads() override {
@@ -168,9 +170,9 @@ TEST_F(Ads, RewardedVideoEventsAreLoggedAndPayNothing) {
     store->setInt(keys::coins, 120);
     ads().ShowAdmobRewardVideo();
     run(6);  // watched to the end
-    for (auto line : {"HandleRewardBasedVideoOpened event received", "HandleRewardBasedVideoStarted event received",
-                      "HandleRewardBasedVideoRewarded event received for 10 coins",
-                      "HandleRewardBasedVideoClosed event received"})
+    for (auto line :
+         {"HandleRewardBasedVideoOpened event received", "HandleRewardBasedVideoStarted event received",
+          "HandleRewardBasedVideoRewarded event received for 10 coins", "HandleRewardBasedVideoClosed event received"})
         EXPECT_TRUE(engine.log().contains(line)) << line;
     EXPECT_EQ(store->getInt(keys::coins), 120);
     EXPECT_EQ(state()["rewarded"]["requests"], 2);
@@ -232,7 +234,8 @@ TEST_F(Ads, SecondNetworkRewardedVideoReportsEachResult) {
 }
 
 TEST_F(Ads, SecondNetworkProblemsAreLoggedAndFallBackToTheMainNetwork) {
-    engine.registerScene("noid", 2, [](Engine& e) { e.createObject("start").addComponent<InitializeAdsManager>().DrovikID = ""; });
+    engine.registerScene("noid", 2,
+                         [](Engine& e) { e.createObject("start").addComponent<InitializeAdsManager>().DrovikID = ""; });
     engine.loadSceneNow("noid");
     run(1);
     EXPECT_TRUE(engine.log().contains(LogLevel::Error, "game ID is null or empty"));

@@ -53,7 +53,8 @@ inline std::vector<float> sineCycles(double freq, double seconds, int rate = kRa
     double cycles = std::round(freq * n / rate);
     std::vector<float> out(n);
     for (size_t i = 0; i < n; ++i)
-        out[i] = amplitude * static_cast<float>(std::sin(2 * M_PI * cycles * static_cast<double>(i) / static_cast<double>(n)));
+        out[i] = amplitude *
+                 static_cast<float>(std::sin(2 * M_PI * cycles * static_cast<double>(i) / static_cast<double>(n)));
     return out;
 }
 

@@ -18,8 +18,8 @@ struct WavBuilder {
     uint16_t format = 1, channels = 1, bits = 16;
     uint32_t rate = 22050;
     bool extensible = false;
-    bool oddChunkFirst = false;   // an odd-sized LIST chunk before the data, padded to even
-    bool streamingSize = false;   // sizes left at 0xFFFFFFFF by a writer that never seeked back
+    bool oddChunkFirst = false;  // an odd-sized LIST chunk before the data, padded to even
+    bool streamingSize = false;  // sizes left at 0xFFFFFFFF by a writer that never seeked back
     bool dataBeforeFmt = false;
     std::vector<uint8_t> payload;
 
@@ -43,8 +43,8 @@ struct WavBuilder {
             put16(fmt, bits);
             put32(fmt, channels == 1 ? 0x4 : 0x3);
             put16(fmt, format);  // sub-format GUID, first two bytes
-            const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                      0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
             fmt.insert(fmt.end(), rest, rest + 14);
         }
         std::vector<uint8_t> out;
@@ -164,10 +164,11 @@ TEST(SoundFiles, AFileReadsWholeAndBadOnesFailWithAReason) {
     const auto dir = std::filesystem::temp_directory_path() / ("ic_clip_files_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     WavBuilder wav;
-    for (int i = 0; i < 5000; ++i) wav.payload.insert(wav.payload.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)});
+    for (int i = 0; i < 5000; ++i)
+        wav.payload.insert(wav.payload.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)});
     const std::vector<uint8_t> file = wav.build();
-    std::ofstream(dir / "tone.wav", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                            static_cast<std::streamsize>(file.size()));
+    std::ofstream(dir / "tone.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     std::ofstream(dir / "empty.wav");
     const DecodeResult fromDisk = decodeSoundFile((dir / "tone.wav").string());
     ASSERT_TRUE(fromDisk.ok) << fromDisk.error;

@@ -136,8 +136,8 @@ TEST(GeneratedPitch, EngineLoopsFireAtTheirRevsAndThrottleChangesTheTone) {
         const char* off;
         double rpm;
     };
-    for (const EnginePair& e : {EnginePair{"engine_low_on", "engine_low_off", 1800},
-                                EnginePair{"engine_high_on", "engine_high_off", 5400}}) {
+    for (const EnginePair& e :
+         {EnginePair{"engine_low_on", "engine_low_off", 1800}, EnginePair{"engine_high_on", "engine_high_off", 5400}}) {
         double firing = e.rpm / 60 * 4;  // a V8 fires four times a revolution
         int rate = 0;
         auto on = monoSamples(e.on, &rate);

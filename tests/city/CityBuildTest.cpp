@@ -19,8 +19,8 @@ namespace {
 std::string dump(GameObject& o) {
     std::ostringstream out;
     Vec3 p = o.transform().position();
-    out << o.path() << " " << std::lround(p.x * 100) << " " << std::lround(p.y * 100) << " " << std::lround(p.z * 100) << " "
-        << o.components().size() << "\n";
+    out << o.path() << " " << std::lround(p.x * 100) << " " << std::lround(p.y * 100) << " " << std::lround(p.z * 100)
+        << " " << o.components().size() << "\n";
     for (GameObject* c : o.children()) out << dump(*c);
     return out.str();
 }
@@ -35,8 +35,9 @@ TEST(CityBuild, SameCityEveryBuild) {
 
 TEST(CityBuild, NamedPartsAreWhereLaterCodeLooksForThem) {
     CityWorld w;
-    for (const char* name : {"city", "city/ground", "city/roads", "city/buildings", "city/car_park", "city/street_lights",
-                             "city/trees", "city/harbour", "city/routes/grand_loop", "undercube_harbour", "undercube_world"})
+    for (const char* name :
+         {"city", "city/ground", "city/roads", "city/buildings", "city/car_park", "city/street_lights", "city/trees",
+          "city/harbour", "city/routes/grand_loop", "undercube_harbour", "undercube_world"})
         EXPECT_NE(w.engine.find(name), nullptr) << name;
 
     GameObject* harbour = w.engine.find("undercube_harbour");
@@ -113,7 +114,8 @@ TEST(CityBuild, RoutesAndSpawnPointsLieOnTheRoadCollider) {
     // Past the quay edge there is nothing to stand on, only the fall zone below.
     Vec3 water{w.layout.quayEdgeX + 5, 0, 0};
     EXPECT_EQ(w.surfaceUnder(water), nullptr);
-    auto deep = w.physics->raycast(water + Vec3{0, 5, 0}, {0, -1, 0}, 30, layers::kDefaultRaycast, TriggerHits::Collide);
+    auto deep = w.physics->raycast(water + Vec3{0, 5, 0}, {0, -1, 0}, 30, layers::kDefaultRaycast,
+                                   TriggerHits::Collide);
     ASSERT_TRUE(deep.has_value());
     EXPECT_EQ(deep->object->name(), "undercube_harbour");
 }
@@ -149,8 +151,8 @@ TEST(CityBuild, APreparedCityIsTheSameCityAndTakesWhatWasPrepared) {
         std::ostringstream out;
         for (MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true)) {
             const Bounds b = r->mesh->bounds();
-            out << r->gameObject().path() << " " << r->mesh->vertices().size() << " " << b.min.x << " " << b.max.y << " "
-                << b.max.z << "\n";
+            out << r->gameObject().path() << " " << r->mesh->vertices().size() << " " << b.min.x << " " << b.max.y
+                << " " << b.max.z << "\n";
         }
         return out.str();
     };
@@ -164,7 +166,8 @@ TEST(CityBuild, APreparedCityIsTheSameCityAndTakesWhatWasPrepared) {
     city::prepareCity(ahead, layout);
     std::set<std::tuple<float, float, int, int, int, uint32_t>> plans;
     for (const city::PlacedBuilding& b : layout.buildings)
-        plans.insert({b.plan.width, b.plan.depth, b.plan.floors, static_cast<int>(b.plan.style), b.plan.colour, b.plan.seed});
+        plans.insert(
+            {b.plan.width, b.plan.depth, b.plan.floors, static_cast<int>(b.plan.style), b.plan.colour, b.plan.seed});
     EXPECT_EQ(resources.meshesInPreparation(), 2 * plans.size() + 1) << "near and far per building plan, the water";
     GameObject& fromPlain = city::buildCity(plain, layout);
     GameObject& fromAhead = city::buildCity(ahead, layout);

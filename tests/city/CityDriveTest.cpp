@@ -60,7 +60,8 @@ TEST(CityCrash, ACarDrivenIntoABuildingHitsIt) {
             break;
         }
     ASSERT_NE(target, nullptr);
-    city::SpawnPoint at{"crash", city::RoadKind::Street, target->position + Vec3{target->plan.depth * 0.5f + 8, 0, 0}, -90};
+    city::SpawnPoint at{"crash", city::RoadKind::Street, target->position + Vec3{target->plan.depth * 0.5f + 8, 0, 0},
+                        -90};
     CarController& car = w.spawnCar(at);
     auto& log = car.gameObject().addComponent<EventLog>();
     w.run(0.5);

@@ -54,7 +54,8 @@ TEST(CityLayout, FiguresOfTheDefaultCity) {
     for (RoadKind k : {RoadKind::Ring, RoadKind::Avenue, RoadKind::Street, RoadKind::Waterfront})
         EXPECT_TRUE(kinds.count(k)) << "no spawn point on a " << roadKindName(k);
     std::set<std::string> names;
-    for (const SpawnPoint& s : L.spawns) EXPECT_TRUE(names.insert(s.name).second) << "two spawn points named " << s.name;
+    for (const SpawnPoint& s : L.spawns)
+        EXPECT_TRUE(names.insert(s.name).second) << "two spawn points named " << s.name;
     ASSERT_NE(L.spawn("harbour_drive"), nullptr);
     EXPECT_EQ(L.spawn("nowhere"), nullptr);
 
@@ -80,7 +81,8 @@ TEST(CityLayout, RoutesAreClosedLoopsAlongTheLanes) {
         EXPECT_GE(r.length(), 1000) << r.name;
         // Every waypoint is in a lane, off the centre line: on some road's asphalt.
         for (const Vec3& p : r.waypoints) {
-            bool onRoad = std::any_of(L.roads.begin(), L.roads.end(), [&](const RoadLine& road) { return roadBox(road).contains(p); });
+            bool onRoad = std::any_of(L.roads.begin(), L.roads.end(),
+                                      [&](const RoadLine& road) { return roadBox(road).contains(p); });
             EXPECT_TRUE(onRoad) << r.name << " leaves the roads at " << p.x << "," << p.z;
         }
     }
@@ -91,15 +93,18 @@ TEST(CityLayout, NothingStandsInTheWay) {
     std::vector<Box> buildings;
     for (const PlacedBuilding& b : L.buildings) buildings.push_back(buildingBox(b));
     for (size_t i = 0; i < buildings.size(); ++i) {
-        for (const RoadLine& r : L.roads) EXPECT_FALSE(buildings[i].overlaps(roadBox(r))) << "building " << i << " on " << r.name;
-        for (size_t k = i + 1; k < buildings.size(); ++k) EXPECT_FALSE(buildings[i].overlaps(buildings[k])) << i << " and " << k;
+        for (const RoadLine& r : L.roads)
+            EXPECT_FALSE(buildings[i].overlaps(roadBox(r))) << "building " << i << " on " << r.name;
+        for (size_t k = i + 1; k < buildings.size(); ++k)
+            EXPECT_FALSE(buildings[i].overlaps(buildings[k])) << i << " and " << k;
         EXPECT_LT(buildings[i].centre.x + buildings[i].size.x * 0.5f, L.quayEdgeX);
     }
     // A bay with room around it for a car to turn in: no building within an aisle's width.
     const float kRoom = 6;
     for (size_t i = 0; i < L.bays.size(); ++i) {
         Box bay{L.bays[i].centre, {2.6f + kRoom, 1, 5.2f + kRoom}};
-        for (size_t k = 0; k < buildings.size(); ++k) EXPECT_FALSE(bay.overlaps(buildings[k])) << "bay " << i << ", building " << k;
+        for (size_t k = 0; k < buildings.size(); ++k)
+            EXPECT_FALSE(bay.overlaps(buildings[k])) << "bay " << i << ", building " << k;
         // The access road ends where the car park starts; the through roads keep clear of it.
         for (const RoadLine& r : L.roads) {
             if (r.name == "car_park_access") continue;
@@ -138,7 +143,8 @@ bool stoppedGoingStraightOn(const CityLayout& L, Vec3 from, Vec3 dir, std::strin
         if (onLand) continue;
         for (const FallZone& z : L.fallZones)
             if (z.box.contains({p.x, below, p.z}) && z.name != "undercube_world") return true;
-        why = "leaves the land at " + std::to_string(p.x) + "," + std::to_string(p.z) + " with no wall and no fall-out below";
+        why = "leaves the land at " + std::to_string(p.x) + "," + std::to_string(p.z) +
+              " with no wall and no fall-out below";
         return false;
     }
     why = "never stopped";
@@ -155,7 +161,8 @@ TEST(CityLayout, NoRoadOrLotLeadsOffTheLand) {
     for (const RoadLine& r : L.roads) {
         Vec3 d = r.direction();
         EXPECT_TRUE(stoppedGoingStraightOn(L, r.at(r.to), d, why)) << r.name << " northwards/eastwards: " << why;
-        EXPECT_TRUE(stoppedGoingStraightOn(L, r.at(r.from), d * -1.0f, why)) << r.name << " southwards/westwards: " << why;
+        EXPECT_TRUE(stoppedGoingStraightOn(L, r.at(r.from), d * -1.0f, why))
+            << r.name << " southwards/westwards: " << why;
     }
     for (Vec3 d : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}})
         EXPECT_TRUE(stoppedGoingStraightOn(L, L.carPark.centre, d, why)) << "from the car park: " << why;

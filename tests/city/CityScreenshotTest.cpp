@@ -20,7 +20,8 @@ namespace {
 // How many distinct colours (in coarse steps) a picture has: a blank or all-sky frame has few.
 size_t colourCount(const std::vector<uint8_t>& rgba) {
     std::set<int> seen;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4 * 7) seen.insert((rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4));
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4 * 7)
+        seen.insert((rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4));
     return seen.size();
 }
 

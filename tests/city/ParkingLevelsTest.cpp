@@ -70,7 +70,8 @@ TEST(ParkingCourses, FifteenLevelsEachWithItsOwnBayAndStart) {
         ASSERT_LT(c.bay, layout().bays.size()) << "level " << c.level;
         EXPECT_FALSE(c.arrows.empty()) << "level " << c.level;
         EXPECT_GE(c.path.size(), 2u) << "level " << c.level;
-        EXPECT_EQ(c.backIn, c.reverseFrom < c.path.size()) << "level " << c.level << ": backing in needs a reversed leg";
+        EXPECT_EQ(c.backIn, c.reverseFrom < c.path.size())
+            << "level " << c.level << ": backing in needs a reversed leg";
         ways.insert({c.bay, c.backIn});
     }
     // Several levels share a bay but never the same way in.
@@ -89,7 +90,8 @@ TEST(ParkingCourses, TargetVolumeLiesAcrossTheFarEndOfItsBay) {
         // be with the whole car inside the lines.
         float depth = std::fabs(dot(c.front.centre - farEnd, ahead)) + std::fabs(dot(c.front.size * 0.5f, ahead));
         EXPECT_NEAR(depth, parking::kFrontSize.z, 1e-3) << "level " << c.level;
-        EXPECT_LT(parking::kBayLength - depth, 4.9f) << "level " << c.level << ": a long car could touch it half outside";
+        EXPECT_LT(parking::kBayLength - depth, 4.9f)
+            << "level " << c.level << ": a long car could touch it half outside";
     }
 }
 
@@ -145,8 +147,9 @@ TEST(ParkingCourses, MovingTrafficComesLateAndKeepsClearOfTheWayInAndTheParkedCa
             for (const parking::Obstacle& o : c.obstacles) {
                 city::Box f = o.footprint();
                 Rect r{{f.centre.x, f.centre.z}, {0, 1}, f.size.z * 0.5f, f.size.x * 0.5f};
-                EXPECT_FALSE(overlaps(r, swept, 0.2f)) << "level " << c.level << ": a moving car runs into the obstacle at "
-                                                       << o.position.x << "," << o.position.z;
+                EXPECT_FALSE(overlaps(r, swept, 0.2f))
+                    << "level " << c.level << ": a moving car runs into the obstacle at " << o.position.x << ","
+                    << o.position.z;
             }
             for (size_t k = 0; k + 1 < c.path.size(); ++k) {
                 Vec3 a = c.path[k], b = c.path[k + 1], d = b - a;
@@ -158,8 +161,8 @@ TEST(ParkingCourses, MovingTrafficComesLateAndKeepsClearOfTheWayInAndTheParkedCa
                     Vec2 axle{a.x + motion.x * t, a.z + motion.y * t};
                     float mid = (ahead - behind) * 0.5f;
                     Rect car{{axle.x + nose.x * mid, axle.y + nose.y * mid}, nose, (ahead + behind) * 0.5f, halfWidth};
-                    ASSERT_FALSE(overlaps(car, swept, margin)) << "level " << c.level << ": the way in at " << axle.x << ","
-                                                               << axle.y << " crosses a moving car's lane";
+                    ASSERT_FALSE(overlaps(car, swept, margin)) << "level " << c.level << ": the way in at " << axle.x
+                                                               << "," << axle.y << " crosses a moving car's lane";
                 }
             }
         }
@@ -211,7 +214,8 @@ std::vector<WaySample> wayInSeenFromTheBay(const Course& c, bool mirrored) {
         pts.push_back({mirrored ? -q.x : q.x, q.z});
     }
     std::vector<float> at{0};
-    for (size_t k = 1; k < pts.size(); ++k) at.push_back(at.back() + std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y));
+    for (size_t k = 1; k < pts.size(); ++k)
+        at.push_back(at.back() + std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y));
     constexpr int kSamples = 40;
     std::vector<WaySample> out;
     size_t seg = 0;
@@ -241,8 +245,10 @@ TEST(ParkingCourses, NoTwoLevelsShareAWayInOrMirrorOne) {
         for (size_t j = i + 1; j < courses().size(); ++j) {
             const Course &a = courses()[i], &b = courses()[j];
             auto wa = wayInSeenFromTheBay(a, false);
-            EXPECT_GT(farthestApart(wa, wayInSeenFromTheBay(b, false)), kApart) << "levels " << a.level << " and " << b.level << " share a way in";
-            EXPECT_GT(farthestApart(wa, wayInSeenFromTheBay(b, true)), kApart) << "level " << b.level << " mirrors level " << a.level;
+            EXPECT_GT(farthestApart(wa, wayInSeenFromTheBay(b, false)), kApart)
+                << "levels " << a.level << " and " << b.level << " share a way in";
+            EXPECT_GT(farthestApart(wa, wayInSeenFromTheBay(b, true)), kApart)
+                << "level " << b.level << " mirrors level " << a.level;
         }
 }
 

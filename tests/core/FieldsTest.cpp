@@ -49,8 +49,8 @@ TEST(Fields, ATableReadsEveryFieldByNameInDeclarationOrder) {
     auto& g = engine.createObject("gauge").addComponent<Gauge>();
     const Fields* table = g.fields();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->names(),
-              (std::vector<std::string>{"Revs", "MaxSpeed", "isBraking", "mood", "label", "counts", "revsPerSpeed", "secret"}));
+    EXPECT_EQ(table->names(), (std::vector<std::string>{"Revs", "MaxSpeed", "isBraking", "mood", "label", "counts",
+                                                        "revsPerSpeed", "secret"}));
     nlohmann::json v = table->read(g);
     EXPECT_EQ(v["Revs"], 900);
     EXPECT_FLOAT_EQ(v["MaxSpeed"].get<float>(), 120.5f);

@@ -46,17 +46,19 @@ int updatesOf(const Journal& j, size_t from, const std::string& label) {
 
 struct Case {
     const char* name;
-    bool earlyOffBefore, lateOffBefore;      // switched off before the frame with the action
+    bool earlyOffBefore, lateOffBefore;  // switched off before the frame with the action
     std::function<void(Recorder& early, Recorder& late, Switcher& self)> action;
-    int earlyThisFrame, lateThisFrame;       // updates in the frame the action runs
+    int earlyThisFrame, lateThisFrame;  // updates in the frame the action runs
     int earlyNextFrame, lateNextFrame;
 };
 
 TEST(FrameHooks, ComponentsSwitchedMidPassAreCalledAsAWalkOverAllWouldCallThem) {
     const Case cases[] = {
-        {"disable a later one", false, false, [](Recorder&, Recorder& l, Switcher&) { l.setEnabled(false); }, 1, 0, 1, 0},
+        {"disable a later one", false, false, [](Recorder&, Recorder& l, Switcher&) { l.setEnabled(false); }, 1, 0, 1,
+         0},
         {"enable a later one", false, true, [](Recorder&, Recorder& l, Switcher&) { l.setEnabled(true); }, 1, 1, 1, 1},
-        {"enable an earlier one", true, false, [](Recorder& e, Recorder&, Switcher&) { e.setEnabled(true); }, 0, 1, 1, 1},
+        {"enable an earlier one", true, false, [](Recorder& e, Recorder&, Switcher&) { e.setEnabled(true); }, 0, 1, 1,
+         1},
         {"deactivate a later object", false, false,
          [](Recorder&, Recorder& l, Switcher&) { l.gameObject().setActive(false); }, 1, 0, 1, 0},
         {"off and on again, later", false, false,

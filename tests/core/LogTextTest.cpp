@@ -20,9 +20,15 @@ TEST(LogText, ControlsQuotesAndLengthCannotForgeALineOrDriveTheTerminal) {
         {"a screen clear and a colour", "\x1b[2J\x1b[31mred", "\"\\x1b[2J\\x1b[31mred\""},
         {"a bell, a tab and a carriage return", "a\x07\tb\rc", "\"a\\x07\\tb\\rc\""},
         {"quotes and backslashes", "say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\""},
-        {"a C1 control", "a\xc2\x9b" "31m", "\"a\\u009b31m\""},
+        {"a C1 control",
+         "a\xc2\x9b"
+         "31m",
+         "\"a\\u009b31m\""},
         {"letters beyond ASCII", "J\xc3\xb6rg \xe2\x98\x85", "\"J\xc3\xb6rg \xe2\x98\x85\""},
-        {"a byte that starts no character", "a\xff" "b", "\"a\\xffb\""},
+        {"a byte that starts no character",
+         "a\xff"
+         "b",
+         "\"a\\xffb\""},
         {"a cut character at the end", "ab\xe2\x98", "\"ab\\xe2\\x98\""},
     };
     for (const Case& c : cases) EXPECT_EQ(logText(c.text), c.shown) << c.what;
@@ -38,8 +44,8 @@ TEST(LineBudget, AFewLinesAtOnceThenOneEverySoOftenAndTheRestCounted) {
     for (int i = 0; i < 100; ++i) written += budget.take(0.0);
     EXPECT_EQ(written, 5);
     EXPECT_EQ(budget.leftOut(), 95u);
-    EXPECT_FALSE(budget.take(9.0));   // 0.9 of a line earned
-    EXPECT_TRUE(budget.take(10.5));   // the next one
+    EXPECT_FALSE(budget.take(9.0));  // 0.9 of a line earned
+    EXPECT_TRUE(budget.take(10.5));  // the next one
     EXPECT_EQ(budget.takeLeftOut(), 96u);
     EXPECT_EQ(budget.takeLeftOut(), 0u);
     EXPECT_EQ(withLeftOut("line", 0), "line");

@@ -27,9 +27,8 @@ protected:
             e.createObject("menu_thing").addComponent<Recorder>(journal, "menu");
             loader = &e.createObject("loader").addComponent<Loader>();
         });
-        engine.registerScene("gameplay", 1, [this](Engine& e) {
-            e.createObject("level").addComponent<Recorder>(journal, "level");
-        });
+        engine.registerScene("gameplay", 1,
+                             [this](Engine& e) { e.createObject("level").addComponent<Recorder>(journal, "level"); });
     }
     Journal journal;
     Engine engine{quietConfig()};
@@ -128,7 +127,10 @@ TEST(Time, PhysicsStepsAreCountedInWholeTicks) {
     engine.frame(10);  // a stall: only the steps run are counted
     EXPECT_EQ(engine.time().fixedTicks(), 75u + Time::kMaxStepsPerFrame);
 
-    struct { double seconds; uint64_t ticks; } conversions[] = {{0, 0}, {0.02, 1}, {1, 50}, {0.029, 1}, {0.031, 2}, {-1, 0}, {3600, 180000}};
+    struct {
+        double seconds;
+        uint64_t ticks;
+    } conversions[] = {{0, 0}, {0.02, 1}, {1, 50}, {0.029, 1}, {0.031, 2}, {-1, 0}, {3600, 180000}};
     for (auto c : conversions) EXPECT_EQ(Time::secondsToTicks(c.seconds), c.ticks) << c.seconds;
     EXPECT_DOUBLE_EQ(Time::ticksToSeconds(180000), 3600);
 }

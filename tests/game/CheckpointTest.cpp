@@ -19,7 +19,7 @@ using namespace ic;
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-constexpr float kSpeed = 10;       // m/s along +Z
+constexpr float kSpeed = 10;        // m/s along +Z
 constexpr float kGateSpacing = 20;  // m
 
 class Checkpoints : public ::testing::Test {
@@ -62,7 +62,8 @@ protected:
         GameObject& hud = ui::addCanvas(e, "HUD");
         CheckPointReferences r;
         // Level 1: five gates in a row. Level 2: none at all.
-        for (size_t k = 0; k < 5; ++k) r.checkPoints_[0].push_back(&gate(e, "gate" + std::to_string(k + 1), kGateSpacing * float(k + 1)));
+        for (size_t k = 0; k < 5; ++k)
+            r.checkPoints_[0].push_back(&gate(e, "gate" + std::to_string(k + 1), kGateSpacing * float(k + 1)));
         for (size_t i = 0; i < r.level.size(); ++i) r.level[i] = &obj(e, "level" + std::to_string(i + 1));
         r.pickupsound = &e.createObject("pickupsound").addComponent<AudioSource>();
         r.dtext = &ui::addLabel(hud, "dtext", "0", 30, ui::Place::at(ui::Anchor::TopRight, {-20, 90}, {200, 50}));

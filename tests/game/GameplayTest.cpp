@@ -55,7 +55,9 @@ protected:
         auto& s = holder.addComponent<sponpoint>();
         stage.gp = &g;
         stage.sp = &s;
-        auto nth = [](const char* stem, size_t i, const char* tail = "") { return std::string(stem) + std::to_string(i + 1) + tail; };
+        auto nth = [](const char* stem, size_t i, const char* tail = "") {
+            return std::string(stem) + std::to_string(i + 1) + tail;
+        };
         for (size_t i = 0; i < g.p_level.size(); ++i) {
             g.p_level[i] = &obj(e, nth("p_level", i));
             g.p_level_start[i] = &obj(e, nth("p_level", i, "_start"));
@@ -146,7 +148,8 @@ TEST_F(Gameplay, PursuitTwoIsANightLevelWithASixSecondIntro) {
     Session::forcars = 1;
     Session::p_levelno = 2;
     startLevel();
-    for (auto name : {"night_light", "nyt_light", "h_light1", "h_light2", "h_light3", "p_level2", "p_level2_start", "hd_Camera"})
+    for (auto name :
+         {"night_light", "nyt_light", "h_light1", "h_light2", "h_light3", "p_level2", "p_level2_start", "hd_Camera"})
         EXPECT_TRUE(active(name)) << name;
     EXPECT_FALSE(active("day_light"));
     EXPECT_FALSE(active("rc_Camera"));
@@ -186,9 +189,10 @@ struct NextCase {
 };
 
 TEST_F(Gameplay, NextLevelReloadsWithTheNextNumberOrReturnsToTheMenuAfterTheLast) {
-    for (auto c : {NextCase{1, 2, "nxtforpursute", kGameplayScene, 3}, NextCase{1, 5, "nxtforpursute", kMenuScene, 5},
-                   NextCase{2, 9, "nxtforcheck", kGameplayScene, 10}, NextCase{2, 10, "nxtforcheck", kMenuScene, 10},
-                   NextCase{3, 14, "nxtforparking", kGameplayScene, 15}, NextCase{3, 15, "nxtforparking", kMenuScene, 15}}) {
+    for (auto c :
+         {NextCase{1, 2, "nxtforpursute", kGameplayScene, 3}, NextCase{1, 5, "nxtforpursute", kMenuScene, 5},
+          NextCase{2, 9, "nxtforcheck", kGameplayScene, 10}, NextCase{2, 10, "nxtforcheck", kMenuScene, 10},
+          NextCase{3, 14, "nxtforparking", kGameplayScene, 15}, NextCase{3, 15, "nxtforparking", kMenuScene, 15}}) {
         Session::reset();
         Session::formode = c.mode;
         Session::forcars = 1;

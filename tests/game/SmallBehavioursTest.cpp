@@ -87,7 +87,7 @@ TEST(HudReadout, TheClockShowsMinutesAndWholeSecondsRoundedUp) {
         const char* shown;
     };
     // Rounded up, so 0:00 appears only when the time is up.
-    const Case cases[] = {{280, "4:40"}, {279.4f, "4:40"}, {61, "1:01"}, {60.5f, "1:01"}, {59.2f, "1:00"},
-                          {9.01f, "0:10"}, {0.2f, "0:01"}, {0, "0:00"}, {-3, "0:00"}, {600, "10:00"}};
+    const Case cases[] = {{280, "4:40"},   {279.4f, "4:40"}, {61, "1:01"}, {60.5f, "1:01"}, {59.2f, "1:00"},
+                          {9.01f, "0:10"}, {0.2f, "0:01"},   {0, "0:00"},  {-3, "0:00"},    {600, "10:00"}};
     for (const Case& c : cases) EXPECT_EQ(ic::HudReadout::clockText(c.seconds), c.shown) << c.seconds;
 }

@@ -33,9 +33,7 @@ protected:
         engine.endBuild();
         engine.frame(1.0 / 60, false);
     }
-    ~LevelReward() override {
-        Session::reset();
-    }
+    ~LevelReward() override { Session::reset(); }
     void showPanel() {
         panel->setActive(true);
         engine.frame(1.0 / 60, false);
@@ -200,7 +198,8 @@ TEST_F(ShowroomParts, TheTurntableTurnsOneAxisAFixedStepPerFrame) {
         frames(10);
         Quat expected = tilt * Quat::angleAxis(30, c.axis);
         Quat got = table.transform().rotation();
-        EXPECT_NEAR(std::abs(got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w), 1, 1e-4);
+        EXPECT_NEAR(std::abs(got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w), 1,
+                    1e-4);
         engine.destroyImmediate(table);
     }
     GameObject& still = engine.createObject("still");

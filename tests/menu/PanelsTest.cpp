@@ -162,7 +162,8 @@ TEST_F(MenuTest, EveryLevelButtonRecordsItsLevelShowsTheLoadingPanelAndStartsThe
         object(b.panel).setActive(true);  // the level panel, open
         press(b.operation.c_str());
         EXPECT_EQ(*b.field, b.level);
-        EXPECT_EQ(Session::p_levelno + Session::c_levelno + Session::pr_levelno, b.level);  // only its own mode's number
+        EXPECT_EQ(Session::p_levelno + Session::c_levelno + Session::pr_levelno,
+                  b.level);  // only its own mode's number
         EXPECT_EQ(playing(menu().btnclickl), b.click);
         EXPECT_FALSE(shown(b.panel));
         EXPECT_TRUE(shown("loading_panel"));

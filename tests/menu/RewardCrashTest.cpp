@@ -124,7 +124,8 @@ TEST_F(RewardCrash, ALevelWinKilledMidSaveIsWholeOrAbsent) {
 TEST_F(RewardCrash, APurchaseKilledMidSaveIsWholeOrAbsent) {
     killOver({40, "buy", [](PrefStore& store, int32_t bought, int& landed) {
                   const int32_t cars = store.getInt(keys::cars, 0), coins = store.getInt(keys::coins, 0);
-                  EXPECT_EQ(coins + mainmanu::kCar2Price * cars, 1'000'000'000) << "coins " << coins << ", cars " << cars;
+                  EXPECT_EQ(coins + mainmanu::kCar2Price * cars, 1'000'000'000)
+                      << "coins " << coins << ", cars " << cars;
                   EXPECT_GE(cars, bought);
                   EXPECT_LE(cars, bought + 1);
                   landed += cars == bought + 1;

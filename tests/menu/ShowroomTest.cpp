@@ -49,9 +49,9 @@ TEST_F(MenuTest, TheCoinCounterFollowsTheStoreEveryFrame) {
 }
 
 // Every showroom object the carousel switches, in the order of the table below.
-const std::vector<std::string> kCarouselObjects = {"car1",  "car2",  "car3",   "left1",  "left2", "right1",
-                                                   "right2", "spec1", "spec2", "spec3",  "ptxt1", "ptxt2",
-                                                   "ptxt3", "lockimg1", "buy1", "lockimg2", "buy2"};
+const std::vector<std::string> kCarouselObjects = {"car1",   "car2",     "car3",  "left1",    "left2", "right1",
+                                                   "right2", "spec1",    "spec2", "spec3",    "ptxt1", "ptxt2",
+                                                   "ptxt3",  "lockimg1", "buy1",  "lockimg2", "buy2"};
 
 struct CarouselStep {
     const char* operation;  // the arrow pressed (empty: the state when the showroom opens)
@@ -75,7 +75,8 @@ TEST_F(MenuTest, TheCarouselWalksThroughTheThreeCarsOnAFreshStore) {
         if (*step.operation) press(step.operation);
         EXPECT_EQ(Session::forcars, step.forcars) << step.operation;
         for (size_t i = 0; i < kCarouselObjects.size(); ++i)
-            EXPECT_EQ(on(kCarouselObjects[i]), step.shown[i] == 1) << "after '" << step.operation << "': " << kCarouselObjects[i];
+            EXPECT_EQ(on(kCarouselObjects[i]), step.shown[i] == 1)
+                << "after '" << step.operation << "': " << kCarouselObjects[i];
     }
 }
 

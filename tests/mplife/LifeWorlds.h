@@ -13,7 +13,8 @@
 namespace ic::test {
 
 struct LifeWorld : SessionWorld {
-    LifeWorld(const std::string& name, uint16_t port, LinkConditions conditions = {}) : SessionWorld(name, port, conditions) {
+    LifeWorld(const std::string& name, uint16_t port, LinkConditions conditions = {})
+        : SessionWorld(name, port, conditions) {
         AudioConfig offline;
         offline.forceLoopback = true;
         engine.addService(std::make_unique<AudioService>(engine, offline));
@@ -38,7 +39,8 @@ inline void pressKey(LifeWorld& w, const std::vector<SessionWorld*>& all, const 
 
 // Hosts in `host` and joins every other world, each with a name and vehicle 0; true once every
 // world has every vehicle and its own.
-inline bool startSession(LifeWorld& host, const std::vector<LifeWorld*>& clients, const std::vector<std::string>& names) {
+inline bool startSession(LifeWorld& host, const std::vector<LifeWorld*>& clients,
+                         const std::vector<std::string>& names) {
     host.openLobby(names[0], 0);
     host.tap("StartupHost");
     std::vector<SessionWorld*> all{&host};
@@ -49,11 +51,14 @@ inline bool startSession(LifeWorld& host, const std::vector<LifeWorld*>& clients
         all.push_back(clients[i]);
     }
     size_t n = all.size();
-    bool ready = runUntil(all, [&] {
-        for (SessionWorld* w : all)
-            if (w->scene() != kTownScene || w->vehicles().size() != n || !w->localVehicle()) return false;
-        return true;
-    }, 1800);
+    bool ready = runUntil(
+        all,
+        [&] {
+            for (SessionWorld* w : all)
+                if (w->scene() != kTownScene || w->vehicles().size() != n || !w->localVehicle()) return false;
+            return true;
+        },
+        1800);
     if (!ready)
         for (SessionWorld* w : all)
             for (const LogLine& l : w->engine.log().lines())

@@ -70,11 +70,14 @@ TEST_F(LocalControls, UnderThePausePanelTheCarStopsOnItsBrakesWhileTheGameRunsOn
     Input& input = *c.engine.service<Input>();
     input.setAxisOverride("Vertical", 1);
     input.setAxisOverride("Horizontal", 0.2f);
-    ASSERT_TRUE(runUntil(all, [&] { return car.CurrentSpeed() > 15; }, 600));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return car.CurrentSpeed() > 15; }, 600));
     press("Escape");
     ASSERT_TRUE(c.local().IsPaused);
     // From 15 mph on every brake in under 0.9 s; the locked rear wheels alone take 1.8.
-    EXPECT_TRUE(runUntil(all, [&] { return car.CurrentSpeed() < 0.3f; }, 54)) << car.CurrentSpeed();
+    EXPECT_TRUE(runUntil(
+        all, [&] { return car.CurrentSpeed() < 0.3f; }, 54))
+        << car.CurrentSpeed();
     EXPECT_EQ(car.AccelInput, 0) << "the throttle is released";
     EXPECT_EQ(car.m_SteerAngle, 0) << "and the steering";
     const Vec3 stoppedAt = car.transform().position();
@@ -86,7 +89,9 @@ TEST_F(LocalControls, UnderThePausePanelTheCarStopsOnItsBrakesWhileTheGameRunsOn
     EXPECT_LT(speedOnTheHost(), 0.3f) << "and so it stands on the host too";
 
     c.tap("ResumeGame");
-    ASSERT_TRUE(runUntil(all, [&] { return car.CurrentSpeed() > 6; }, 300)) << "resumed, the held throttle drives again";
+    ASSERT_TRUE(runUntil(
+        all, [&] { return car.CurrentSpeed() > 6; }, 300))
+        << "resumed, the held throttle drives again";
     EXPECT_EQ(car.AccelInput, 1);
 }
 
@@ -105,7 +110,8 @@ TEST_F(LocalControls, ThePanelsRespawnWrecksAtOnceAndANewCarFollowsInChaseCam) {
     press("Escape");
     EXPECT_EQ(c.local().CameraStance, 4);
     EXPECT_FALSE(c.object("PauseMenuPanel").activeSelf());
-    ASSERT_TRUE(runUntil(all, [&] { return c.localVehicle() && c.localVehicle()->netId() != old && !c.vehicleWithNetId(old); }, 60 * 5));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return c.localVehicle() && c.localVehicle()->netId() != old && !c.vehicleWithNetId(old); }, 60 * 5));
     frames(2);
     EXPECT_EQ(stanceText(), "Chase Cam");
     EXPECT_TRUE(c.local().isAlive);
@@ -115,7 +121,8 @@ TEST_F(LocalControls, ThePanelsRespawnWrecksAtOnceAndANewCarFollowsInChaseCam) {
 TEST_F(LocalControls, DisconnectReturnsThatPlayerToTheLobbyWhileTheHostPlaysOn) {
     press("Escape");
     c.tap("DisconnectFromGame");
-    ASSERT_TRUE(runUntil(all, [&] { return c.scene() == kLobbyScene && host.vehicles().size() == 1; }, 300));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return c.scene() == kLobbyScene && host.vehicles().size() == 1; }, 300));
     EXPECT_EQ(host.scene(), kTownScene);
     EXPECT_NE(host.localVehicle(), nullptr);
 }

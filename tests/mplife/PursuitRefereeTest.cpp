@@ -23,7 +23,7 @@ namespace {
 
 struct MeterCase {
     const char* what;
-    float start;          // where the meter stands first (by closeness of one car)
+    float start;  // where the meter stands first (by closeness of one car)
     float seconds;
     int policeClose;
     float expected;
@@ -84,7 +84,9 @@ bool startPursuit(LifeWorld& host, const std::vector<LifeWorld*>& clients, const
     return startSession(host, clients, names);
 }
 
-Server_PursuitReferee& referee(LifeWorld& host) { return *host.object(Server_PursuitReferee::kObjectName).getComponent<Server_PursuitReferee>(); }
+Server_PursuitReferee& referee(LifeWorld& host) {
+    return *host.object(Server_PursuitReferee::kObjectName).getComponent<Server_PursuitReferee>();
+}
 PursuitRound& roundOf(LifeWorld& w) { return *PursuitRound::of(w.engine); }
 
 void shorten(LifeWorld& host, float headStart, float result) {
@@ -118,7 +120,9 @@ void moveOwnCar(LifeWorld& w, Vec3 to) {
     }
 }
 
-Client_Vehicle_Manager& serverCopy(LifeWorld& host, LifeWorld& owner) { return *host.managerOf(owner.localVehicle()->netId()); }
+Client_Vehicle_Manager& serverCopy(LifeWorld& host, LifeWorld& owner) {
+    return *host.managerOf(owner.localVehicle()->netId());
+}
 
 TEST(PursuitReferee, TheGetawayGoesRoundInTheOrderThePlayersCameAndOnlyTheGetawayDrivesTheMuscleCar) {
     uint16_t port = testPort();
@@ -129,14 +133,18 @@ TEST(PursuitReferee, TheGetawayGoesRoundInTheOrderThePlayersCameAndOnlyTheGetawa
     std::vector<LifeWorld*> worlds{&host, &ann, &bob};
     const LifeWorld* expected[] = {&host, &ann, &bob, &host};
     for (int round = 1; round <= 4; ++round) {
-        ASSERT_TRUE(runUntil(all, [&] { return phaseIs(all, round, PursuitRound::kRunning) && getawayWorld(worlds); }, 900)) << round;
+        ASSERT_TRUE(runUntil(
+            all, [&] { return phaseIs(all, round, PursuitRound::kRunning) && getawayWorld(worlds); }, 900))
+            << round;
         LifeWorld* getaway = getawayWorld(worlds);
         EXPECT_EQ(getaway, expected[round - 1]) << round;
         for (LifeWorld* w : worlds) {
             const std::string tmpl = w->localVehicle()->templateName();
             EXPECT_EQ(tmpl == "MP_Muscle", w == getaway) << round << " " << tmpl;
         }
-        ASSERT_TRUE(runUntil(all, [&] { return phaseIs(all, round, PursuitRound::kEnded); }, 900)) << round;
+        ASSERT_TRUE(runUntil(
+            all, [&] { return phaseIs(all, round, PursuitRound::kEnded); }, 900))
+            << round;
         EXPECT_EQ(roundOf(host).winner.get(), PursuitRound::kGetaway);
     }
     // Each escaped once, Hana twice, and the time as the getaway kept with it.
@@ -152,7 +160,8 @@ TEST(PursuitReferee, APoliceCarOffItsStartInTheHeadStartIsPutBackAndTold) {
     ASSERT_TRUE(startPursuit(host, {&ann}, {"Hana", "Ann"}, 30));
     shorten(host, 2, 1);
     std::vector<SessionWorld*> all{&host, &ann};
-    ASSERT_TRUE(runUntil(all, [&] { return phaseIs(all, 1, PursuitRound::kHeadStart) && ann.localVehicle(); }, 600));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return phaseIs(all, 1, PursuitRound::kHeadStart) && ann.localVehicle(); }, 600));
     runFrames(all, 20);
     EXPECT_TRUE(ann.local().HeldByRound);
     EXPECT_FALSE(host.local().HeldByRound);
@@ -162,11 +171,15 @@ TEST(PursuitReferee, APoliceCarOffItsStartInTheHeadStartIsPutBackAndTold) {
     Vec3 ahead = host.localVehicle()->gameObject().transform().position() - start;
     ahead.y = 0;
     moveOwnCar(ann, start + ahead * (15 / ahead.length()));
-    ASSERT_TRUE(runUntil(all, [&] { return phaseIs(all, 1, PursuitRound::kRunning); }, 600));
-    ASSERT_TRUE(runUntil(all, [&] { return ann.localVehicle() && ann.localVehicle()->netId() != first; }, 300)) << "a fresh car";
+    ASSERT_TRUE(runUntil(
+        all, [&] { return phaseIs(all, 1, PursuitRound::kRunning); }, 600));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return ann.localVehicle() && ann.localVehicle()->netId() != first; }, 300))
+        << "a fresh car";
     EXPECT_LT((ann.localVehicle()->gameObject().transform().position() - start).length(), 2.0f);
     EXPECT_FALSE(ann.local().HeldByRound) << "and free to go";
-    ASSERT_TRUE(runUntil(all, [&] { return ann.clientUi().TopCenterMessageText->text == Server_PursuitReferee::kJumpedStart; }, 300));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return ann.clientUi().TopCenterMessageText->text == Server_PursuitReferee::kJumpedStart; }, 300));
     EXPECT_NE(host.clientUi().TopCenterMessageText->text, Server_PursuitReferee::kJumpedStart) << "told to Ann alone";
 }
 
@@ -176,7 +189,8 @@ TEST(PursuitReferee, RamsCountOnceASecondFromPoliceCarsOnlyAndABustGoesToThePoli
     ASSERT_TRUE(startPursuit(host, {&ann, &bob}, {"Hana", "Ann", "Bob"}, 120));
     shorten(host, 0.2f, 30);
     std::vector<SessionWorld*> all{&host, &ann, &bob};
-    ASSERT_TRUE(runUntil(all, [&] { return phaseIs(all, 1, PursuitRound::kRunning) && ann.localVehicle() && bob.localVehicle(); }, 900));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return phaseIs(all, 1, PursuitRound::kRunning) && ann.localVehicle() && bob.localVehicle(); }, 900));
     Server_PursuitReferee& r = referee(host);
     GameObject& getaway = host.localVehicle()->gameObject();  // Hana's, on the host: the server's own copy
     auto* sync = getaway.getComponent<Client_Rigidbody_Sync>();
@@ -214,7 +228,13 @@ TEST(PursuitReferee, RamsCountOnceASecondFromPoliceCarsOnlyAndABustGoesToThePoli
     EXPECT_EQ(roundOf(host).winner.get(), PursuitRound::kPolice);
     EXPECT_EQ(roundOf(host).how.get(), "busted");
     EXPECT_EQ(roundOf(host).endText.get(), "Hana was busted by Ann.");
-    ASSERT_TRUE(runUntil(all, [&] { return phaseIs(all, 1, PursuitRound::kEnded) && bob.managerOf(ann.localVehicle()->netId())->busts.get() == 1; }, 300));
+    ASSERT_TRUE(runUntil(
+        all,
+        [&] {
+            return phaseIs(all, 1, PursuitRound::kEnded) &&
+                   bob.managerOf(ann.localVehicle()->netId())->busts.get() == 1;
+        },
+        300));
     for (LifeWorld* w : {&host, &ann, &bob}) {
         EXPECT_EQ(w->managerOf(ann.localVehicle()->netId())->score.get(), 1);
         EXPECT_EQ(w->managerOf(bob.localVehicle()->netId())->score.get(), 0);
@@ -229,14 +249,17 @@ TEST(PursuitReferee, WithThePoliceGoneTheRoundEndsWithNoContestAndTheTownWaitsFo
     ASSERT_TRUE(startPursuit(host, {ann.get()}, {"Hana", "Ann"}, 60));
     shorten(host, 0.5f, 1);
     std::vector<SessionWorld*> all{&host, ann.get()};
-    ASSERT_TRUE(runUntil(all, [&] { return phaseIs(all, 1, PursuitRound::kRunning); }, 600));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return phaseIs(all, 1, PursuitRound::kRunning); }, 600));
     ann->manager().stopClient();
     std::vector<SessionWorld*> alone{&host};
-    ASSERT_TRUE(runUntil(alone, [&] { return roundOf(host).phase.get() == PursuitRound::kEnded; }, 600));
+    ASSERT_TRUE(runUntil(
+        alone, [&] { return roundOf(host).phase.get() == PursuitRound::kEnded; }, 600));
     EXPECT_EQ(roundOf(host).winner.get(), PursuitRound::kNobody);
     EXPECT_EQ(roundOf(host).how.get(), "no police");
     EXPECT_EQ(referee(host).noContests(), 1);
-    ASSERT_TRUE(runUntil(alone, [&] { return roundOf(host).phase.get() == PursuitRound::kWaiting; }, 600));
+    ASSERT_TRUE(runUntil(
+        alone, [&] { return roundOf(host).phase.get() == PursuitRound::kWaiting; }, 600));
     runFrames(alone, 120);
     EXPECT_EQ(roundOf(host).phase.get(), PursuitRound::kWaiting) << "one player waits";
     EXPECT_EQ(roundOf(host).roleOf(host.localVehicle()->netId()), "");

@@ -74,7 +74,9 @@ TEST_F(TownPair, AResetPutsACarOnItsRoofOrItsSideBackOnItsWheelsOnEveryCopy) {
         Vec3 euler;  // how the car lies
     };
     // Along the boulevard the cars start on, eastbound, a little askew.
-    const Case cases[] = {{"on its roof", {0, 100, 180}}, {"on its side", {0, 100, 90}}, {"on its other side", {0, 100, -90}}};
+    const Case cases[] = {{"on its roof", {0, 100, 180}},
+                          {"on its side", {0, 100, 90}},
+                          {"on its other side", {0, 100, -90}}};
     const Vec3 start = car().position();
     float along = 0;
     for (const Case& k : cases) {
@@ -98,11 +100,14 @@ TEST_F(TownPair, AResetPutsACarOnItsRoofOrItsSideBackOnItsWheelsOnEveryCopy) {
         for (Transform* copy : {&copyOnHost(), &copyOnOnlooker()}) {
             const float lyingUp = copy->up().y;
             bool halfway = false;
-            ASSERT_TRUE(runUntil(all, [&] {
-                float up = copy->up().y;
-                halfway = halfway || (up > lyingUp + 0.1f && up < 0.99f);
-                return up > 0.99f;
-            }, 30));
+            ASSERT_TRUE(runUntil(
+                all,
+                [&] {
+                    float up = copy->up().y;
+                    halfway = halfway || (up > lyingUp + 0.1f && up < 0.99f);
+                    return up > 0.99f;
+                },
+                30));
             EXPECT_FALSE(halfway) << "the copy jumped upright";
             EXPECT_LT(distance(copy->position(), car().position()), 0.3f);
         }
@@ -230,9 +235,11 @@ TEST(TownSiren, TheSirenAndLightBarRunOnEveryCopyALateJoinersTooAndAWreckIsSilen
     };
     ASSERT_TRUE(off(host) && off(a));
     a.key("F", true);
-    ASSERT_TRUE(runUntil(all, [&] { return on(host) && on(a); }, 60));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return on(host) && on(a); }, 60));
     a.key("F", false);
-    EXPECT_EQ(host.managerOf(id)->syncPlayerAction.get(), "[HL]0,[Horn]0,[EA]0") << "the action text is the peers' as it was";
+    EXPECT_EQ(host.managerOf(id)->syncPlayerAction.get(), "[HL]0,[Horn]0,[EA]0")
+        << "the action text is the peers' as it was";
     EXPECT_TRUE(host.managerOf(id)->Siren_AudioSource->loop);
 
     LifeWorld late("late", port);
@@ -240,17 +247,22 @@ TEST(TownSiren, TheSirenAndLightBarRunOnEveryCopyALateJoinersTooAndAWreckIsSilen
     late.type("IpAdressInputField", "127.0.0.1");
     late.tap("JoinGame");
     all.push_back(&late);
-    ASSERT_TRUE(runUntil(all, [&] { return late.scene() == kTownScene && late.vehicleWithNetId(id) && late.localVehicle(); }, 900));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return late.scene() == kTownScene && late.vehicleWithNetId(id) && late.localVehicle(); }, 900));
     runFrames(all, 2);
     EXPECT_TRUE(on(late)) << "the late joiner sees and hears it at once";
 
     a.tap("ToggleSiren");
-    ASSERT_TRUE(runUntil(all, [&] { return off(host) && off(a) && off(late); }, 60)) << "the button switches it off";
+    ASSERT_TRUE(runUntil(
+        all, [&] { return off(host) && off(a) && off(late); }, 60))
+        << "the button switches it off";
     a.tap("ToggleSiren");
-    ASSERT_TRUE(runUntil(all, [&] { return on(host) && on(late); }, 60));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return on(host) && on(late); }, 60));
 
     a.mine().RespawnVehicle();
-    ASSERT_TRUE(runUntil(all, [&] { return late.managerOf(id)->syncPlayerDmgState.get() == 0; }, 60));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return late.managerOf(id)->syncPlayerDmgState.get() == 0; }, 60));
     for (LifeWorld* w : {&host, &a, &late}) {
         EXPECT_FALSE(w->managerOf(id)->Siren_AudioSource->isPlaying()) << "a wreck is silent";
         EXPECT_FALSE(w->managerOf(id)->LightBar->flashing);

@@ -47,10 +47,12 @@ TEST(TownHud, SpeedAndTheHealthBarFollowTheCarThroughEveryDamageStateAndTheCount
     auto& bar = *host.object("TownHud/HealthBar").getComponent<ui::Bar>();
 
     host.engine.service<Input>()->setAxisOverride("Vertical", 1);
-    ASSERT_TRUE(runUntil(all, [&] { return m.CarController->SpeedKmh() > 40; }, 600));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return m.CarController->SpeedKmh() > 40; }, 600));
     host.engine.service<Input>()->setAxisOverride("Vertical", std::nullopt);
     runFrames(all, 1);
-    EXPECT_EQ(host.labelText("TownHud/SpeedText"), std::to_string(static_cast<int>(std::lround(m.CarController->SpeedKmh()))));
+    EXPECT_EQ(host.labelText("TownHud/SpeedText"),
+              std::to_string(static_cast<int>(std::lround(m.CarController->SpeedKmh()))));
     EXPECT_EQ(bar.value(), 1);
     EXPECT_EQ(hud.healthState(), 3);
 
@@ -61,7 +63,9 @@ TEST(TownHud, SpeedAndTheHealthBarFollowTheCarThroughEveryDamageStateAndTheCount
         float value;
         Color color;
     };
-    const Step steps[] = {{30, 3, 0.7f, hud.IntactColor}, {30, 2, 0.4f, hud.DamagedColor}, {25, 2, 0.15f, hud.DamagedColor},
+    const Step steps[] = {{30, 3, 0.7f, hud.IntactColor},
+                          {30, 2, 0.4f, hud.DamagedColor},
+                          {25, 2, 0.15f, hud.DamagedColor},
                           {10, 1, 0.08f, hud.CriticalColor}};  // 0.05, shown as the critical sliver
     for (const Step& s : steps) {
         m.onCollisionEnter(hit(s.speed));
@@ -93,7 +97,8 @@ TEST(TownHud, SpeedAndTheHealthBarFollowTheCarThroughEveryDamageStateAndTheCount
     EXPECT_GE(early, 2) << "it pulses";
     EXPECT_GE(late, early + 3) << "quicker near the end";
     EXPECT_LT(bar.fillColor.a, 1.01f);
-    ASSERT_TRUE(runUntil(all, [&] { return m.syncPlayerDmgState.get() == 0; }, 120));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return m.syncPlayerDmgState.get() == 0; }, 120));
     runFrames(all, 2);
     EXPECT_EQ(hud.healthState(), 0);
     EXPECT_EQ(bar.value(), 0) << "a wreck's bar is empty";
@@ -123,7 +128,8 @@ TEST(TownHud, EveryCarIsOnEveryMinimapInItsPlayersColourWithTheNameOnATapOrUnder
             EXPECT_EQ(map.markerOf(car)->name(), "Icon_" + car.name());
             EXPECT_EQ(item->label, car.getComponent<Client_Vehicle_Manager>()->syncPlayerName.get());
             EXPECT_EQ(item->color, playerColour(v->ownerConnectionId()));
-            EXPECT_EQ(item->color, host.managerOf(v->netId())->getComponent<MinimapItem>()->color) << "the same everywhere";
+            EXPECT_EQ(item->color, host.managerOf(v->netId())->getComponent<MinimapItem>()->color)
+                << "the same everywhere";
             EXPECT_EQ(item->size > 20, v->isLocalPlayer()) << "one's own car stands out";
         }
     }
@@ -170,11 +176,14 @@ TEST(TownHud, ThePlayerListShowsEveryPlayerWithCarStateAndRoundTripOnEveryProces
     auto pingOf = [&](LifeWorld& w, LifeWorld& owner) {
         return w.managerOf(owner.localVehicle()->netId())->getComponent<Client_PlayerLink>()->syncPingMs.get();
     };
-    ASSERT_TRUE(runUntil(all, [&] {
-        for (LifeWorld* w : {&host, &fast, &slow})
-            if (pingOf(*w, fast) < 0 || pingOf(*w, slow) < 0) return false;
-        return true;
-    }, 60 * 6));
+    ASSERT_TRUE(runUntil(
+        all,
+        [&] {
+            for (LifeWorld* w : {&host, &fast, &slow})
+                if (pingOf(*w, fast) < 0 || pingOf(*w, slow) < 0) return false;
+            return true;
+        },
+        60 * 6));
     runFrames(all, 60 * 3);
 
     fast.key("Tab", true);
@@ -198,13 +207,18 @@ TEST(TownHud, ThePlayerListShowsEveryPlayerWithCarStateAndRoundTripOnEveryProces
         EXPECT_GE(slowMs, 100) << "and the slow one's 100 ms on top";
         EXPECT_LE(slowMs, 200);
         // Rows named after the cars, one's own lit.
-        for (NetworkIdentity* v : w->vehicles()) EXPECT_NE(w->object("PlayerListPanel").findChild("Row" + std::to_string(v->netId())), nullptr);
+        for (NetworkIdentity* v : w->vehicles())
+            EXPECT_NE(w->object("PlayerListPanel").findChild("Row" + std::to_string(v->netId())), nullptr);
     }
     fast.mine().onCollisionEnter(hit(65));
-    ASSERT_TRUE(runUntil(all, [&] {
-        auto rows = host.object("Client_UI").getComponent<Client_PlayerList>()->rows();
-        return std::any_of(rows.begin(), rows.end(), [](auto& r) { return r[0] == "Fay" && r[3] == "Damaged"; });
-    }, 120)) << "the state follows the car";
+    ASSERT_TRUE(runUntil(
+        all,
+        [&] {
+            auto rows = host.object("Client_UI").getComponent<Client_PlayerList>()->rows();
+            return std::any_of(rows.begin(), rows.end(), [](auto& r) { return r[0] == "Fay" && r[3] == "Damaged"; });
+        },
+        120))
+        << "the state follows the car";
     host.tap("TogglePlayerList");
     EXPECT_FALSE(host.object("Client_UI").getComponent<Client_PlayerList>()->shown());
 }
@@ -216,29 +230,34 @@ TEST(TownHud, NoticesSayWhoJoinsLeavesAndLosesACarWithoutHidingTheRespawningMess
     LifeWorld host("host", port), a("a", port), b("b", port);
     ASSERT_TRUE(startSession(host, {&a}, {"Hana", "Ann"}));
     std::vector<SessionWorld*> all{&host, &a};
-    ASSERT_TRUE(runUntil(all, [&] { return hasNotice(host, "Ann joined"); }, 120));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return hasNotice(host, "Ann joined"); }, 120));
     EXPECT_TRUE(a.clientUi().notices().empty()) << "Ann was not told of Hana, who was there before her, nor of herself";
 
     b.openLobby("Bob", 2);
     b.type("IpAdressInputField", "127.0.0.1");
     b.tap("JoinGame");
     all.push_back(&b);
-    ASSERT_TRUE(runUntil(all, [&] { return hasNotice(host, "Bob joined") && hasNotice(a, "Bob joined"); }, 900));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return hasNotice(host, "Bob joined") && hasNotice(a, "Bob joined"); }, 900));
     EXPECT_TRUE(b.clientUi().notices().empty());
     EXPECT_NE(host.labelText("TopCenterMessageText").find("Bob joined"), std::string::npos) << "on the label";
 
     a.mine().RespawnVehicle();  // wrecked at once, a new car 3 s later
-    ASSERT_TRUE(runUntil(all, [&] { return hasNotice(host, "Ann's car exploded") && hasNotice(b, "Ann's car exploded"); }, 120));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return hasNotice(host, "Ann's car exploded") && hasNotice(b, "Ann's car exploded"); }, 120));
     EXPECT_EQ(a.labelText("CenterMessageText"), "Respawning..");
     EXPECT_FALSE(hasNotice(a, "Ann's car exploded")) << "her own screen says Respawning..";
     const uint32_t old = a.localVehicle()->netId();
-    ASSERT_TRUE(runUntil(all, [&] { return a.localVehicle() && a.localVehicle()->netId() != old; }, 60 * 5));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return a.localVehicle() && a.localVehicle()->netId() != old; }, 60 * 5));
     runFrames(all, 60 * 3);
     for (LifeWorld* w : {&host, &b})
         for (const std::string& n : w->clientUi().notices()) EXPECT_TRUE(n != "Ann left" && n != "Ann joined") << n;
 
     b.mine().OnDisconnectPlayer();
-    ASSERT_TRUE(runUntil(all, [&] { return hasNotice(host, "Bob left") && hasNotice(a, "Bob left"); }, 300));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return hasNotice(host, "Bob left") && hasNotice(a, "Bob left"); }, 300));
     runFrames(all, 60 * 5);
     EXPECT_TRUE(host.clientUi().notices().empty()) << "notices go after their few seconds";
     EXPECT_EQ(host.labelText("TopCenterMessageText"), "");
@@ -261,7 +280,10 @@ protected:
     }
     Transform& hana() { return host.mine().gameObject().transform(); }
     PlayerNamePlate& plateOf(LifeWorld& owner) {
-        return *host.managerOf(owner.localVehicle()->netId())->gameObject().findChild("NamePlate")->getComponent<PlayerNamePlate>();
+        return *host.managerOf(owner.localVehicle()->netId())
+                    ->gameObject()
+                    .findChild("NamePlate")
+                    ->getComponent<PlayerNamePlate>();
     }
     void put(LifeWorld& owner, Vec3 at) {
         Rigidbody& body = *owner.mine().Vehicle_Rigidbody;
@@ -305,7 +327,8 @@ TEST_F(NamePlates, APlateShrinksAndFadesWithDistanceAndGoesBeyondReading) {
     put(a, hana().position() + hana().forward() * 120);
     EXPECT_GT(plateOf(a).placement().alpha, 0);
     EXPECT_LT(plateOf(a).placement().alpha, 0.6f) << "fading out toward the end of reading range";
-    EXPECT_FALSE(host.mine().gameObject().findChild("NamePlate")->getComponent<PlayerNamePlate>()->showing()) << "none over one's own car";
+    EXPECT_FALSE(host.mine().gameObject().findChild("NamePlate")->getComponent<PlayerNamePlate>()->showing())
+        << "none over one's own car";
 }
 
 TEST_F(NamePlates, TwoCarsAtOneSpotKeepTheirPlatesApart) {
@@ -352,8 +375,8 @@ TEST(PlayerDisplay, NamesFromPeersLoseControlCharactersAndAreCutToALabelsLength)
         {"Ann", "Ann"},
         {"An\nn\t", "Ann"},
         {"\x1b[31mRed", "[31mRed"},
-        {"Zo\xc3\xab", "Zo\xc3\xab"},          // ë stays
-        {"a\xc2\x85z", "az"},                  // a C1 control goes
+        {"Zo\xc3\xab", "Zo\xc3\xab"},  // ë stays
+        {"a\xc2\x85z", "az"},          // a C1 control goes
         {"abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwx"},
         {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",

@@ -28,7 +28,9 @@ TEST(VehicleLife, NamesShowOverEveryCarInEveryWorld) {
         for (LifeWorld* w : {&host, &a, &b})
             for (NetworkIdentity* v : w->vehicles()) {
                 auto* m = v->gameObject().getComponent<Client_Vehicle_Manager>();
-                if (m->syncPlayerName.get().empty() || !m->PlayerNamePlate || m->PlayerNamePlate->text != m->syncPlayerName.get()) return false;
+                if (m->syncPlayerName.get().empty() || !m->PlayerNamePlate ||
+                    m->PlayerNamePlate->text != m->syncPlayerName.get())
+                    return false;
             }
         return true;
     };
@@ -48,21 +50,21 @@ TEST(VehicleLife, ContactDamageFollowsTheThresholdsWithHalfwaySpeedsRoundedToEve
     ASSERT_TRUE(startSession(host, {&c}, {"Hana", "Cy"}));
     Client_Vehicle_Manager& m = host.mine();
     struct Case {
-        float first, second;   // contact speeds, m/s (second 0: none)
+        float first, second;  // contact speeds, m/s (second 0: none)
         int health;
         int state;
         int countdowns;
     };
     const Case cases[] = {
-        {60, 0, 40, 2, 0},      // exactly 40 sends state 2
-        {59, 0, 41, 3, 0},      // 41 sends nothing
-        {58.5f, 0, 42, 3, 0},   // 58.5 rounds to 58
-        {59.5f, 0, 40, 2, 0},   // 59.5 rounds to 60
-        {60, 30, 10, 1, 1},     // exactly 10 sends state 1 and starts the countdown
-        {95, 0, 5, 1, 1},       // 100 → 5 in one contact: 2 then 1 at once
-        {95, 50, -45, 1, 1},    // later contacts in state 1 send nothing more
-        {INFINITY, 0, 100, 3, 0},          // no contact of two bodies that are numbers: nothing counted
-        {3e9f, 3e9f, INT32_MIN, 1, 1},     // the bottom of the range and no further: never wraps to full
+        {60, 0, 40, 2, 0},              // exactly 40 sends state 2
+        {59, 0, 41, 3, 0},              // 41 sends nothing
+        {58.5f, 0, 42, 3, 0},           // 58.5 rounds to 58
+        {59.5f, 0, 40, 2, 0},           // 59.5 rounds to 60
+        {60, 30, 10, 1, 1},             // exactly 10 sends state 1 and starts the countdown
+        {95, 0, 5, 1, 1},               // 100 → 5 in one contact: 2 then 1 at once
+        {95, 50, -45, 1, 1},            // later contacts in state 1 send nothing more
+        {INFINITY, 0, 100, 3, 0},       // no contact of two bodies that are numbers: nothing counted
+        {3e9f, 3e9f, INT32_MIN, 1, 1},  // the bottom of the range and no further: never wraps to full
     };
     for (const Case& k : cases) {
         m.stopAllRoutines();
@@ -137,12 +139,21 @@ TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEve
     const double frame = 1.0 / 60;
     const double critical = now();
     a.mine().onCollisionEnter(hit(95));
-    ASSERT_TRUE(runUntil(all, [&] { return b.managerOf(old)->syncPlayerDmgState.get() == 1; }, 120));
-    EXPECT_TRUE(b.managerOf(old)->DamageEffects[1]->activeSelf()) << "critical shows its effect on other players' screens";
-    ASSERT_TRUE(runUntil(all, [&] { return !a.local().isAlive; }, 60 * 8));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return b.managerOf(old)->syncPlayerDmgState.get() == 1; }, 120));
+    EXPECT_TRUE(b.managerOf(old)->DamageEffects[1]->activeSelf())
+        << "critical shows its effect on other players' screens";
+    ASSERT_TRUE(runUntil(
+        all, [&] { return !a.local().isAlive; }, 60 * 8));
     const double exploded = now();
     EXPECT_NEAR(exploded - critical, 5.0, frame + 1e-6) << "the explosion comes 5 s after the critical hit";
-    ASSERT_TRUE(runUntil(all, [&] { return host.managerOf(old)->syncPlayerDmgState.get() == 0 && b.managerOf(old)->syncPlayerDmgState.get() == 0; }, 150));
+    ASSERT_TRUE(runUntil(
+        all,
+        [&] {
+            return host.managerOf(old)->syncPlayerDmgState.get() == 0 &&
+                   b.managerOf(old)->syncPlayerDmgState.get() == 0;
+        },
+        150));
     for (LifeWorld* w : {&host, &a, &b}) {
         Client_Vehicle_Manager* m = w->managerOf(old);
         EXPECT_TRUE(m->DestroyedCarChassis->activeSelf());
@@ -155,14 +166,18 @@ TEST(VehicleLife, AWreckExplodesFiveSecondsAfterCriticalAndARespawnReplacesItEve
 
     // Three seconds after the explosion a new car stands at a start position in every world:
     // the owner asks then, and its new car comes back within a round trip on 127.0.0.1.
-    ASSERT_TRUE(runUntil(all, [&] { return a.localVehicle() && a.localVehicle()->netId() != old; }, 60 * 8));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return a.localVehicle() && a.localVehicle()->netId() != old; }, 60 * 8));
     EXPECT_GE(now() - exploded, 3.0 - 1e-6) << "no new car before the 3 s are up";
     EXPECT_LE(now() - exploded, 3.0 + 0.25) << "the new car follows the 3 s at once";
-    ASSERT_TRUE(runUntil(all, [&] {
-        for (LifeWorld* w : {&host, &a, &b})
-            if (w->vehicleWithNetId(old) || w->vehicles().size() != 3) return false;
-        return a.localVehicle() != nullptr;
-    }, 60 * 2));
+    ASSERT_TRUE(runUntil(
+        all,
+        [&] {
+            for (LifeWorld* w : {&host, &a, &b})
+                if (w->vehicleWithNetId(old) || w->vehicles().size() != 3) return false;
+            return a.localVehicle() != nullptr;
+        },
+        60 * 2));
     EXPECT_EQ(a.labelText("CenterMessageText"), "") << "the message clears after its 3 s";
     uint32_t fresh = a.localVehicle()->netId();
     EXPECT_NE(fresh, old);
@@ -194,7 +209,8 @@ TEST(VehicleLife, WithoutRespawnAfterExplosionTheWreckStaysAndTheDeathCameraHold
     c.local().CanRespawnAfterExplosion = false;
     Client_Vehicle_Manager& server = *host.managerOf(id);
     c.key("G", true);
-    ASSERT_TRUE(runUntil(all, [&] { return server.VehicleHorn_AudioSource->isPlaying(); }, 120));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return server.VehicleHorn_AudioSource->isPlaying(); }, 120));
     runFrames(all, 10);
     const int actions = server.playerActionsReceived();
     c.mine().RespawnVehicle();  // wrecks at once, as the pause panel's button does; the horn key still held
@@ -222,10 +238,12 @@ TEST(VehicleLife, HeadlightsAndALoopingHornShowOnEveryCopyAndALateJoinerSeesTheC
     auto honking = [&](LifeWorld& w) { return w.managerOf(id)->VehicleHorn_AudioSource->isPlaying(); };
 
     a.key("H", true);
-    ASSERT_TRUE(runUntil(all, [&] { return lit(host) && lit(a) && lit(b); }, 120));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return lit(host) && lit(a) && lit(b); }, 120));
     a.key("H", false);
     a.key("G", true);
-    ASSERT_TRUE(runUntil(all, [&] { return honking(host) && honking(a) && honking(b); }, 120));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return honking(host) && honking(a) && honking(b); }, 120));
     runFrames(all, 90);
     EXPECT_TRUE(honking(b)) << "the horn loops while it is held";
     EXPECT_TRUE(b.managerOf(id)->VehicleHorn_AudioSource->loop);
@@ -238,7 +256,9 @@ TEST(VehicleLife, HeadlightsAndALoopingHornShowOnEveryCopyAndALateJoinerSeesTheC
     late.type("IpAdressInputField", "127.0.0.1");
     late.tap("JoinGame");
     all.push_back(&late);
-    ASSERT_TRUE(runUntil(all, [&] { return late.scene() == kTownScene && late.vehicleWithNetId(id) && late.vehicleWithNetId(wreck); }, 900));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return late.scene() == kTownScene && late.vehicleWithNetId(id) && late.vehicleWithNetId(wreck); },
+        900));
     runFrames(all, 2);
     EXPECT_EQ(late.managerOf(id)->PlayerNamePlate->text, "Ann");
     EXPECT_TRUE(lit(late));
@@ -246,9 +266,11 @@ TEST(VehicleLife, HeadlightsAndALoopingHornShowOnEveryCopyAndALateJoinerSeesTheC
     EXPECT_TRUE(late.managerOf(wreck)->DestroyedCarChassis->activeSelf());
 
     a.key("G", false);
-    ASSERT_TRUE(runUntil(all, [&] { return !honking(host) && !honking(b) && !honking(late); }, 120));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return !honking(host) && !honking(b) && !honking(late); }, 120));
     a.key("H", true);
-    ASSERT_TRUE(runUntil(all, [&] { return !lit(host) && !lit(b) && !lit(late); }, 120));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return !lit(host) && !lit(b) && !lit(late); }, 120));
     EXPECT_EQ(host.managerOf(id)->syncPlayerAction.get(), "[HL]0,[Horn]0,[EA]0");
 }
 
@@ -262,19 +284,19 @@ TEST(VehicleLife, PlayerActionTextsParseOrEndTheirApplicationWithAnError) {
     EXPECT_EQ(Client_Vehicle_Manager::ValuesToData(1, 0, 0), "[HL]1,[Horn]0,[EA]0");
     struct Case {
         const char* text;
-        int lights;       // 1 on, 0 off after applying
-        bool horn;        // horn playing after applying
-        bool error;       // an error in the log
+        int lights;  // 1 on, 0 off after applying
+        bool horn;   // horn playing after applying
+        bool error;  // an error in the log
     };
     // Each case starts with the lights on and the horn off.
     const Case cases[] = {
         {"[HL]0,[Horn]0,[EA]0", 0, false, false},
         {"[HL]1,[Horn]1,[EA]0", 1, true, false},
-        {"[Horn]1,[HL]0", 0, true, false},        // order of the pieces does not matter
-        {"[HL]7,[Horn]0,[EA]0", 1, false, false}, // other values leave the lights alone
-        {"[HL]0,[Horn]x,[EA]0", 0, false, true},  // lights first, then the bad horn stops it
-        {"[HL],[Horn]1", 1, false, true},         // an empty value ends it at once
-        {"[Horn]1", 1, false, true},              // no [HL] piece: "Error retrieving data!"
+        {"[Horn]1,[HL]0", 0, true, false},         // order of the pieces does not matter
+        {"[HL]7,[Horn]0,[EA]0", 1, false, false},  // other values leave the lights alone
+        {"[HL]0,[Horn]x,[EA]0", 0, false, true},   // lights first, then the bad horn stops it
+        {"[HL],[Horn]1", 1, false, true},          // an empty value ends it at once
+        {"[Horn]1", 1, false, true},               // no [HL] piece: "Error retrieving data!"
         {"", 1, false, true},
         {"[HL]99999999999,[Horn]1", 1, false, true},
     };

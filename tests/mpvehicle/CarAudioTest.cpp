@@ -40,12 +40,12 @@ TEST_F(CarAudio, PitchAndCrossFadeFollowRevsAndThrottle) {
         float lowAccel, lowDecel, highAccel, highDecel;
     } rows[] = {
         {0.5f, 1, 3.5f, 0.75f, 0, 0.75f, 0},
-        {0.2f, 0, 2, 0, 1, 0, 0},        // revs at 0.2: only the low sounds, no throttle: only decel
+        {0.2f, 0, 2, 0, 1, 0, 0},  // revs at 0.2: only the low sounds, no throttle: only decel
         {0.1f, 1, 1.5f, 1, 0, 0, 0},
         {0.8f, 0.5f, 5, 0, 0, 0.75f, 0.75f},
         {0.9f, 1, 5.5f, 0, 0, 1, 0},
-        {0, 0, 1, 0, 1, 0, 0},           // a copy that computes no revs sounds at lowPitchMin
-        {1.5f, 1, 6, 0, 0, 1, 0},        // the base pitch stops at lowPitchMax
+        {0, 0, 1, 0, 1, 0, 0},     // a copy that computes no revs sounds at lowPitchMin
+        {1.5f, 1, 6, 0, 0, 1, 0},  // the base pitch stops at lowPitchMax
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "revs " << r.revs << " accel " << r.accel);
@@ -123,11 +123,9 @@ TEST_F(CarAudio, SoundExistsOnlyWithinHearingDistanceOfTheCamera) {
         float x;
         bool sounding;
     } rows[] = {
-        {600, false},  // starts silent far away
-        {499.9f, true},
-        {500, true},   // exactly at the distance: the state stays
-        {500.1f, false},
-        {500, false},  // and stays silent at exactly the distance
+        {600, false},                   // starts silent far away
+        {499.9f, true},  {500, true},   // exactly at the distance: the state stays
+        {500.1f, false}, {500, false},  // and stays silent at exactly the distance
         {499.9f, true},
     };
     for (const Row& r : rows) {

@@ -89,10 +89,10 @@ TEST_F(DriveRules, GearChangesOneStepAtATimeAtTheBandEdges) {
         float mph;
         int expected;
     } rows[] = {
-        {0, 0, 0},   {0, 19.9f, 0}, {0, 20.1f, 1}, {0, 90, 1},    // up one gear even far above
+        {0, 0, 0},     {0, 19.9f, 0}, {0, 20.1f, 1}, {0, 90, 1},  // up one gear even far above
         {1, 20.1f, 1}, {1, 19.9f, 0}, {1, 40.1f, 2}, {3, 50, 2},  // down one gear even far below
-        {4, 95, 4},  {4, 150, 4},   {2, 50, 2},    {4, 79.9f, 3},
-        {4, 5, 3},   {4, 0, 3},     {2, 0, 1},                    // a crawl in a high gear: still one down
+        {4, 95, 4},    {4, 150, 4},   {2, 50, 2},    {4, 79.9f, 3},
+        {4, 5, 3},     {4, 0, 3},     {2, 0, 1},  // a crawl in a high gear: still one down
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "gear " << r.gear << " at " << r.mph << " mph");
@@ -112,10 +112,8 @@ TEST_F(DriveRules, BrakeOrReverseByTheFiveMphAndFiftyDegreeTests) {
         bool exact;
         bool forwards;
     } rows[] = {
-        {"exactly 5 mph", 5, 0, true, false},
-        {"just above 5 mph", 5.05f, 0, false, true},
-        {"49.5 degrees off", 30, 49.5f, false, true},
-        {"50.5 degrees off", 30, 50.5f, false, false},
+        {"exactly 5 mph", 5, 0, true, false},         {"just above 5 mph", 5.05f, 0, false, true},
+        {"49.5 degrees off", 30, 49.5f, false, true}, {"50.5 degrees off", 30, 50.5f, false, false},
         {"backwards", 30, 180, false, false},
     };
     for (const Row& r : rows) {
@@ -300,8 +298,8 @@ TEST_F(DriveRules, SteerHelpFollowsSmallHeadingChangesOnly) {
         const char* what;
         float yaw;
         bool wheelInAir;
-        float velocityTurn;  // degrees the velocity turns
-        float reference;     // m_OldRotation afterwards
+        float velocityTurn;      // degrees the velocity turns
+        float reference;         // m_OldRotation afterwards
         bool tenBehind = false;  // the reference put exactly 10 degrees behind the heading first
     } rows[] = {
         {"small change, half followed", 359, false, 2, 359},

@@ -49,7 +49,7 @@ TEST(MpDriving, ThroughTheGearsToTheTopSpeedOnTheVerticalAxis) {
     }
     EXPECT_EQ(topGear, CarController_Unet::NoOfGears - 1);
     EXPECT_EQ(upshifts, 4);
-    EXPECT_EQ(revDropsAtUpshift, 4);  // revs fall at every change up ...
+    EXPECT_EQ(revDropsAtUpshift, 4);         // revs fall at every change up ...
     EXPECT_GT(riseSteps, steps * 95 / 100);  // ... and rise within each gear
     EXPECT_GT(car.Revs, 0.9f);
     // Capped: the cap works before the physics step, so a step's thrust may show on top.
@@ -212,8 +212,8 @@ TEST(MpDriving, EveryTemplateIsACompleteCar) {
         ASSERT_NE(audio, nullptr);
         EXPECT_EQ(audio->lowAccelClip, "engine_low_on");
         EXPECT_EQ(audio->highDecelClip, "engine_high_off");
-        for (const char* child : {"TyreSmoke", "NamePlate", "DamageEffects", "HeadLights", "HornAudio", "ExplosionAudio",
-                                  "CameraAnchor", "CameraPoint", "FirstPersonCameraPoint"})
+        for (const char* child : {"TyreSmoke", "NamePlate", "DamageEffects", "HeadLights", "HornAudio",
+                                  "ExplosionAudio", "CameraAnchor", "CameraPoint", "FirstPersonCameraPoint"})
             EXPECT_NE(car->findChild(child), nullptr) << child;
         EXPECT_EQ(car->findChild("DamageEffects")->children().size(), 3u);
         // The horn and explosion sound on objects of their own: the engine sound's stop spares them.
@@ -229,7 +229,7 @@ TEST(MpDriving, EveryTemplateIsACompleteCar) {
 struct Figures {
     double zeroTo100 = -1;  // s
     double topSpeedKmh = 0;
-    double skidPadG = 0;    // steady lateral acceleration on a 30 m circle, g
+    double skidPadG = 0;  // steady lateral acceleration on a 30 m circle, g
 };
 
 Figures measure(int index) {

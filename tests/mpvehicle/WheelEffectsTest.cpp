@@ -46,11 +46,11 @@ TEST_F(WheelEffects, OneSkidSoundPerCarOnTheLowestSkiddingWheelAndItsHandOver) {
         std::initializer_list<int> skidding;
         int playing;  // which wheel plays the sound, -1 none
     } steps[] = {
-        {{1, 2}, 1},     // both start at once: the lowest index wins
-        {{2}, 2},        // the sounding wheel stops: the other takes over in the same step
-        {{1, 2}, 2},     // a new skid on wheel 1 stays quiet while 2 plays
-        {{1}, -1},       // 2 stops after 1 was checked ...
-        {{1}, 1},        // ... so 1 takes over in the next step
+        {{1, 2}, 1},  // both start at once: the lowest index wins
+        {{2}, 2},     // the sounding wheel stops: the other takes over in the same step
+        {{1, 2}, 2},  // a new skid on wheel 1 stays quiet while 2 plays
+        {{1}, -1},    // 2 stops after 1 was checked ...
+        {{1}, 1},     // ... so 1 takes over in the next step
         {{}, -1},
     };
     int n = 0;
@@ -72,7 +72,7 @@ TEST_F(WheelEffects, ASkidPuffsSmokeAtTheContactAndLaysOneTrailUnderTheWheel) {
     for (int i = 1; i < 4; ++i) EXPECT_EQ(fx(i).skidParticles, smoke);  // one emitter per car
     size_t before = smoke->aliveCount();
     skid({2});
-    skid({2});  // a second call in the same step starts no second trail
+    skid({2});                                   // a second call in the same step starts no second trail
     EXPECT_EQ(smoke->aliveCount(), before + 2);  // one particle per call
     PhysicsWheel& wheel = *car->m_WheelColliders[2];
     Vec3 contact = wheel.worldPosition() - wheel.transform().up() * wheel.radius;

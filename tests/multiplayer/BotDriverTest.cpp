@@ -35,14 +35,18 @@ TEST(BotDriverTest, ABotDrivesTheCarTheServerPutsBackAndAsksForAFreshOneWhenItsC
     bot.LightsEvery = 0.4f;
     for (const auto& route : city::defaultCityLayout().routes) bot.Routes.push_back(route.waypoints);
     std::vector<SessionWorld*> both{&host, &botWorld};
-    ASSERT_TRUE(runUntil(both, [&] { return bot.Phase == "driving" && botWorld.localVehicle(); }, 3000));
+    ASSERT_TRUE(runUntil(
+        both, [&] { return bot.Phase == "driving" && botWorld.localVehicle(); }, 3000));
     runFrames(both, 120);
 
     auto drivesAFreshCar = [&](uint64_t lostId) {
-        return runUntil(both, [&] {
-            NetworkIdentity* v = botWorld.localVehicle();
-            return v && v->netId() != lostId && v->transform().position().y > -5 && bot.Phase == "driving";
-        }, 60 * 30);
+        return runUntil(
+            both,
+            [&] {
+                NetworkIdentity* v = botWorld.localVehicle();
+                return v && v->netId() != lostId && v->transform().position().y > -5 && bot.Phase == "driving";
+            },
+            60 * 30);
     };
     NetworkIdentity* lost = botWorld.localVehicle();
     const uint64_t lostId = lost->netId();
@@ -56,13 +60,18 @@ TEST(BotDriverTest, ABotDrivesTheCarTheServerPutsBackAndAsksForAFreshOneWhenItsC
     NetworkIdentity* held = botWorld.localVehicle();
     const uint64_t heldId = held->netId();
     held->gameObject().getComponent<Rigidbody>()->setKinematic(true);
-    ASSERT_TRUE(runUntil(both, [&] { return bot.Respawns == 1; }, 60 * 40)) << "phase " << bot.Phase;
+    ASSERT_TRUE(runUntil(
+        both, [&] { return bot.Respawns == 1; }, 60 * 40))
+        << "phase " << bot.Phase;
     // A wreck waiting for its replacement is past honking, lights and asking again, as a player's is.
     const int honks = bot.Honks, lights = bot.LightToggles;
-    ASSERT_TRUE(runUntil(both, [&] {
-        NetworkIdentity* v = botWorld.localVehicle();
-        return v && v->netId() != heldId;
-    }, 60 * 10));
+    ASSERT_TRUE(runUntil(
+        both,
+        [&] {
+            NetworkIdentity* v = botWorld.localVehicle();
+            return v && v->netId() != heldId;
+        },
+        60 * 10));
     EXPECT_EQ(bot.Honks, honks);
     EXPECT_EQ(bot.LightToggles, lights);
     EXPECT_EQ(bot.Respawns, 1);

@@ -123,7 +123,8 @@ TEST_F(LobbyTest, AHostThatCannotStartSaysSoOverWhatTheLobbyTurnedDownBefore) {
     run(1.0 / 60);
     ::close(holder);
     EXPECT_FALSE(manager().serverActive());
-    EXPECT_EQ(label("LobbyMessageText"), "Could not host a game on port " + std::to_string(manager().effectivePort()) + ".");
+    EXPECT_EQ(label("LobbyMessageText"),
+              "Could not host a game on port " + std::to_string(manager().effectivePort()) + ".");
 }
 
 TEST_F(LobbyTest, CancelShowsOnlyWhileAJoinConnectsAndStopsItWithoutAFailureToReport) {

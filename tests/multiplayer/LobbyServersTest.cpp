@@ -34,10 +34,9 @@ TEST(RecentServers, TheNewestComesFirstOnceAndOnlyTheLastThreeAreKept) {
 
 TEST_F(LobbyTest, TheRecentServersShowNewestFirstAndATapFillsTheAddress) {
     store->setString(keys::PlayerName, "Ann");
-    store->setString(keys::RecentServers,
-                     R"([{"address":"198.18.0.10","port":7777,"name":"Harbour"},)"
-                     R"({"address":7,"port":7777},)"
-                     R"({"address":"198.18.0.11","port":7790,"name":""}])");
+    store->setString(keys::RecentServers, R"([{"address":"198.18.0.10","port":7777,"name":"Harbour"},)"
+                                          R"({"address":7,"port":7777},)"
+                                          R"({"address":"198.18.0.11","port":7790,"name":""}])");
     open(kLobbyScene);
     EXPECT_TRUE(engine.log().contains(LogLevel::Warning, "skipped an unreadable entry"));
     EXPECT_EQ(label("RecentServersPanel/Recent0/Label"), "Harbour   198.18.0.10:7777");

@@ -21,7 +21,8 @@ TEST_F(LobbyTest, WithNoStoredNameTheFieldIsEmptyUnderItsHintAndHostAndJoinSayWh
         const char* button;
         const char* error;
     };
-    for (Case c : {Case{"StartupHost", "Cant host a game when no name is chosen!"}, Case{"JoinGame", "Cant join a game when no name is chosen!"}}) {
+    for (Case c : {Case{"StartupHost", "Cant host a game when no name is chosen!"},
+                   Case{"JoinGame", "Cant join a game when no name is chosen!"}}) {
         engine.log().clear();
         EXPECT_EQ(tap(c.button), object(c.button).path());
         run(0.2);
@@ -130,7 +131,9 @@ TEST_F(LobbyTest, WithNothingStoredThePreviewIsVehicleZeroOnTheDisplaySpot) {
     EXPECT_EQ(menu().previewIndex(), 0);
     Vec3 spot = object("Preview_SpawnPoint").transform().position();
     EXPECT_LT(distance(menu().Current_PreviewPrefab->transform().position(), spot), 1e-4f);
-    EXPECT_LT(angleBetween(menu().Current_PreviewPrefab->transform().rotation(), object("Preview_SpawnPoint").transform().rotation()), 0.01f);
+    EXPECT_LT(angleBetween(menu().Current_PreviewPrefab->transform().rotation(),
+                           object("Preview_SpawnPoint").transform().rotation()),
+              0.01f);
 }
 
 TEST_F(LobbyTest, EachVehicleButtonStoresItsIndexAndReplacesThePreviewEvenWhenChosenAgain) {

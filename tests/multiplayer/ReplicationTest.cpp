@@ -22,7 +22,9 @@ protected:
         ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() != nullptr; }));
         client.type("IpAdressInputField", "127.0.0.1");
         client.tap("JoinGame");
-        ASSERT_TRUE(runUntil(both(), [&] { return client.localVehicle() && host.vehicles().size() == 2 && client.vehicles().size() == 2; }));
+        ASSERT_TRUE(runUntil(both(), [&] {
+            return client.localVehicle() && host.vehicles().size() == 2 && client.vehicles().size() == 2;
+        }));
         // Let the cars settle on the road.
         runFrames(both(), 90);
     }
@@ -54,7 +56,8 @@ TEST_F(ReplicationTest, AStandingCarSendsNoPositionOrRotationButItsVelocityEvery
     EXPECT_EQ(rs.velocitiesSent(), velocities + 20);
     // Every one of them reaches the server (commands travel on the reliable channel).
     auto& received = on<Client_Rigidbody_Sync>(serverCopy());
-    ASSERT_TRUE(runUntil(both(), [&] { return received.velocitiesReceived() == rs.velocitiesSent(); }, 30));
+    ASSERT_TRUE(runUntil(
+        both(), [&] { return received.velocitiesReceived() == rs.velocitiesSent(); }, 30));
     EXPECT_EQ(on<Client_Transform_Sync>(serverCopy()).positionsReceived(), ts.positionsSent());
 }
 
@@ -75,7 +78,9 @@ TEST_F(ReplicationTest, ASlowCreepIsSentOnceItsTotalSinceTheLastReportPassesTheT
     }
     EXPECT_NEAR(distance(ts.lastpos, reported), 0.06f, 1e-4f);
     // The server's copy has the report.
-    ASSERT_TRUE(runUntil(both(), [&] { return distance(on<Client_Transform_Sync>(serverCopy()).syncPos.get(), ts.lastpos) < 1e-5f; }, 60));
+    ASSERT_TRUE(runUntil(
+        both(), [&] { return distance(on<Client_Transform_Sync>(serverCopy()).syncPos.get(), ts.lastpos) < 1e-5f; },
+        60));
 }
 
 TEST_F(ReplicationTest, TheOwnersFirstStepSendsRotationAndPositionAndTinyTurnsMeasureZero) {
@@ -163,7 +168,8 @@ TEST_F(ReplicationTest, TheOwnersCopiesAreNeverPulledNeitherTheClientsNorTheHost
 TEST_F(ReplicationTest, TheClientSeesTheHostsCarFollowAndTheHostSeesTheClientsCar) {
     // Each owner's car is pushed off along the road and stops; the other world's copy ends
     // where the owner has it.
-    for (auto [owner, viewer, car] : {std::tuple{&client, &host, owned()}, std::tuple{&host, &client, host.localVehicle()}}) {
+    for (auto [owner, viewer, car] :
+         {std::tuple{&client, &host, owned()}, std::tuple{&host, &client, host.localVehicle()}}) {
         Rigidbody& body = on<Rigidbody>(car);
         Vec3 from = car->transform().position();
         for (int i = 0; i < 60; ++i) {
@@ -270,7 +276,8 @@ TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops
     SessionWorld host("host", port, bad), client("client", port, bad);
     ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 2));
     std::vector<SessionWorld*> both{&host, &client};
-    ASSERT_TRUE(runUntil(both, [&] { return client.localVehicle() && client.vehicles().size() == 2; }, 900));
+    ASSERT_TRUE(runUntil(
+        both, [&] { return client.localVehicle() && client.vehicles().size() == 2; }, 900));
     runFrames(both, 60);
 
     NetworkIdentity* car = client.localVehicle();
@@ -281,8 +288,10 @@ TEST(ReplicationOverABadLink, TheCopyFollowsADrivingCarAndEndsWhereTheOwnerStops
         body.setVelocity(car->transform().forward() * speed);
         body.setAngularVelocity({});
         runFrames(both, 1);
-        if (i > 30) worstWhileDriving = std::max(worstWhileDriving, distance(host.vehicleWithNetId(car->netId())->transform().position(),
-                                                                            car->transform().position()));
+        if (i > 30)
+            worstWhileDriving = std::max(worstWhileDriving,
+                                         distance(host.vehicleWithNetId(car->netId())->transform().position(),
+                                                  car->transform().position()));
     }
     body.setVelocity({});
     body.setAngularVelocity({});
@@ -302,7 +311,8 @@ TEST(ReplicationOverABadLink, WithEveryUnreliablePacketLostTheClientStillLearnsW
     SessionWorld host("host", port, lossy), client("client", port, lossy);
     ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 1));
     std::vector<SessionWorld*> both{&host, &client};
-    ASSERT_TRUE(runUntil(both, [&] { return client.localVehicle() && client.vehicles().size() == 2; }, 900));
+    ASSERT_TRUE(runUntil(
+        both, [&] { return client.localVehicle() && client.vehicles().size() == 2; }, 900));
     runFrames(both, 60);
     NetworkIdentity* car = host.localVehicle();
     NetworkIdentity* copy = client.vehicleWithNetId(car->netId());
@@ -334,11 +344,14 @@ TEST(ReplicationAtJoin, ANewCarsServerCopyStaysAtItsStartUntilTheOwnersFirstRepo
     ASSERT_NO_FATAL_FAILURE(hostAndJoin(host, client, 1));
     std::vector<SessionWorld*> both{&host, &client};
     NetworkIdentity* copy = nullptr;
-    ASSERT_TRUE(runUntil(both, [&] {
-        for (NetworkIdentity* v : host.vehicles())
-            if (v != host.localVehicle()) copy = v;
-        return copy != nullptr;
-    }, 900));
+    ASSERT_TRUE(runUntil(
+        both,
+        [&] {
+            for (NetworkIdentity* v : host.vehicles())
+                if (v != host.localVehicle()) copy = v;
+            return copy != nullptr;
+        },
+        900));
     const Vec3 start = copy->transform().position();
     ASSERT_GT(start.length(), 20.0f);  // far enough from the origin to tell
     auto& sync = *copy->gameObject().getComponent<Client_Transform_Sync>();

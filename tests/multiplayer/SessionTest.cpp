@@ -32,14 +32,20 @@ TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStart
     for (SessionWorld* c : {&a, &b}) {
         c->type("IpAdressInputField", "127.0.0.1");
         c->tap("JoinGame");
-        ASSERT_TRUE(runUntil(all, [&] { return c->localVehicle() != nullptr; }, 1200)) << c->lobbyMessage();
+        ASSERT_TRUE(runUntil(
+            all, [&] { return c->localVehicle() != nullptr; }, 1200))
+            << c->lobbyMessage();
     }
-    ASSERT_TRUE(runUntil(all, [&] {
-        for (SessionWorld* w : all)
-            if (w->scene() != kTownScene || w->vehicles().size() != 3 || !w->localVehicle()) return false;
-        return true;
-    }, 1800)) << "host " << host.vehicles().size() << ", a " << a.vehicles().size() << " in " << a.scene() << ", b "
-              << b.vehicles().size() << " in " << b.scene() << "; a says '" << a.lobbyMessage() << "'";
+    ASSERT_TRUE(runUntil(
+        all,
+        [&] {
+            for (SessionWorld* w : all)
+                if (w->scene() != kTownScene || w->vehicles().size() != 3 || !w->localVehicle()) return false;
+            return true;
+        },
+        1800))
+        << "host " << host.vehicles().size() << ", a " << a.vehicles().size() << " in " << a.scene() << ", b "
+        << b.vehicles().size() << " in " << b.scene() << "; a says '" << a.lobbyMessage() << "'";
 
     // A copy is pulled toward its owner's first reports: let them arrive.
     runFrames(all, 60);
@@ -67,10 +73,12 @@ TEST(SessionTest, HostAndTwoClientsWithTheSameVehicleEachGetACopyAtTheirOwnStart
     EXPECT_NE(ca->gameObject().id(), cb->gameObject().id());
     // Every car stands at a distinct start position (they settle a little onto the road).
     for (int i = 0; i < 3; ++i)
-        for (int j = i + 1; j < 3; ++j) EXPECT_GT(distance(starts[static_cast<size_t>(i)], starts[static_cast<size_t>(j)]), 5.0f);
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_GT(distance(starts[static_cast<size_t>(i)], starts[static_cast<size_t>(j)]), 5.0f);
     for (NetworkIdentity* v : host.vehicles()) {
         float nearest = 1e9f;
-        for (int i = 0; i < kTownStartPositions; ++i) nearest = std::min(nearest, distance(v->transform().position(), host.startPosition(i)));
+        for (int i = 0; i < kTownStartPositions; ++i)
+            nearest = std::min(nearest, distance(v->transform().position(), host.startPosition(i)));
         EXPECT_LT(nearest, 1.0f);
     }
     EXPECT_TRUE(host.engine.log().contains(LogLevel::Info, "connection"));
@@ -128,7 +136,8 @@ TEST(SessionTest, AJoinWhereNobodyHostsShowsConnectingThenTheFailureAndTheLobbyS
     c.tap("JoinGame");
     runFrames({&c}, 3);
     EXPECT_EQ(c.lobbyMessage(), "Connecting to 127.0.0.1...");
-    ASSERT_TRUE(runUntil({&c}, [&] { return c.lobbyMessage().find("Could not connect") != std::string::npos; }, 900))
+    ASSERT_TRUE(runUntil(
+        {&c}, [&] { return c.lobbyMessage().find("Could not connect") != std::string::npos; }, 900))
         << c.lobbyMessage();
     EXPECT_EQ(c.scene(), kLobbyScene);
     EXPECT_FALSE(c.manager().clientActive());
@@ -161,7 +170,8 @@ TEST(SessionTest, WhenTheHostEndsTheGameTheClientIsBackInTheLobbySayingSo) {
     c.tap("JoinGame");
     ASSERT_TRUE(runUntil({&host, &c}, [&] { return c.localVehicle() != nullptr; }));
     host.manager().stopHost();
-    ASSERT_TRUE(runUntil({&host, &c}, [&] { return c.scene() == kLobbyScene && host.scene() == kLobbyScene; }, 600));
+    ASSERT_TRUE(runUntil(
+        {&host, &c}, [&] { return c.scene() == kLobbyScene && host.scene() == kLobbyScene; }, 600));
     runFrames({&host, &c}, 3);
     EXPECT_EQ(c.lobbyMessage(), "The host ended the game.") << "a game ended is no lost connection";
     EXPECT_FALSE(c.manager().reconnectOffered()) << "nor one to go back to";
@@ -215,14 +225,17 @@ TEST(SessionTest, TheServerGivesACarWhoseNameBreaksTheRuleANameOfItsOwnAndTellsI
         client.tap("JoinGame");
         // The lobby let "Cleo" join; the car reads what the store holds once it is the player's.
         client.store->setString(keys::PlayerName, c.stored);
-        ASSERT_TRUE(runUntil(all, [&] { return client.localVehicle() && host.vehicles().size() == 2; }, 1200));
+        ASSERT_TRUE(runUntil(
+            all, [&] { return client.localVehicle() && host.vehicles().size() == 2; }, 1200));
         const uint32_t car = client.localVehicle()->netId();
         const std::string expected =
-            c.refused ? "Player " + std::to_string(host.vehicleWithNetId(car)->connectionToClient()->connectionId()) : c.shown;
+            c.refused ? "Player " + std::to_string(host.vehicleWithNetId(car)->connectionToClient()->connectionId())
+                      : c.shown;
         auto nameIn = [&](SessionWorld& w) {
             return w.vehicleWithNetId(car)->gameObject().getComponent<Client_Vehicle_Manager>()->syncPlayerName.get();
         };
-        EXPECT_TRUE(runUntil(all, [&] { return nameIn(host) == expected && nameIn(client) == expected; }, 300))
+        EXPECT_TRUE(runUntil(
+            all, [&] { return nameIn(host) == expected && nameIn(client) == expected; }, 300))
             << nameIn(host) << " / " << nameIn(client);
         const std::string told = client.labelText("TopCenterMessageText");
         if (c.refused) {
@@ -232,7 +245,8 @@ TEST(SessionTest, TheServerGivesACarWhoseNameBreaksTheRuleANameOfItsOwnAndTellsI
             EXPECT_EQ(told.find("refused"), std::string::npos) << told;
         }
         client.manager().stopClient();
-        ASSERT_TRUE(runUntil(all, [&] { return host.vehicles().size() == 1; }, 300));
+        ASSERT_TRUE(runUntil(
+            all, [&] { return host.vehicles().size() == 1; }, 300));
     }
 }
 

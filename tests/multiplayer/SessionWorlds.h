@@ -134,7 +134,8 @@ inline bool runUntil(const std::vector<SessionWorld*>& worlds, const std::functi
     return done();
 }
 inline void runFrames(const std::vector<SessionWorld*>& worlds, int frames) {
-    runUntil(worlds, [] { return false; }, frames);
+    runUntil(
+        worlds, [] { return false; }, frames);
 }
 
 }  // namespace ic::test

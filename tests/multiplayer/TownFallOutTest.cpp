@@ -19,8 +19,7 @@ namespace {
 
 float nearestStart(SessionWorld& w, Vec3 p) {
     float nearest = 1e9f;
-    for (int i = 0; i < kTownStartPositions; ++i)
-        nearest = std::min(nearest, distance(p, w.startPosition(i)));
+    for (int i = 0; i < kTownStartPositions; ++i) nearest = std::min(nearest, distance(p, w.startPosition(i)));
     return nearest;
 }
 
@@ -38,7 +37,8 @@ TEST(TownFallOut, ACarInAFallOutVolumeOrBelowTheStreetsIsPutBackAtAStartAndItsPl
     c.type("IpAdressInputField", "127.0.0.1");
     c.tap("JoinGame");
     auto bothCars = [&] { return host.vehicles().size() == 2 && c.vehicles().size() == 2; };
-    ASSERT_TRUE(runUntil(all, [&] { return host.localVehicle() && c.localVehicle() && bothCars(); }, 1200));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return host.localVehicle() && c.localVehicle() && bothCars(); }, 1200));
     const city::CityLayout layout = city::defaultCityLayout();
     const float quay = layout.quayEdgeX;
 
@@ -64,13 +64,15 @@ TEST(TownFallOut, ACarInAFallOutVolumeOrBelowTheStreetsIsPutBackAtAStartAndItsPl
         auto* body = owner.localVehicle()->gameObject().getComponent<Rigidbody>();
         body->teleport(k.at, Quat::angleAxis(90, Vec3::up()));
         body->setVelocity({});
-        bool replaced = runUntil(all, [&] { return owner.localVehicle() && owner.localVehicle()->netId() != before; }, 120);
+        bool replaced = runUntil(
+            all, [&] { return owner.localVehicle() && owner.localVehicle()->netId() != before; }, 120);
         EXPECT_EQ(replaced, k.fallen) << k.where;
         if (!k.fallen) continue;
         ++putBack;
         const uint32_t fresh = owner.localVehicle()->netId();
         ASSERT_TRUE(runUntil(all, [&] {
-            return !host.vehicleWithNetId(before) && !c.vehicleWithNetId(before) && bothCars() && host.vehicleWithNetId(fresh);
+            return !host.vehicleWithNetId(before) && !c.vehicleWithNetId(before) && bothCars() &&
+                   host.vehicleWithNetId(fresh);
         })) << k.where;
         EXPECT_LT(nearestStart(host, host.vehicleWithNetId(fresh)->transform().position()), 0.5f) << k.where;
         auto told = [&] { return owner.labelText("TopCenterMessageText") == Server_FallOutWatch::kFellOut; };
@@ -98,7 +100,8 @@ TEST(TownFallOut, DrivingEastFromEveryStartPositionEndsInTheHarbourAndAFreshCarN
     host.openLobby("Hana", 0);
     host.tap("StartupHost");
     auto traffic = [&] { return host.engine.findAllWithTag("TrafficVehicle"); };
-    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() && !traffic().empty(); }, 900));
+    ASSERT_TRUE(runUntil(
+        {&host}, [&] { return host.localVehicle() && !traffic().empty(); }, 900));
     // The road to itself: the traffic would turn a straight drive into a crash.
     for (GameObject* car : traffic()) host.manager().unspawnAndDestroy(*car);
     runFrames({&host}, 2);

@@ -47,7 +47,8 @@ TEST(TownNight, TheHostsNightReachesEveryProcessLateJoinersTooWithTheLampsAndEve
     host.tap("StartupHost");
     join(a);
     std::vector<SessionWorld*> two{&host, &a};
-    ASSERT_TRUE(runUntil(two, [&] { return everyCarLit(two, 2, true); }, 1800));
+    ASSERT_TRUE(runUntil(
+        two, [&] { return everyCarLit(two, 2, true); }, 1800));
     for (SessionWorld* w : two) {
         ASSERT_NE(timeOfDay(*w), nullptr);
         EXPECT_TRUE(timeOfDay(*w)->night.get());
@@ -56,7 +57,8 @@ TEST(TownNight, TheHostsNightReachesEveryProcessLateJoinersTooWithTheLampsAndEve
 
     join(late);
     std::vector<SessionWorld*> all{&host, &a, &late};
-    ASSERT_TRUE(runUntil(all, [&] { return everyCarLit(all, 3, true); }, 1800));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return everyCarLit(all, 3, true); }, 1800));
     ASSERT_NE(timeOfDay(late), nullptr);
     EXPECT_TRUE(timeOfDay(late)->night.get());
     EXPECT_TRUE(late.object(TownTimeOfDay::kNightLights).activeSelf());
@@ -65,7 +67,8 @@ TEST(TownNight, TheHostsNightReachesEveryProcessLateJoinersTooWithTheLampsAndEve
     auto* ann = a.localVehicle()->getComponent<Client_Vehicle_Manager>();
     ann->RequestPlayerActionSyncing("HeadLights");
     const uint32_t annId = a.localVehicle()->netId();
-    ASSERT_TRUE(runUntil(all, [&] { return !headlightsOn(*host.vehicleWithNetId(annId)); }, 600));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return !headlightsOn(*host.vehicleWithNetId(annId)); }, 600));
     runFrames(all, 60);
     for (SessionWorld* w : all) EXPECT_FALSE(headlightsOn(*w->vehicleWithNetId(annId)));
 }
@@ -78,7 +81,8 @@ TEST(TownNight, ByDayTheLampsAndHeadlightsStayOff) {
     host.tap("StartupHost");
     join(c);
     std::vector<SessionWorld*> all{&host, &c};
-    ASSERT_TRUE(runUntil(all, [&] { return timeOfDay(c) && c.vehicles().size() == 2 && host.vehicles().size() == 2; }, 1800));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return timeOfDay(c) && c.vehicles().size() == 2 && host.vehicles().size() == 2; }, 1800));
     runFrames(all, 60);
     EXPECT_TRUE(everyCarLit(all, 2, false));
     for (SessionWorld* w : all) {

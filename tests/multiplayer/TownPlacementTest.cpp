@@ -49,7 +49,8 @@ TEST(TownPlacement, RespawnsGoToTheNextStartPositionInTurnThatNoCarStandsOn) {
     c.openLobby("Cy", 1);
     c.type("IpAdressInputField", "127.0.0.1");
     c.tap("JoinGame");
-    ASSERT_TRUE(runUntil(all, [&] { return c.localVehicle() && host.vehicles().size() == 2; }, 1200));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return c.localVehicle() && host.vehicles().size() == 2; }, 1200));
     NetworkIdentity* joined = host.vehicleWithNetId(c.localVehicle()->netId());
     EXPECT_LT(distance(joined->transform().position(), host.startPosition(2)), 0.5f) << "StartPosition1 was taken";
 
@@ -60,9 +61,14 @@ TEST(TownPlacement, RespawnsGoToTheNextStartPositionInTurnThatNoCarStandsOn) {
     for (int respawn = 0; respawn < respawns; ++respawn) {
         uint32_t before = c.localVehicle()->netId();
         c.localVehicle()->gameObject().getComponent<Client_Vehicle_Manager>()->CmdTellServerToRespawn(1);
-        ASSERT_TRUE(runUntil(all, [&] {
-            return c.localVehicle() && c.localVehicle()->netId() != before && host.vehicleWithNetId(c.localVehicle()->netId());
-        }, 600)) << "respawn " << respawn;
+        ASSERT_TRUE(runUntil(
+            all,
+            [&] {
+                return c.localVehicle() && c.localVehicle()->netId() != before &&
+                       host.vehicleWithNetId(c.localVehicle()->netId());
+            },
+            600))
+            << "respawn " << respawn;
         GameObject& car = host.vehicleWithNetId(c.localVehicle()->netId())->gameObject();
         EXPECT_GE(nearestOtherCar(host, car), carLength) << "respawn " << respawn;
         for (int i = 0; i < kTownStartPositions; ++i)
@@ -89,7 +95,8 @@ TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeT
     a.openLobby("Ann", 1);
     a.type("IpAdressInputField", "127.0.0.1");
     a.tap("JoinGame");
-    ASSERT_TRUE(runUntil(all, [&] { return a.localVehicle() && host.vehicles().size() == 2; }, 1200));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return a.localVehicle() && host.vehicles().size() == 2; }, 1200));
 
     // A car on every start position.
     std::vector<GameObject*> blocks;
@@ -104,14 +111,19 @@ TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeT
     // A respawn waits with the old car where it is, and says so.
     const uint32_t old = a.localVehicle()->netId();
     a.localVehicle()->gameObject().getComponent<Client_Vehicle_Manager>()->CmdTellServerToRespawn(1);
-    ASSERT_TRUE(runUntil(all, [&] { return m.placementsWaiting() == 1; }, 300));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return m.placementsWaiting() == 1; }, 300));
     // A join waits without a car, and says so.
     b.openLobby("Bob", 2);
     b.type("IpAdressInputField", "127.0.0.1");
     b.tap("JoinGame");
-    ASSERT_TRUE(runUntil(all, [&] { return m.placementsWaiting() == 2 && b.scene() == kTownScene; }, 1200));
-    auto toldToWait = [](SessionWorld& w) { return w.labelText("TopCenterMessageText") == ZRK_NetworkManager::kWaitingForAStart; };
-    ASSERT_TRUE(runUntil(all, [&] { return toldToWait(a) && toldToWait(b); }, 300));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return m.placementsWaiting() == 2 && b.scene() == kTownScene; }, 1200));
+    auto toldToWait = [](SessionWorld& w) {
+        return w.labelText("TopCenterMessageText") == ZRK_NetworkManager::kWaitingForAStart;
+    };
+    ASSERT_TRUE(runUntil(
+        all, [&] { return toldToWait(a) && toldToWait(b); }, 300));
     runFrames(all, 60 * 6);
     EXPECT_EQ(m.placementsWaiting(), 2u);
     EXPECT_EQ(b.localVehicle(), nullptr);
@@ -121,9 +133,13 @@ TEST(TownPlacement, WithEveryStartPositionTakenAJoinAndARespawnWaitSaySoAndTakeT
 
     // Two places clear: the respawn, asked first, takes the first in turn, the join the next.
     for (int i : {7, 12}) host.engine.destroy(*blocks[static_cast<size_t>(i)]);
-    ASSERT_TRUE(runUntil(all, [&] {
-        return a.localVehicle() && a.localVehicle()->netId() != old && b.localVehicle() && m.placementsWaiting() == 0;
-    }, 600));
+    ASSERT_TRUE(runUntil(
+        all,
+        [&] {
+            return a.localVehicle() && a.localVehicle()->netId() != old && b.localVehicle() &&
+                   m.placementsWaiting() == 0;
+        },
+        600));
     ASSERT_TRUE(runUntil(all, [&] { return host.vehicles().size() == 3; }));
     Vec3 respawned = host.vehicleWithNetId(a.localVehicle()->netId())->transform().position();
     Vec3 joined = host.vehicleWithNetId(b.localVehicle()->netId())->transform().position();
@@ -152,11 +168,15 @@ TEST(TownPlacement, APlayerRespawnsOnlyItsOwnCarAndNoSoonerThanThePanelCan) {
     c.openLobby("Cy", 1);
     c.type("IpAdressInputField", "127.0.0.1");
     c.tap("JoinGame");
-    ASSERT_TRUE(runUntil(all, [&] { return c.localVehicle() && host.vehicles().size() == 2; }, 1200));
-    auto ask = [&] { c.localVehicle()->gameObject().getComponent<Client_Vehicle_Manager>()->CmdTellServerToRespawn(1); };
+    ASSERT_TRUE(runUntil(
+        all, [&] { return c.localVehicle() && host.vehicles().size() == 2; }, 1200));
+    auto ask = [&] {
+        c.localVehicle()->gameObject().getComponent<Client_Vehicle_Manager>()->CmdTellServerToRespawn(1);
+    };
     auto newCarWithin = [&](int frames) {
         const uint32_t before = c.localVehicle()->netId();
-        return runUntil(all, [&] { return c.localVehicle() && c.localVehicle()->netId() != before; }, frames);
+        return runUntil(
+            all, [&] { return c.localVehicle() && c.localVehicle()->netId() != before; }, frames);
     };
     const float every = host.manager().RespawnEvery;
     EXPECT_GE(every, 1.0f);

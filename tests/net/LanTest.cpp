@@ -73,9 +73,7 @@ TEST(LanDiscovery, AnAnswerIsNeverMoreThanThreeTimesItsRequestAndCutsTheNameOnAC
         {10, 4},   // 5 bytes left: two characters, not two and a half
         {12, 10},  // 11 left
 
-        {30, 64},
-        {64, 64},
-        {512, 64},
+        {30, 64}, {64, 64}, {512, 64},
     };
     for (const Case& c : cases) {
         auto bytes = lan::encodeAnswer(7, info, c.request);
@@ -100,11 +98,13 @@ TEST(LanDiscovery, AnythingButARequestIsRefusedWithAReason) {
         {"a few stray bytes", {'I', 'C', 'L', 'Q'}, "4 bytes"},
         {"another magic", requestBytes("ICLA", 1, 64), "not a discovery datagram"},
         {"another protocol", requestBytes("ICLQ", 2, 64), "protocol 2"},
-        {"bytes in the padding", [] {
+        {"bytes in the padding",
+         [] {
              Bytes b = requestBytes("ICLQ", 1, 64);
              b[40] = 1;
              return b;
-         }(), "padding"},
+         }(),
+         "padding"},
         {"larger than any request", requestBytes("ICLQ", 1, lan::kMaxRequestBytes + 1), "513 bytes"},
     };
     for (const Case& c : cases) {
@@ -133,19 +133,23 @@ TEST(LanDiscovery, AMalformedAnswerIsRefused) {
     } cases[] = {
         {"a request", lan::encodeRequest(7), "not a discovery datagram"},
         {"truncated", Bytes(good.begin(), good.end() - 2), "truncated"},
-        {"a byte left over", [&] {
+        {"a byte left over",
+         [&] {
              Bytes b = good;
              b.push_back(0);
              return b;
-         }(), "at the end"},
+         }(),
+         "at the end"},
         {"unknown flags", with(17, 2), "flags"},
         {"another protocol", with(4, 9), "protocol 9"},
-        {"game port 0", [&] {
+        {"game port 0",
+         [&] {
              Bytes b = good;
              b.erase(b.begin() + 14);
              b[13] = 0;
              return b;
-         }(), "game port 0"},
+         }(),
+         "game port 0"},
     };
     for (const Case& c : cases) {
         std::string why;
@@ -159,18 +163,9 @@ TEST(LanDiscovery, VersionsTravelAsOneWordThatNamesThemAgain) {
         const char* text;
         std::optional<uint32_t> code;
     } cases[] = {
-        {"0.9.0", 0x01000900u},
-        {"1.2.3", 0x01010203u},
-        {"255.255.255", 0x01FFFFFFu},
-        {"0.0.0", 0x01000000u},
-        {"256.0.0", std::nullopt},
-        {"1.2", std::nullopt},
-        {"1.2.3.4", std::nullopt},
-        {"1.2.3 ", std::nullopt},
-        {"1..3", std::nullopt},
-        {"-1.0.0", std::nullopt},
-        {"a.b.c", std::nullopt},
-        {"", std::nullopt},
+        {"0.9.0", 0x01000900u},    {"1.2.3", 0x01010203u},   {"255.255.255", 0x01FFFFFFu}, {"0.0.0", 0x01000000u},
+        {"256.0.0", std::nullopt}, {"1.2", std::nullopt},    {"1.2.3.4", std::nullopt},    {"1.2.3 ", std::nullopt},
+        {"1..3", std::nullopt},    {"-1.0.0", std::nullopt}, {"a.b.c", std::nullopt},      {"", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lan::versionCode(c.text), c.code) << c.text;
@@ -242,10 +237,11 @@ TEST_F(LanOverUdp, AServerAnswersEachRequestOnceWithinItsRatesAndDropsMalformedO
     asker.send({'x', 'y'});
     asker.send(requestBytes("ICLQ", 7, 64));
     std::vector<Bytes> got;
-    ASSERT_TRUE(pollUntil([&] { server.poll(now, info); }, [&] {
-        for (auto& a : asker.answers()) got.push_back(a);
-        return server.stats().answered + server.stats().limited + server.stats().malformed == 12;
-    }));
+    ASSERT_TRUE(pollUntil([&] { server.poll(now, info); },
+                          [&] {
+                              for (auto& a : asker.answers()) got.push_back(a);
+                              return server.stats().answered + server.stats().limited + server.stats().malformed == 12;
+                          }));
     EXPECT_EQ(got.size(), 3u);
     for (const Bytes& a : got) EXPECT_LE(a.size(), 27u);
     EXPECT_EQ(server.stats().answered, 3u);
@@ -260,10 +256,11 @@ TEST_F(LanOverUdp, AServerAnswersEachRequestOnceWithinItsRatesAndDropsMalformedO
     asker.send(requestBytes("ICLQ", 1, 64));
     asker.send(requestBytes("ICLQ", 1, 64));
     got.clear();
-    ASSERT_TRUE(pollUntil([&] { server.poll(now, info); }, [&] {
-        for (auto& a : asker.answers()) got.push_back(a);
-        return server.stats().answered + server.stats().limited == 12;
-    }));
+    ASSERT_TRUE(pollUntil([&] { server.poll(now, info); },
+                          [&] {
+                              for (auto& a : asker.answers()) got.push_back(a);
+                              return server.stats().answered + server.stats().limited == 12;
+                          }));
     EXPECT_EQ(got.size(), 1u);
 }
 
@@ -296,11 +293,12 @@ TEST_F(LanOverUdp, ALobbyListsTheServersThatAnswerAndForgetsOneThatFallsSilent) 
     // Players come and go: the next answer says so.
     ai.players = 4;
     now += LanBrowser::kRefreshSeconds;
-    ASSERT_TRUE(pollUntil([&] { pollAll(true); }, [&] {
-        for (const LanServer& s : lobby.servers())
-            if (s.info.name == "Ann" && s.info.players == 4) return true;
-        return false;
-    }));
+    ASSERT_TRUE(pollUntil([&] { pollAll(true); },
+                          [&] {
+                              for (const LanServer& s : lobby.servers())
+                                  if (s.info.name == "Ann" && s.info.players == 4) return true;
+                              return false;
+                          }));
 
     // Bob stops answering: after two unanswered requests, and not before, it is gone.
     b.close();
@@ -324,10 +322,12 @@ TEST_F(LanOverUdp, AnAnswerToARequestTheLobbyNeverSentIsNotListed) {
     LanResponder server(log);
     ASSERT_TRUE(server.open(port));
     now += LanBrowser::kRefreshSeconds;
-    ASSERT_TRUE(pollUntil([&] {
-        server.poll(now, [] { return sampleInfo("Real"); });
-        lobby.poll(now);
-    }, [&] { return !lobby.servers().empty(); }));
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            server.poll(now, [] { return sampleInfo("Real"); });
+            lobby.poll(now);
+        },
+        [&] { return !lobby.servers().empty(); }));
     // Give the forged answer every chance to have been read.
     pollUntil([&] { lobby.poll(now); }, [] { return false; }, 100);
     ASSERT_EQ(lobby.servers().size(), 1u);
@@ -350,11 +350,9 @@ TEST_P(NetVersionTest, AServerAdmitsOnlyClientsOfItsOwnVersion) {
         const char* client;
         bool admitted;
     } cases[] = {
-        {"0.9.0", "0.9.0", true},
-        {"0.9.0", "0.9.1", false},
+        {"0.9.0", "0.9.0", true}, {"0.9.0", "0.9.1", false},
         {"0.9.0", "", false},  // a peer that says nothing of its version
-        {"", "0.9.0", false},
-        {"", "", true},
+        {"", "0.9.0", false},     {"", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("server ") + c.server + ", client " + c.client);

@@ -41,9 +41,7 @@ NetProbe* Node::localProbe() {
     return nullptr;
 }
 
-void NetTest::SetUp() {
-    realTime_ = GetParam() == Backend::Enet;
-}
+void NetTest::SetUp() { realTime_ = GetParam() == Backend::Enet; }
 
 Node& NetTest::add(const std::string& name, LinkConditions conditions) {
     nodes_.push_back(std::make_unique<Node>(name, GetParam(), hub_, conditions));

@@ -333,10 +333,13 @@ TEST_P(NetTest, RoundTripsAreMeasuredAtBothEndsOfEachConnection) {
     };
     // Nothing is known before the first answer, except the host's own client, which has no link.
     EXPECT_EQ(h.manager().clientConnection()->roundTripMs(), 0);
-    ASSERT_TRUE(stepUntil([&] {
-        return serverSide(fast) >= 0 && serverSide(slow) >= 0 && fast.manager().clientConnection()->roundTripMs() >= 0 &&
-               slow.manager().clientConnection()->roundTripMs() >= 0;
-    }, 300));
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            return serverSide(fast) >= 0 && serverSide(slow) >= 0 &&
+                   fast.manager().clientConnection()->roundTripMs() >= 0 &&
+                   slow.manager().clientConnection()->roundTripMs() >= 0;
+        },
+        300));
     step(60 * 4);  // a few samples each
     const double frame = 1000.0 / 60;
     for (double rtt : {serverSide(fast), fast.manager().clientConnection()->roundTripMs()}) {
@@ -350,8 +353,10 @@ TEST_P(NetTest, RoundTripsAreMeasuredAtBothEndsOfEachConnection) {
     }
     nlohmann::json d = h.world().describe();
     for (const auto& c : d["connections"])
-        if (c["local"].get<bool>()) EXPECT_EQ(c["rttMs"], 0);
-        else EXPECT_TRUE(c["rttMs"].is_number()) << c.dump();
+        if (c["local"].get<bool>())
+            EXPECT_EQ(c["rttMs"], 0);
+        else
+            EXPECT_TRUE(c["rttMs"].is_number()) << c.dump();
     EXPECT_GE(slow.world().describe()["rttMs"].get<double>(), 100);
 }
 

@@ -93,7 +93,8 @@ TEST_P(NetSafetyTest, MalformedMessagesFromAClientAreDroppedAndTheConnectionKept
         {"a kind only servers send", message(MsgKind::Spawn, {0x01}), "not a message a client may send"},
         {"an unknown net id", message(MsgKind::Command, call("CmdAdd", 999, {0x01})), "unknown net id 999"},
         {"an unknown hash", message(MsgKind::Command, call("CmdNoSuch", id, {0x01})), "unknown command hash"},
-        {"a client call's hash as a command", message(MsgKind::Command, call("RpcShout", id, {0x00, 0x00})), "unknown command hash"},
+        {"a client call's hash as a command", message(MsgKind::Command, call("RpcShout", id, {0x00, 0x00})),
+         "unknown command hash"},
         {"a truncated argument", message(MsgKind::Command, call("CmdAdd", id, {})), "truncated"},
         {"bytes after the arguments", message(MsgKind::Command, call("CmdAdd", id, {0x01, 0x02})), "unexpected bytes"},
         {"an overlong integer", message(MsgKind::Command, call("CmdAdd", id, {0x81, 0x00})), "shortest form"},
@@ -143,12 +144,14 @@ TEST_P(NetSafetyTest, AnAbusivePeerIsClosedAndAMistakenOneKept) {
         std::vector<Bytes> packets;
         const char* reason;  // nullptr: the connection is kept
     } cases[] = {
-        {"a burst of messages", std::vector<Bytes>(10, repeated(message(MsgKind::Ready, {}), 250)), "messages a second"},
+        {"a burst of messages", std::vector<Bytes>(10, repeated(message(MsgKind::Ready, {}), 250)),
+         "messages a second"},
         {"a packet of many messages", {repeated(message(MsgKind::Ready, {}), 500)}, "work in one packet"},
         {"a stream of refused commands", {repeated(refusedCommand, 60), repeated(refusedCommand, 60)}, "bad messages"},
         {"fewer refused commands", {repeated(refusedCommand, 60)}, nullptr},
         {"a flood of add-player requests",
-         {repeated(message(MsgKind::AddPlayer, {0x01, 0x00}), 3), repeated(message(MsgKind::AddPlayer, {0x02, 0x00}), 3)},
+         {repeated(message(MsgKind::AddPlayer, {0x01, 0x00}), 3),
+          repeated(message(MsgKind::AddPlayer, {0x02, 0x00}), 3)},
          "players"},
         {"a flood of bytes", std::vector<Bytes>(20, message(MsgKind::Ready, Bytes(16000, 0x00))), "KiB a second"},
         {"a packet that builds many objects", {Bytes{}}, "work in one packet"},
@@ -171,7 +174,8 @@ TEST_P(NetSafetyTest, AnAbusivePeerIsClosedAndAMistakenOneKept) {
             if (p->connectionToClient() && !p->connectionToClient()->isLocal()) theirs = p;
         ASSERT_NE(theirs, nullptr);
         if (builds[i])
-            for (auto& p : c.packets) p = repeated(message(MsgKind::Command, call("CmdBuild", theirs->netId(), {})), builds[i]);
+            for (auto& p : c.packets)
+                p = repeated(message(MsgKind::Command, call("CmdBuild", theirs->netId(), {})), builds[i]);
         h.engine.log().clear();
         const int buildsBefore = NetProbe::buildsRun;
         for (auto& p : c.packets) peer.send(p);
@@ -187,10 +191,13 @@ TEST_P(NetSafetyTest, AnAbusivePeerIsClosedAndAMistakenOneKept) {
             }
         };
         if (c.reason) {
-            ASSERT_TRUE(stepUntil([&] {
-                drain();
-                return h.probes().size() == 1 && !refused.empty();
-            }, 240)) << c.what;
+            ASSERT_TRUE(stepUntil(
+                [&] {
+                    drain();
+                    return h.probes().size() == 1 && !refused.empty();
+                },
+                240))
+                << c.what;
             EXPECT_TRUE(h.logged("Closing connection")) << c.what;
             EXPECT_TRUE(refused.find(c.reason) != std::string::npos) << c.what << ": " << refused;
             EXPECT_EQ(h.manager().connections().size(), 1u) << c.what;
@@ -251,10 +258,12 @@ TEST_P(NetSafetyTest, CommandsForItsOwnObjectDestroyedAMomentAgoAreLateNotBad) {
     auto hold = [&](int frames) {
         TransportEvent ev;
         int left = frames;
-        stepUntil([&] {
-            while (peer.t->poll(ev)) {}
-            return --left < 0;
-        }, frames + 1);
+        stepUntil(
+            [&] {
+                while (peer.t->poll(ev)) {}
+                return --left < 0;
+            },
+            frames + 1);
     };
     // In the frame of the destroy, a moment later, and near the end of the 10 s window.
     h.manager().destroyPlayersForConnection(*theirs->connectionToClient());
@@ -340,7 +349,8 @@ TEST_P(NetSafetyTest, MalformedMessagesFromTheServerAreDroppedByTheClient) {
          message(MsgKind::Update, {static_cast<uint8_t>(id), 0x05, 0x00}), "has no behaviour 5"},
         {"an update naming a variable that is not there",
          message(MsgKind::Update, {static_cast<uint8_t>(id), 0x00, 0x04}), "does not have"},
-        {"a client call with an unknown hash", message(MsgKind::ClientRpc, call("RpcNoSuch", id, {})), "unknown client call hash"},
+        {"a client call with an unknown hash", message(MsgKind::ClientRpc, call("RpcNoSuch", id, {})),
+         "unknown client call hash"},
         {"a destroy of an unknown object", message(MsgKind::Destroy, {0x7E}), "unknown net id 126"},
         {"an unknown scene", message(MsgKind::Scene, {0x03, 'a', 'b', 'c'}), "unknown scene"},
         {"a message only clients send", message(MsgKind::Ready, {}), "not a message a server sends"},

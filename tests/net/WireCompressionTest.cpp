@@ -51,8 +51,8 @@ Bytes roundTrip(Unpacker& un, uint8_t channel, const Bytes& packed) {
 }
 
 TEST(WireCompression, PacketsComeBackByteForByteOnBothChannels) {
-    const Bytes cases[] = {trafficFrame(0), trafficFrame(1), {}, noise(1000, 7), Bytes(40000, 0x2A),
-                           noise(30000, 9), trafficFrame(2), trafficFrame(2)};
+    const Bytes cases[] = {trafficFrame(0), trafficFrame(1), {}, noise(1000, 7), Bytes(40000, 0x2A), noise(30000, 9),
+                           trafficFrame(2), trafficFrame(2)};
     StreamPacker stream;
     AlonePacker alone;
     Unpacker streamReader, aloneReader, otherAloneReader;
@@ -99,7 +99,11 @@ TEST(WireCompression, APacketNoSenderOfOursMakesIsRefusedWithAReason) {
         size_t limit;
         const char* reason;
     } cases[] = {
-        {"garbage in the stream", 0, {static_cast<uint8_t>(Form::Stream), 1, 2, 3, 4, 5, 6, 7, 8}, 1000, "does not decode"},
+        {"garbage in the stream",
+         0,
+         {static_cast<uint8_t>(Form::Stream), 1, 2, 3, 4, 5, 6, 7, 8},
+         1000,
+         "does not decode"},
         {"a stream that decodes past the limit", 0, bigStream, 4000, "more than 4000"},
         {"a frame that says it is too big", 1, bomb, 16384, "more than 16384"},
         {"a frame cut short", 1, {static_cast<uint8_t>(Form::Alone), 0x20, 0x05}, 1000, "does not decode"},
@@ -125,9 +129,9 @@ TEST(WireCompression, TheHandshakeAgreesOnlyOnTheCodecThisBuildSpeaks) {
     } cases[] = {
         {withCodec(version, kSpoken), kSpoken},
         {withCodec(0, kSpoken), kSpoken},
-        {version, Codec::None},                                            // a plain ENet peer of this version
-        {0, Codec::None},                                                  // one that sent nothing
-        {withCodec(version, static_cast<Codec>(2)), Codec::None},          // a codec from another build
+        {version, Codec::None},                                    // a plain ENet peer of this version
+        {0, Codec::None},                                          // one that sent nothing
+        {withCodec(version, static_cast<Codec>(2)), Codec::None},  // a codec from another build
         {0xFFFFFFFFu, Codec::None},
     };
     for (auto& c : cases) EXPECT_EQ(agreed(c.connectData), c.agreed) << std::hex << c.connectData;
@@ -169,7 +173,7 @@ TEST(WireCompression, AClientAndAServerCompressToEachOtherOverEnet) {
     };
     ASSERT_TRUE(until([&] { return atServer != 0 && atClient != 0; }));
 
-    const Bytes up = {7, 0};  // Ready
+    const Bytes up = {7, 0};        // Ready
     client->send(atClient, 0, up);  // before it has heard the server: as it is
     for (int frame = 0; frame < 20; ++frame) {
         server->send(atServer, 0, trafficFrame(frame));

@@ -125,7 +125,8 @@ TEST(NetWire, LinkConditionsParse) {
     EXPECT_DOUBLE_EQ(c->loss, 0.1);
     EXPECT_DOUBLE_EQ(c->latency, 0.1);
     EXPECT_DOUBLE_EQ(c->jitter, 0.02);
-    for (const char* bad : {"loss=2", "loss=-1", "lag=1", "loss", "latency=x", "seed=1e300", "seed=1.5"}) EXPECT_FALSE(LinkConditions::parse(bad, error)) << bad;
+    for (const char* bad : {"loss=2", "loss=-1", "lag=1", "loss", "latency=x", "seed=1e300", "seed=1.5"})
+        EXPECT_FALSE(LinkConditions::parse(bad, error)) << bad;
 }
 
 }  // namespace

@@ -56,7 +56,11 @@ TEST_P(ShapeTest, DroppedShapeComesToRestOnTheGround) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ShapeTest,
     ::testing::Values(
-        ShapeCase{"Box", [](GameObject& o) { o.addComponent<BoxCollider>().size = {2, 1, 2}; }, 0.5f},
+        ShapeCase{"Box",
+                  [](GameObject& o) {
+                      o.addComponent<BoxCollider>().size = {2, 1, 2};
+                  },
+                  0.5f},
         ShapeCase{"Sphere", [](GameObject& o) { o.addComponent<SphereCollider>().radius = 0.4f; }, 0.4f},
         ShapeCase{"Capsule",
                   [](GameObject& o) {
@@ -237,17 +241,20 @@ TEST_F(BodyTest, AnAbsurdlyDrivenBodyPassesNothingAbsurdToItsNeighbour) {
         p->maxAngularVelocity = 7;
         seconds(0.5);
         for (int i = 0; i < 200; ++i) {
-            if (d.velocity.lengthSquared() > 0 || !std::isfinite(d.velocity.lengthSquared())) w->setVelocity(d.velocity);
+            if (d.velocity.lengthSquared() > 0 || !std::isfinite(d.velocity.lengthSquared()))
+                w->setVelocity(d.velocity);
             w->setAngularVelocity(d.spin);
             const Vec3 parkedWas = parked.transform().position();
             step();
             // Within a step too: a contact with the wild body moves the parked one no faster than any body goes.
-            ASSERT_LE(distance(parked.transform().position(), parkedWas), 500.0f * Time::kFixedStep + 0.01f) << "step " << i;
+            ASSERT_LE(distance(parked.transform().position(), parkedWas), 500.0f * Time::kFixedStep + 0.01f)
+                << "step " << i;
             for (GameObject* o : {&wild, &parked}) {
                 const Vec3 at = o->transform().position();
                 const Quat q = o->transform().rotation();
                 auto* rb = o->getComponent<Rigidbody>();
-                ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << o->name() << " step " << i;
+                ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
+                    << o->name() << " step " << i;
                 ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
                 ASSERT_LE(rb->velocity().length(), 500.0f) << o->name() << " step " << i;
                 ASSERT_LE(rb->angularVelocity().length(), 100.0f) << o->name() << " step " << i;

@@ -233,7 +233,7 @@ TEST_F(EventTest, ACarSlidingAlongAWallTouchesItOnceAndAgainOnlyAfterLeavingIt) 
         return n;
     };
     auto gap = [&] { return track.wallFace.z - 0.9f - car.position().z; };  // chassis side to the wall
-    car.steer(-3);  // left, towards the wall
+    car.steer(-3);                                                          // left, towards the wall
     car.motor(0, 400);
     ASSERT_LT(until([&] { return wallHits() > 0; }, 5), 5) << "it reaches the wall";
     const float startX = car.position().x;

@@ -30,7 +30,8 @@ protected:
         const int n = static_cast<int>(size / cell);
         for (int i = 0; i <= n; ++i)
             for (int k = 0; k <= n; ++k)
-                mesh.vertices.push_back({-size / 2 + cell * static_cast<float>(i), 0, -size / 2 + cell * static_cast<float>(k)});
+                mesh.vertices.push_back(
+                    {-size / 2 + cell * static_cast<float>(i), 0, -size / 2 + cell * static_cast<float>(k)});
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < n; ++k) {
                 const auto a = static_cast<uint32_t>(i * (n + 1) + k), b = a + static_cast<uint32_t>(n + 1);

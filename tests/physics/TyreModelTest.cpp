@@ -92,13 +92,13 @@ TEST(TyreStepTest, ForcesStayInsideTheFrictionCircleForAnyInput) {
         float vx, vy, omega, motor, brake;
     };
     const Case cases[] = {
-        {20, 0, 0, 0, FLT_MAX},       // locked at speed
-        {20, 5, 80, 5000, 0},         // spinning in a slide
-        {0, 0, 100, 1e7f, 0},         // burnout from rest
-        {0.01f, 0, 0, 0, 2150},       // creeping, braked
-        {-15, 3, -44, -800, 0},       // reversing, sliding
-        {60, -20, 176, 0, 1500},      // fast, braking, sideways
-        {0, 10, 0, 0, 0},             // pushed sideways at rest
+        {20, 0, 0, 0, FLT_MAX},   // locked at speed
+        {20, 5, 80, 5000, 0},     // spinning in a slide
+        {0, 0, 100, 1e7f, 0},     // burnout from rest
+        {0.01f, 0, 0, 0, 2150},   // creeping, braked
+        {-15, 3, -44, -800, 0},   // reversing, sliding
+        {60, -20, 176, 0, 1500},  // fast, braking, sideways
+        {0, 10, 0, 0, 0},         // pushed sideways at rest
         {1e4f, 1e4f, -1e4f, -1e7f, FLT_MAX},
     };
     for (const Case& c : cases) {
@@ -153,8 +153,8 @@ TEST(TyreStepTest, AbsurdBodyStateGivesFiniteForcesAndState) {
         float vx, vy, omega, load;
     };
     const Case cases[] = {
-        {1e30f, 1e30f, 0, 4000},  {-1e30f, 3, 1e30f, 4000}, {inf, -inf, 0, 4000}, {nan, 0, 0, 4000},
-        {0, nan, nan, 4000},      {20, 0, 50, inf},        {20, 0, 50, nan},     {1e20f, -1e20f, -1e25f, 1e30f},
+        {1e30f, 1e30f, 0, 4000}, {-1e30f, 3, 1e30f, 4000}, {inf, -inf, 0, 4000}, {nan, 0, 0, 4000},
+        {0, nan, nan, 4000},     {20, 0, 50, inf},         {20, 0, 50, nan},     {1e20f, -1e20f, -1e25f, 1e30f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vx << " " << c.vy << " " << c.omega << " " << c.load);

@@ -233,7 +233,8 @@ TEST_F(WheelTest, SidewaysSlipHasTheSignOfTheTurnAndGrowsWithSpeed) {
                 const float slip = w->contact().sidewaysSlip;
                 EXPECT_GT(slip * steer, 0) << w->gameObject().name() << " steer " << steer << " at " << speed;
             }
-            const float front = std::fabs(car.wheels[0]->contact().sidewaysSlip + car.wheels[1]->contact().sidewaysSlip);
+            const float front = std::fabs(car.wheels[0]->contact().sidewaysSlip +
+                                          car.wheels[1]->contact().sidewaysSlip);
             EXPECT_GT(front, previous) << "steer " << steer << " at " << speed;
             previous = front;
             engine.destroyImmediate(*car.root);
@@ -486,8 +487,11 @@ TEST(ManyCars, EachCarDrivesExactlyAsItWouldAlone) {
         float phase;
     };
     // Five: a full group of four and one more.
-    const std::vector<Start> starts{
-        {{-60, 0, -60}, 0.0f}, {{0, 0, 0}, 0.7f}, {{60, 0, -60}, 1.4f}, {{-60, 0, 60}, 2.1f}, {{60, 0, 60}, 2.8f}};
+    const std::vector<Start> starts{{{-60, 0, -60}, 0.0f},
+                                    {{0, 0, 0}, 0.7f},
+                                    {{60, 0, -60}, 1.4f},
+                                    {{-60, 0, 60}, 2.1f},
+                                    {{60, 0, 60}, 2.8f}};
     auto run = [](const std::vector<Start>& fleet) {
         Engine e{quietConfig()};
         auto& w = e.addService(std::make_unique<PhysicsWorld>(e));
@@ -522,10 +526,10 @@ TEST(ManyCars, ACarOnAnotherCarsRoofMovesAsIfSteppedAlone) {
         std::array<Car, 4> cars;
         for (Role r : order) {
             // The roof is 0.3 m above the chassis centre; the top car's wheels hang just above it.
-            const Vec3 at = r == kBottom ? Vec3{0, 0, 0}
-                          : r == kTop    ? Vec3{0, 0.35f + testCarRestHeight(), 0}
-                          : r == kFrozen ? Vec3{-60, 0, -60}
-                                         : Vec3{60, 0, 60};
+            const Vec3 at = r == kBottom   ? Vec3{0, 0, 0}
+                            : r == kTop    ? Vec3{0, 0.35f + testCarRestHeight(), 0}
+                            : r == kFrozen ? Vec3{-60, 0, -60}
+                                           : Vec3{60, 0, 60};
             cars[r] = Car(e, at);
         }
         if (cars[kFrozen].body) cars[kFrozen].body->setKinematic(true);

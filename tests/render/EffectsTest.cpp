@@ -194,10 +194,10 @@ TEST_F(EffectsTest, LampsLightTheGroundWithinTheirRangeAndConeOnly) {
     frame();
     Image lit = capture();
     keep(lit, "lamps");
-    EXPECT_GT(luminanceAt(lit, {-5, 0, 2}), luminanceAt(dark, {-5, 0, 2}) + 40);  // under the lamp
+    EXPECT_GT(luminanceAt(lit, {-5, 0, 2}), luminanceAt(dark, {-5, 0, 2}) + 40);     // under the lamp
     EXPECT_NEAR(luminanceAt(lit, {-5, 0, 9}), luminanceAt(dark, {-5, 0, 9}), 1.5f);  // beyond its range
-    EXPECT_GT(luminanceAt(lit, {4, 0, 3}), luminanceAt(dark, {4, 0, 3}) + 30);  // in the beam
-    EXPECT_NEAR(luminanceAt(lit, {0, 0, 3}), luminanceAt(dark, {0, 0, 3}), 1.5f);  // beside the beam
+    EXPECT_GT(luminanceAt(lit, {4, 0, 3}), luminanceAt(dark, {4, 0, 3}) + 30);       // in the beam
+    EXPECT_NEAR(luminanceAt(lit, {0, 0, 3}), luminanceAt(dark, {0, 0, 3}), 1.5f);    // beside the beam
     EXPECT_EQ(renderer->stats().lights, 2);
     point.setEnabled(false);
     spot.setEnabled(false);

@@ -27,11 +27,15 @@ TEST_F(GoldenTest, SimpleSceneMatchesTheCommittedImage) {
     addBox({0, 1, 0}, {2, 2, 2}, Color::hex(0xd05050));
     auto& ball = engine.createObject("ball");
     ball.transform().setPosition({3, 1, 2});
-    ball.addComponent<MeshRenderer>(MeshBuilder("ball").ball({}, {1, 1, 1}, true).build(), Material::make("blue", Color::hex(0x4f78d0)));
+    ball.addComponent<MeshRenderer>(MeshBuilder("ball").ball({}, {1, 1, 1}, true).build(),
+                                    Material::make("blue", Color::hex(0x4f78d0)));
     auto& cone = engine.createObject("cone");
     cone.transform().setPosition({-3, 0, 1});
-    cone.addComponent<MeshRenderer>(MeshBuilder("cone").cone({}, 0.8f, 0, 2.2f, 7).build(), Material::make("orange", Color::hex(0xf28a2b)));
-    for (int i = 0; i < 6; ++i) addBox({-6.0f + static_cast<float>(i) * 5, 2, 25.0f + static_cast<float>(i) * 8}, {3, 4, 3}, Color::hex(0xe8d8b0), "far");
+    cone.addComponent<MeshRenderer>(MeshBuilder("cone").cone({}, 0.8f, 0, 2.2f, 7).build(),
+                                    Material::make("orange", Color::hex(0xf28a2b)));
+    for (int i = 0; i < 6; ++i)
+        addBox({-6.0f + static_cast<float>(i) * 5, 2, 25.0f + static_cast<float>(i) * 8}, {3, 4, 3},
+               Color::hex(0xe8d8b0), "far");
     addCamera({5, 5, -9}, {0, 1, 4});
     frame();
     Image img = capture();

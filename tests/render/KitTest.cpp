@@ -26,8 +26,8 @@ TEST_F(KitTest, PoliceCarsHaveTheNamedPartsVehicleCodeAttachesTo) {
     std::set<const Mesh*> bodies;
     for (int model = 0; model < kit::kPoliceModels; ++model) {
         GameObject& car = kit::spawnPoliceCar(engine, model);
-        for (const char* part : {"body", "lightbar", "lightbar_red", "lightbar_blue", "wheel_fl", "wheel_fr", "wheel_rl",
-                                 "wheel_rr", "skid_fl", "skid_rr", "headlight_l", "headlight_r"})
+        for (const char* part : {"body", "lightbar", "lightbar_red", "lightbar_blue", "wheel_fl", "wheel_fr",
+                                 "wheel_rl", "wheel_rr", "skid_fl", "skid_rr", "headlight_l", "headlight_r"})
             EXPECT_NE(car.findChild(part), nullptr) << "model " << model << " lacks " << part;
         auto* body = car.findChild("body")->getComponent<MeshRenderer>();
         ASSERT_NE(body, nullptr);
@@ -106,7 +106,8 @@ TEST(KitWithoutRenderer, SpawnsWorkWithFreshMeshes) {
     GameObject& a = kit::spawnCriminalCar(engine, 0);
     GameObject& b = kit::spawnCriminalCar(engine, 0);
     EXPECT_NE(a.findChild("wheel_rr"), nullptr);
-    EXPECT_NE(a.findChild("body")->getComponent<MeshRenderer>()->mesh, b.findChild("body")->getComponent<MeshRenderer>()->mesh);
+    EXPECT_NE(a.findChild("body")->getComponent<MeshRenderer>()->mesh,
+              b.findChild("body")->getComponent<MeshRenderer>()->mesh);
 }
 
 // The pieces of a large mesh hold each of its triangles once, and a corner shared by triangles
@@ -119,14 +120,15 @@ TEST(KitPieces, EveryTriangleOnceAndSharedCornersOncePerPiece) {
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {
             Vertex v;
-            v.position = {2.0f * static_cast<float>(i), 0.1f * static_cast<float>((i * 7 + j * 3) % 5), 2.0f * static_cast<float>(j)};
+            v.position = {2.0f * static_cast<float>(i), 0.1f * static_cast<float>((i * 7 + j * 3) % 5),
+                          2.0f * static_cast<float>(j)};
             mesh->vertices().push_back(v);
         }
     auto at = [&](int i, int j) { return static_cast<uint32_t>(j * (n + 1) + i); };
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            mesh->indices().insert(mesh->indices().end(),
-                                   {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+            mesh->indices().insert(mesh->indices().end(), {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j),
+                                                           at(i + 1, j + 1), at(i + 1, j)});
     mesh->markChanged();
     GameObject& split = engine.createObject("split");
     const int count = kit::addMeshInPieces(split, mesh, nullptr, 12);
@@ -167,7 +169,9 @@ TEST(KitDemoCity, IsTheSameForTheSameSeedAndDiffersForAnother) {
     EXPECT_EQ(a.first, b.first);
     EXPECT_EQ(a.second, b.second);
     EXPECT_NE(a.second, c.second);
-    auto count = [&](const char* n) { return std::count_if(a.first.begin(), a.first.end(), [&](auto& p) { return p.ends_with(n); }); };
+    auto count = [&](const char* n) {
+        return std::count_if(a.first.begin(), a.first.end(), [&](auto& p) { return p.ends_with(n); });
+    };
     EXPECT_EQ(count("/road_cross"), 2);  // (2 - 1) × (3 - 1) inner crossings
     EXPECT_EQ(count("/road_corner"), 4);
     EXPECT_GT(count("/building"), 20);

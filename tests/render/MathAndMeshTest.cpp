@@ -57,16 +57,17 @@ TEST(RenderMath, FrustumKeepsSpheresInViewOrTouchingItAndDropsTheRest) {
         float radius;
         bool visible;
     } cases[] = {
-        {{0, 0, 10}, 1, true},      // straight ahead
-        {{0, 0, -10}, 1, false},    // behind
-        {{0, 0, -1}, 1.5f, true},   // behind but reaching past the near plane
-        {{30, 0, 10}, 1, false},    // far to the right
-        {{6.5f, 0, 10}, 1, true},   // just across the right edge
-        {{0, 0, 150}, 10, false},   // beyond the far plane
-        {{0, 0, 105}, 10, true},    // crossing the far plane
+        {{0, 0, 10}, 1, true},     // straight ahead
+        {{0, 0, -10}, 1, false},   // behind
+        {{0, 0, -1}, 1.5f, true},  // behind but reaching past the near plane
+        {{30, 0, 10}, 1, false},   // far to the right
+        {{6.5f, 0, 10}, 1, true},  // just across the right edge
+        {{0, 0, 150}, 10, false},  // beyond the far plane
+        {{0, 0, 105}, 10, true},   // crossing the far plane
     };
     for (const Case& c : cases)
-        EXPECT_EQ(f.intersectsSphere(c.centre, c.radius), c.visible) << c.centre.x << "," << c.centre.y << "," << c.centre.z;
+        EXPECT_EQ(f.intersectsSphere(c.centre, c.radius), c.visible)
+            << c.centre.x << "," << c.centre.y << "," << c.centre.z;
 }
 
 // Every face must wind so that cross(b - a, c - a) points away from the solid: the renderer
@@ -115,7 +116,8 @@ TEST(MeshBuilding, BoundsHoldEveryVertexAndEditsBumpTheVersion) {
     const Bounds& b = mesh->bounds();
     EXPECT_NEAR(b.min.x, -1, 1e-5);
     EXPECT_NEAR(b.max.x, 6, 1e-5);
-    for (const Vertex& v : mesh->vertices()) EXPECT_LE(distance(v.position, b.centre()), mesh->boundingRadius() + 1e-4f);
+    for (const Vertex& v : mesh->vertices())
+        EXPECT_LE(distance(v.position, b.centre()), mesh->boundingRadius() + 1e-4f);
     uint32_t before = mesh->version();
     mesh->vertices()[0].position.x = -10;
     mesh->markChanged();

@@ -66,7 +66,8 @@ void pinDriverLibraries() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") || std::strstr(name, "libLLVM")))
+            if (name &&
+                (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") || std::strstr(name, "libLLVM")))
                 dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
@@ -74,7 +75,8 @@ void pinDriverLibraries() {
 }
 
 RenderTest::RenderTest(int width, int height) {
-    window = &engine.addService(std::make_unique<Window>(engine, WindowConfig{.headless = true, .width = width, .height = height}));
+    window = &engine.addService(
+        std::make_unique<Window>(engine, WindowConfig{.headless = true, .width = width, .height = height}));
     renderer = &engine.addService(std::make_unique<Renderer>(engine));
     pinDriverLibraries();
 }

@@ -95,7 +95,8 @@ TEST(RenderScaleTest, AStepDownThatDoesNotShortenTheFrameIsTakenBack) {
     // 22 ms at full size, but the game's own work is most of it and drawing below full size
     // costs a stretch of 3 ms: every scale below 1 is slower or hardly faster.
     auto bound = [](float s) { return (s < 1 ? 3.0 : 0.0) + 17 + 5 * s * s; };
-    Stretch run = drive(scale, 7200, [&](float s) { return bound(s) * kMs; }, 0.03);
+    Stretch run = drive(
+        scale, 7200, [&](float s) { return bound(s) * kMs; }, 0.03);
     EXPECT_EQ(scale.scale(), 1.0f);
     // Tried again now and then, later and later: one try in twelve seconds at most.
     EXPECT_LE(run.changes, 30);

@@ -17,7 +17,8 @@ struct Shots {
     Window* window;
     Renderer* renderer;
     Shots() {
-        window = &engine.addService(std::make_unique<Window>(engine, WindowConfig{.headless = true, .width = 1280, .height = 720}));
+        window = &engine.addService(
+            std::make_unique<Window>(engine, WindowConfig{.headless = true, .width = 1280, .height = 720}));
         renderer = &engine.addService(std::make_unique<Renderer>(engine));
     }
     Camera& camera(Vec3 eye, Vec3 target) {
@@ -39,7 +40,8 @@ void policeOnStreet(Engine& e, bool night) {
     const float street = -36;  // the first inner north-south road of the demo city
     for (int i = 0; i < 3; ++i) {
         GameObject& p = kit::spawnPoliceCar(e, i);
-        p.transform().setPosition({street + 1.5f + static_cast<float>(i % 2) * 3, 0, -70.0f + static_cast<float>(i) * 9});
+        p.transform().setPosition(
+            {street + 1.5f + static_cast<float>(i % 2) * 3, 0, -70.0f + static_cast<float>(i) * 9});
         if (night) {
             kit::setHeadlights(p, true);
             kit::setLightBar(p, i != 1, i == 1);
@@ -87,13 +89,15 @@ int main(int argc, char** argv) {
     {
         Shots s;
         kit::spawnGround(s.engine, {200, 200}, {0, -0.01f, 0});
-        for (int i = -2; i <= 2; ++i) kit::spawnRoad(s.engine, kit::RoadPiece::Straight, {0, 0, static_cast<float>(i) * kit::kTile}, 0);
+        for (int i = -2; i <= 2; ++i)
+            kit::spawnRoad(s.engine, kit::RoadPiece::Straight, {0, 0, static_cast<float>(i) * kit::kTile}, 0);
         int n = 0;
         for (int m = 0; m < 10; ++m) {
             auto model = static_cast<kit::CarModel>(m);
             GameObject& car = kit::isPolice(model) ? kit::spawnPoliceCar(s.engine, m)
                                                    : kit::spawnCar(s.engine, model, kit::palette::trafficPaints[m % 8]);
-            car.transform().setPosition({static_cast<float>(n % 2 == 0 ? -3 : 3), 0, -18.0f + static_cast<float>(n / 2) * 7.5f});
+            car.transform().setPosition(
+                {static_cast<float>(n % 2 == 0 ? -3 : 3), 0, -18.0f + static_cast<float>(n / 2) * 7.5f});
             car.transform().setRotation(Quat::angleAxis(n % 2 == 0 ? 150.0f : 210.0f, Vec3::up()));
             ++n;
         }
@@ -106,7 +110,8 @@ int main(int argc, char** argv) {
         Sky sky = Sky::dusk();
         s.renderer->setSky(sky);
         kit::spawnGround(s.engine, {200, 200}, {0, -0.01f, 0});
-        for (int i = -2; i <= 2; ++i) kit::spawnRoad(s.engine, kit::RoadPiece::Straight, {0, 0, static_cast<float>(i) * kit::kTile}, 0);
+        for (int i = -2; i <= 2; ++i)
+            kit::spawnRoad(s.engine, kit::RoadPiece::Straight, {0, 0, static_cast<float>(i) * kit::kTile}, 0);
         GameObject& car = kit::spawnPoliceCar(s.engine, 0);
         auto* rl = car.findChild("skid_rl");
         auto* rr = car.findChild("skid_rr");

@@ -70,7 +70,8 @@ TEST_F(SceneTest, InstancingOnAndOffDrawTheSamePicture) {
 TEST_F(SceneTest, ObjectsOutsideTheViewAreCulledWithoutChangingThePicture) {
     frame();
     Image before = capture();
-    for (int i = 0; i < 10; ++i) addBox({0, 1, -40.0f - static_cast<float>(i) * 3}, {1, 1, 1}, Color::white(), "behind");
+    for (int i = 0; i < 10; ++i)
+        addBox({0, 1, -40.0f - static_cast<float>(i) * 3}, {1, 1, 1}, Color::white(), "behind");
     Image after = capture();
     EXPECT_EQ(after.differingPixels(before, 0), 0);
     EXPECT_GE(renderer->stats().objectsCulled, 10);
@@ -96,7 +97,7 @@ TEST_F(SceneTest, MeshEditsReachTheScreenAfterMarkChanged) {
     frame();
     Image before = capture();
     for (Vertex& v : r.mesh->vertices()) v.position.y *= 2.5f;  // a taller box
-    EXPECT_EQ(capture().differingPixels(before, 0), 0);  // not uploaded yet
+    EXPECT_EQ(capture().differingPixels(before, 0), 0);         // not uploaded yet
     r.mesh->markChanged();
     EXPECT_GT(capture().differingPixels(before, 8), 300);
 }
@@ -246,7 +247,8 @@ TEST_F(SceneTest, AFollowingScaleDropsUnderALoadAndComesBackWhenItPasses) {
         if (renderer->renderScale() != climb.back()) climb.push_back(renderer->renderScale());
     }
     ASSERT_FLOAT_EQ(climb.back(), 1.0f);
-    for (size_t k = 1; k < climb.size(); ++k) EXPECT_NEAR(climb[k] - climb[k - 1], following.step, 1e-4) << "one step at a time";
+    for (size_t k = 1; k < climb.size(); ++k)
+        EXPECT_NEAR(climb[k] - climb[k - 1], following.step, 1e-4) << "one step at a time";
     EXPECT_EQ(capture().differingPixels(full), 0) << "back at full size the picture is the very same";
 }
 
@@ -288,13 +290,17 @@ TEST_F(SceneTest, TheCachedShadowMapMovedWithTheCameraMatchesOneDrawnAfresh) {
     for (int i = 0; i < 16; ++i)
         for (int j = 0; j < 16; ++j) {
             const float h = 2.0f + static_cast<float>((i * 7 + j * 3) % 5);
-            GameObject& post = addBox({-60.0f + 8.0f * static_cast<float>(i), h * 0.5f, -60.0f + 8.0f * static_cast<float>(j)},
+            GameObject& post = addBox({-60.0f + 8.0f * static_cast<float>(i), h * 0.5f,
+                                       -60.0f + 8.0f * static_cast<float>(j)},
                                       {1.5f, h, 1.5f}, Color::hex(0xc8b89a), "post");
             post.getComponent<MeshRenderer>()->isStatic = true;
         }
     box->getComponent<MeshRenderer>()->isStatic = true;
     const Vec3 across{0, 0, 1}, along{1, 0, 0};  // the sun is in the west
-    const std::pair<Vec3, Vec3> legs[] = {{across * -30, across}, {across * 30, across * -1}, {along * -30, along}, {along * 30, along * -1}};
+    const std::pair<Vec3, Vec3> legs[] = {{across * -30, across},
+                                          {across * 30, across * -1},
+                                          {along * -30, along},
+                                          {along * 30, along * -1}};
     int scrolls = 0, worst = 0;
     for (const auto& [start, leg] : legs) {
         Vec3 at = start + Vec3{0, 22, 0};
@@ -409,7 +415,9 @@ TEST_F(RenderTest, ReloadingASceneKeepsOneSetOfGpuMeshes) {
                 cam.transform().setRotation(Quat::lookRotation({0, -1, 0}, {0, 0, 1}));
             }
             for (int i = 0; i < 4; ++i)
-                addBox({2.0f * static_cast<float>(i), 1, 0}, {1, 1, 1}, Color::white()).getComponent<MeshRenderer>()->isStatic = true;
+                addBox({2.0f * static_cast<float>(i), 1, 0}, {1, 1, 1}, Color::white())
+                    .getComponent<MeshRenderer>()
+                    ->isStatic = true;
         });
         std::vector<size_t> counts;
         for (int load = 0; load < 8; ++load) {
@@ -530,7 +538,8 @@ TEST_F(SkyAndLampsTest, TheDiscIsDrawnWhereverTheSunIsInView) {
         Vec3 ndc = vp.transformPoint(cam.transform().position() + toSun.normalized() * 500);
         int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * 320), y = static_cast<int>((0.5f - ndc.y * 0.5f) * 180);
         ASSERT_TRUE(x >= 0 && x < 320 && y >= 0 && y < 180) << x << "," << y;
-        EXPECT_GT(with.at(x, y).luminance(), without.at(x, y).luminance() + 20) << "sun toward " << toSun.x << "," << toSun.y;
+        EXPECT_GT(with.at(x, y).luminance(), without.at(x, y).luminance() + 20)
+            << "sun toward " << toSun.x << "," << toSun.y;
     }
 }
 
@@ -541,7 +550,9 @@ TEST_F(SkyAndLampsTest, LampsAtTheCornersOfAFineFloorLightItLikeLampsAtEveryPixe
     MeshBuilder grid("floor");
     grid.color(Color::hex(0x808080));
     for (int i = 0; i < 40; ++i)
-        for (int j = 0; j < 40; ++j) grid.flatRect({-10 + 0.5f * static_cast<float>(i) + 0.25f, 0, -10 + 0.5f * static_cast<float>(j) + 0.25f}, {0.5f, 0.5f});
+        for (int j = 0; j < 40; ++j)
+            grid.flatRect({-10 + 0.5f * static_cast<float>(i) + 0.25f, 0, -10 + 0.5f * static_cast<float>(j) + 0.25f},
+                          {0.5f, 0.5f});
     auto mesh = grid.build();
     auto perPixel = Material::make("per pixel", Color::white());
     auto perVertex = Material::make("per vertex", Color::white());

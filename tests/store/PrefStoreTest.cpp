@@ -195,7 +195,8 @@ TEST_F(PrefStoreTest, SettingTheOtherTypeReplacesTheValue) {
         // The mismatched reads above are a caller's mistake worth one line each, not one per frame.
         for (int i = 0; i < 10; ++i) s.getInt("b", -5);
         size_t warnings = 0;
-        for (const auto& l : log.lines()) warnings += l.level == LogLevel::Warning && l.text.find("'b'") != std::string::npos;
+        for (const auto& l : log.lines())
+            warnings += l.level == LogLevel::Warning && l.text.find("'b'") != std::string::npos;
         EXPECT_EQ(warnings, 1u) << dump(log);
     }
     Log log("test", false);
@@ -326,11 +327,10 @@ TEST_F(PrefStoreTest, MalformedRowsReadAsAbsentAndAreRepairedByTheNextSet) {
         PrefStore s(dir_, log);
         s.setInt("good", 1);
     }
-    rawSql(storeFile(),
-           "INSERT INTO prefs VALUES('text-in-int', 'int', 'abc', NULL);"
-           "INSERT INTO prefs VALUES('too-wide', 'int', 1099511627776, NULL);"
-           "INSERT INTO prefs VALUES('null-string', 'string', NULL, NULL);"
-           "INSERT INTO prefs VALUES('odd-type', 'float', 1, NULL);");
+    rawSql(storeFile(), "INSERT INTO prefs VALUES('text-in-int', 'int', 'abc', NULL);"
+                        "INSERT INTO prefs VALUES('too-wide', 'int', 1099511627776, NULL);"
+                        "INSERT INTO prefs VALUES('null-string', 'string', NULL, NULL);"
+                        "INSERT INTO prefs VALUES('odd-type', 'float', 1, NULL);");
     Log log("test", false);
     PrefStore s(dir_, log);
     EXPECT_EQ(s.getInt("good"), 1);
@@ -605,10 +605,9 @@ TEST_F(PrefStoreTest, FailedWriteIsLoggedKeptForTheSessionAndSavedLater) {
 TEST_F(PrefStoreTest, HealthyFileThatCannotBeWrittenIsLeftAloneAndStillRead) {
     // A store in the old rollback-journal mode: taking it over needs writes the disk refuses.
     fs::create_directories(dir_);
-    rawSql(storeFile(),
-           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, int_value INTEGER, "
-           "text_value TEXT) WITHOUT ROWID;"
-           "INSERT INTO prefs VALUES('volume', 'int', 55, NULL), ('name', 'string', NULL, 'Reyes');");
+    rawSql(storeFile(), "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, int_value INTEGER, "
+                        "text_value TEXT) WITHOUT ROWID;"
+                        "INSERT INTO prefs VALUES('volume', 'int', 55, NULL), ('name', 'string', NULL, 'Reyes');");
     const std::string original = readBytes(storeFile());
     Log log("test", false);
     {
@@ -687,8 +686,8 @@ TEST_F(PrefStoreTest, ADamagedPageCostsOnlyTheRowsOnItAndTheLogSaysWhat) {
 
 struct HeaderDamage {
     const char* name;
-    int pageSize;          // of the store as it was made
-    bool alsoAPage;        // one page of rows is overwritten too
+    int pageSize;    // of the store as it was made
+    bool alsoAPage;  // one page of rows is overwritten too
 };
 
 // A damaged header hides every page from SQLite although they are fine: written anew, they read.
@@ -1025,8 +1024,9 @@ TEST_F(PrefStoreTest, ADamagedLogThatHeldUnsavedWorkSaysHowMuchWasLost) {
     const fs::path db = scratch / "prefs.db";
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    std::string sql = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE prefs(key TEXT PRIMARY KEY "
-                      "NOT NULL, type TEXT NOT NULL, int_value INTEGER, text_value TEXT) WITHOUT ROWID;";
+    std::string sql =
+        "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE prefs(key TEXT PRIMARY KEY "
+        "NOT NULL, type TEXT NOT NULL, int_value INTEGER, text_value TEXT) WITHOUT ROWID;";
     for (int i = 1; i <= 40; ++i)
         sql += "INSERT INTO prefs VALUES('row." + std::to_string(i) + "', 'int', " + std::to_string(i) + ", NULL);";
     ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);

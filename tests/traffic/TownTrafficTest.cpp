@@ -26,7 +26,8 @@ namespace {
 std::vector<Server_Vehicle_TrafficHandler*> trafficOf(SessionWorld& w) {
     std::vector<Server_Vehicle_TrafficHandler*> out;
     for (GameObject* o : w.engine.findAllWithTag("TrafficVehicle"))
-        if (auto* d = o->getComponent<Server_Vehicle_TrafficHandler>(); d && d->identity() && d->identity()->spawned()) out.push_back(d);
+        if (auto* d = o->getComponent<Server_Vehicle_TrafficHandler>(); d && d->identity() && d->identity()->spawned())
+            out.push_back(d);
     return out;
 }
 
@@ -56,11 +57,11 @@ struct Parking {
 };
 const std::vector<Parking>& parkingPlaces() {
     static const std::vector<Parking> places = {
-        {{72, 0, 0}, 45},      {{60, 0, -4.5f}, 90},    {{76.5f, 0, -14}, 0},    {{-168, 0, 0}, 30},
-        {{-180, 0, 4.5f}, 0},  {{72, 0, -240}, 60},     {{-163.5f, 0, -14}, 90}, {{468, 0, 0}, 20},
-        {{-168, 0, 240}, 0},   {{84, 0, 4.5f}, 270},    {{-172.5f, 0, 20}, 180}, {{63, 0, 240}, 90},
-        {{-480, 0, 0}, 45},    {{300, 0, -4.5f}, 90},   {{463.5f, 0, -20}, 0},   {{74, 0, -2}, 45},
-        {{66, 0, -4.5f}, 90},  {{-160, 0, -240}, 60},   {{-480, 0, 240}, 30},    {{72, 0, 480}, 45},
+        {{72, 0, 0}, 45},     {{60, 0, -4.5f}, 90},  {{76.5f, 0, -14}, 0},    {{-168, 0, 0}, 30},
+        {{-180, 0, 4.5f}, 0}, {{72, 0, -240}, 60},   {{-163.5f, 0, -14}, 90}, {{468, 0, 0}, 20},
+        {{-168, 0, 240}, 0},  {{84, 0, 4.5f}, 270},  {{-172.5f, 0, 20}, 180}, {{63, 0, 240}, 90},
+        {{-480, 0, 0}, 45},   {{300, 0, -4.5f}, 90}, {{463.5f, 0, -20}, 0},   {{74, 0, -2}, 45},
+        {{66, 0, -4.5f}, 90}, {{-160, 0, -240}, 60}, {{-480, 0, 240}, 30},    {{72, 0, 480}, 45},
     };
     return places;
 }
@@ -77,9 +78,9 @@ TEST(TownTraffic, TenMinutesWithPlayersParkedAtJunctionsAndInLanesLeaveNoCarStan
     ASSERT_TRUE(runUntil(all, [&] { return host.scene() == kTownScene; }));
     size_t spawns = host.engine.findAllWithComponent("Traffic_SpawnPoint").size();
     ASSERT_GE(spawns, 20u);
-    ASSERT_TRUE(runUntil(all, [&] {
-        return c.localVehicle() && trafficOf(host).size() == spawns && trafficOf(c).size() == spawns;
-    }, 900));
+    ASSERT_TRUE(runUntil(
+        all, [&] { return c.localVehicle() && trafficOf(host).size() == spawns && trafficOf(c).size() == spawns; },
+        900));
 
     // Every 40 s each player leaves its car at the next place that is clear, and stands there.
     std::vector<Rigidbody*> players;
@@ -87,7 +88,8 @@ TEST(TownTraffic, TenMinutesWithPlayersParkedAtJunctionsAndInLanesLeaveNoCarStan
     // The client's car jumps there as no car can drive: the server takes such a jump of a remote
     // car only at the car's speed (Server_MotionCheck), which would send the host's copy through
     // the traffic on the way. Here the jumps are the test's own, so it takes them whole.
-    host.vehicleWithNetId(c.localVehicle()->netId())->gameObject().getComponent<Server_MotionCheck>()->LagSeconds = 1e5f;
+    host.vehicleWithNetId(c.localVehicle()->netId())->gameObject().getComponent<Server_MotionCheck>()->LagSeconds =
+        1e5f;
     size_t nextPlace = 0;
     std::vector<Vec3> parkedAt(players.size());
     float furthestShoved = 0;
@@ -157,10 +159,9 @@ TEST(TownTraffic, TenMinutesWithPlayersParkedAtJunctionsAndInLanesLeaveNoCarStan
             if (now - clearAndStillSince[id] > longestStill) {
                 longestStill = now - clearAndStillSince[id];
                 worst = d->gameObject().name() + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
-                        std::to_string(p.z) + " node " + (d->CurrentNode ? d->CurrentNode->name() : "-") +
-                        " braking " + std::to_string(d->isBraking) +
-                        " slowing " + std::to_string(d->isSlowingDown) + " speed " + std::to_string(d->CurrentSpeed) +
-                        " torque " + std::to_string(d->CurrentTorque);
+                        std::to_string(p.z) + " node " + (d->CurrentNode ? d->CurrentNode->name() : "-") + " braking " +
+                        std::to_string(d->isBraking) + " slowing " + std::to_string(d->isSlowingDown) + " speed " +
+                        std::to_string(d->CurrentSpeed) + " torque " + std::to_string(d->CurrentTorque);
             }
             if (p.y < -2) ++lowest;
             stops = std::max(stops, d->stopsStarted());
@@ -195,12 +196,14 @@ TEST(TownTraffic, ACarBrakesForAPlayersCarParkedAcrossItsLaneAndDrivesOnOnceItIs
     SessionWorld host("host", port);
     host.openLobby("Hana", 0);
     host.tap("StartupHost");
-    ASSERT_TRUE(runUntil({&host}, [&] { return host.localVehicle() && trafficOf(host).size() >= 20; }, 600));
+    ASSERT_TRUE(runUntil(
+        {&host}, [&] { return host.localVehicle() && trafficOf(host).size() >= 20; }, 600));
     runFrames({&host}, 60 * 3);
     // The first car that is on its way along a lane, well short of its next node.
     Server_Vehicle_TrafficHandler* car = nullptr;
     for (auto* d : trafficOf(host))
-        if (d->CurrentSpeed > 10 && d->CurrentNode && distance(d->transform().position(), d->CurrentNode->transform().position()) > 20) {
+        if (d->CurrentSpeed > 10 && d->CurrentNode &&
+            distance(d->transform().position(), d->CurrentNode->transform().position()) > 20) {
             car = d;
             break;
         }

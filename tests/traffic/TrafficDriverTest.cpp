@@ -152,11 +152,13 @@ TEST_F(Traffic, ANodeIsReachedWithinFiveMetresAndSteeringPointsAtIt) {
         Vec3 node;
         float steerOfMax;
     };
-    for (const Case& c : {Case{{0, 0, -30}, 0}, Case{{30, 0, 0}, 1}, Case{{-30, 0, 0}, -1}, Case{{20, 0, 20}, 0.70710678f}}) {
+    for (const Case& c :
+         {Case{{0, 0, -30}, 0}, Case{{30, 0, 0}, 1}, Case{{-30, 0, 0}, -1}, Case{{20, 0, 20}, 0.70710678f}}) {
         GameObject& n = h.node("aim", c.node);
         d.CurrentNode = &n;
         d.VehicleMove();
-        EXPECT_NEAR(d.WheelColliders[0]->steerAngle(), c.steerOfMax * d.MaxSteerAngle, 0.05f) << c.node.x << "," << c.node.z;
+        EXPECT_NEAR(d.WheelColliders[0]->steerAngle(), c.steerOfMax * d.MaxSteerAngle, 0.05f)
+            << c.node.x << "," << c.node.z;
         EXPECT_FLOAT_EQ(d.WheelColliders[1]->steerAngle(), d.WheelColliders[0]->steerAngle());
     }
 }

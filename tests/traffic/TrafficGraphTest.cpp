@@ -44,13 +44,15 @@ TEST(TrafficGraph, NodesLieInTheRightHandLaneOnTheAsphaltAndStopsWaitBeforeJunct
         EXPECT_TRUE(onAsphalt(layout, n.position)) << n.name;
         stops += n.stop;
         // A link is a short hop: along a lane, across a junction or round a road end.
-        for (int next : n.next) EXPECT_LT(distance(n.position, g.nodes[static_cast<size_t>(next)].position), 40.0f) << n.name;
+        for (int next : n.next)
+            EXPECT_LT(distance(n.position, g.nodes[static_cast<size_t>(next)].position), 40.0f) << n.name;
     }
     EXPECT_GT(stops, 4);
     // Northbound on market street keeps to the east of its centre line (traffic keeps right).
     const city::RoadLine* market = layout.road("market_street");
     ASSERT_NE(market, nullptr);
-    auto north = std::find_if(g.nodes.begin(), g.nodes.end(), [](const GraphNode& n) { return n.name == "node_market_street_n1"; });
+    auto north = std::find_if(g.nodes.begin(), g.nodes.end(),
+                              [](const GraphNode& n) { return n.name == "node_market_street_n1"; });
     ASSERT_NE(north, g.nodes.end());
     EXPECT_NEAR(north->position.x, market->offset + city::kOuterLane, 1e-3);
     const GraphNode& after = g.nodes[static_cast<size_t>(north->next.front())];
@@ -105,11 +107,13 @@ TEST(TrafficGraph, SpawnPointsFaceTheirFirstNodeAlongTheLane) {
     clear.keepClear = {g.spawns[3].position};
     TrafficGraph kept = buildTrafficGraph(city::defaultCityLayout(), clear);
     EXPECT_EQ(kept.spawns.size(), g.spawns.size());
-    for (const GraphSpawn& s : kept.spawns) EXPECT_GE(distance(s.position, clear.keepClear[0]), clear.keepClearRadius) << s.name;
+    for (const GraphSpawn& s : kept.spawns)
+        EXPECT_GE(distance(s.position, clear.keepClear[0]), clear.keepClearRadius) << s.name;
     // No two cars start on top of each other.
     for (size_t i = 0; i < g.spawns.size(); ++i)
         for (size_t k = i + 1; k < g.spawns.size(); ++k)
-            EXPECT_GT(distance(g.spawns[i].position, g.spawns[k].position), 12.0f) << g.spawns[i].name << " " << g.spawns[k].name;
+            EXPECT_GT(distance(g.spawns[i].position, g.spawns[k].position), 12.0f)
+                << g.spawns[i].name << " " << g.spawns[k].name;
 }
 
 TEST(TrafficGraph, BrokenGraphsAreReportedNotDriven) {
@@ -139,7 +143,8 @@ TEST(TrafficGraph, PlacedInASceneTheNodesAndSpawnPointsPassTheContentCheck) {
     EXPECT_TRUE(sceneGraphErrors(engine).empty());
     auto* first = spawns.front()->getComponent<Traffic_SpawnPoint>();
     ASSERT_NE(first->FirstNode, nullptr);
-    EXPECT_EQ(first->FirstNode->name(), townGraph().nodes[static_cast<size_t>(townGraph().spawns.front().firstNode)].name);
+    EXPECT_EQ(first->FirstNode->name(),
+              townGraph().nodes[static_cast<size_t>(townGraph().spawns.front().firstNode)].name);
 
     // Content errors a hand edit could make: a node with nowhere to go, a link to a plain
     // object, a spawn point without a first node.

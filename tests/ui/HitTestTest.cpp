@@ -16,7 +16,8 @@ protected:
     GameObject& game = engine.createObject("Game");
     PauseMenu& menu = game.addComponent<PauseMenu>();
     ui::Panel& backdrop = ui::addPanel(canvas, "Backdrop", Place::fillParent());
-    ui::Button& pause = ui::addButton(backdrop.gameObject(), "Pause", "Pause", Place::at(Anchor::Center, {0, 0}, {240, 80}));
+    ui::Button& pause = ui::addButton(backdrop.gameObject(), "Pause", "Pause",
+                                      Place::at(Anchor::Center, {0, 0}, {240, 80}));
 
     HitTest() { pause.bind(game, "PauseMenu", "pause"); }
     Vec2 centreOf(GameObject& o) { return ui.elementRect(o)->center(); }

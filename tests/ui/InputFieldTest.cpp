@@ -17,7 +17,8 @@ namespace {
 class Field : public UiTest {
 protected:
     GameObject& canvas = ui::addCanvas(engine, "Menu");
-    ui::InputField& name = ui::addInputField(canvas, "Name", "Your name", Place::at(Anchor::Center, {0, -60}, {420, 64}));
+    ui::InputField& name = ui::addInputField(canvas, "Name", "Your name",
+                                             Place::at(Anchor::Center, {0, -60}, {420, 64}));
     ui::Button& ok = ui::addButton(canvas, "Ok", "OK", Place::at(Anchor::Center, {0, 60}, {200, 64}));
     std::vector<std::string> ended;
 

@@ -71,8 +71,8 @@ TEST(CanvasScale, BlendsWidthAndHeightRatiosOrKeepsPixelsFixed) {
     struct Case {
         float match, w, h, want;
     };
-    for (Case k : {Case{1, 1920, 1080, 1.5f}, Case{0, 1024, 768, 0.8f}, Case{0.5f, 1024, 768, std::sqrt(0.8f * 768 / 720.0f)},
-                   Case{0.5f, 2560, 720, std::sqrt(2.0f)}}) {
+    for (Case k : {Case{1, 1920, 1080, 1.5f}, Case{0, 1024, 768, 0.8f},
+                   Case{0.5f, 1024, 768, std::sqrt(0.8f * 768 / 720.0f)}, Case{0.5f, 2560, 720, std::sqrt(2.0f)}}) {
         c.match = k.match;
         EXPECT_NEAR(c.scaleFor(k.w, k.h), k.want, 1e-4) << k.w << "x" << k.h << " match " << k.match;
     }

@@ -27,7 +27,8 @@ public:
 struct UiWorld {
     explicit UiWorld(int width = 1280, int height = 720, ui::UiConfig config = {})
         : engine(EngineConfig{"ui", false, 1}) {
-        window = &engine.addService(std::make_unique<Window>(engine, WindowConfig{true, width, height, "ui test", false}));
+        window = &engine.addService(
+            std::make_unique<Window>(engine, WindowConfig{true, width, height, "ui test", false}));
         input = &engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
         ui = &engine.addService(std::make_unique<ui::UiService>(engine, std::move(config)));
     }

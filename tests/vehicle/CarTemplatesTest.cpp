@@ -28,9 +28,9 @@ Color bodyPaint(const GameObject& car) {
 
 TEST(CarTemplates, EveryModelIsATemplateThatBuildsTheRiggedCar) {
     using kit::CarModel;
-    for (CarModel model : {CarModel::PoliceSedan, CarModel::PoliceInterceptor, CarModel::PoliceSports,
-                           CarModel::Hatchback, CarModel::Sedan, CarModel::Suv, CarModel::Pickup, CarModel::Van,
-                           CarModel::Muscle, CarModel::Taxi}) {
+    for (CarModel model :
+         {CarModel::PoliceSedan, CarModel::PoliceInterceptor, CarModel::PoliceSports, CarModel::Hatchback,
+          CarModel::Sedan, CarModel::Suv, CarModel::Pickup, CarModel::Van, CarModel::Muscle, CarModel::Taxi}) {
         SCOPED_TRACE(kit::modelName(model));
         DriveWorld w;
         registerCarTemplates(w.engine);
@@ -57,7 +57,9 @@ TEST(CarTemplates, ADrivableCarComesInThePaintAskedFor) {
     EXPECT_EQ(car.gameObject().name(), "muscle");
     // Registering again changes nothing.
     registerCarTemplates(w.engine);
-    EXPECT_EQ(bodyPaint(spawnDrivableCar(w.engine, kit::CarModel::PoliceSports, kit::ownPaint(kit::CarModel::PoliceSports)).gameObject()),
+    EXPECT_EQ(bodyPaint(
+                  spawnDrivableCar(w.engine, kit::CarModel::PoliceSports, kit::ownPaint(kit::CarModel::PoliceSports))
+                      .gameObject()),
               kit::palette::policeWhite);
 }
 

@@ -40,9 +40,9 @@ TEST_F(Controls, ModeZeroShowsTheButtonsModeTwoTheWheelAndOtherModesAreRefused) 
     EXPECT_FALSE(shown(&controls.leftButton()->gameObject()));
     EXPECT_TRUE(shown(&controls.steeringWheel()->gameObject()));
     // Pedals, handbrake and nitrous belong to both modes.
-    for (ui::TouchButton* b : {static_cast<ui::TouchButton*>(controls.gasPedal()),
-                               static_cast<ui::TouchButton*>(controls.brakePedal()), controls.handbrakeButton(),
-                               controls.nitrousButton()})
+    for (ui::TouchButton* b :
+         {static_cast<ui::TouchButton*>(controls.gasPedal()), static_cast<ui::TouchButton*>(controls.brakePedal()),
+          controls.handbrakeButton(), controls.nitrousButton()})
         EXPECT_TRUE(shown(&b->gameObject()));
 
     w.engine.log().clear();

@@ -90,7 +90,8 @@ TEST(DrivingUnseen, OnlyAWorldThatIsSeenTurnsTheWheelMeshesAndBothDriveAlike) {
 }
 
 TEST(DrivingModels, EachPoliceCarIsAPlausiblePoliceCar) {
-    for (kit::CarModel m : {kit::CarModel::PoliceSedan, kit::CarModel::PoliceInterceptor, kit::CarModel::PoliceSports}) {
+    for (kit::CarModel m :
+         {kit::CarModel::PoliceSedan, kit::CarModel::PoliceInterceptor, kit::CarModel::PoliceSports}) {
         DriveWorld w;
         auto& car = w.spawnCar({}, kOpenHeading, true, m);
         w.run(0.5);
@@ -423,9 +424,7 @@ TEST_F(Driving, TheAutomationViewReportsSpeedAndTopSpeed) {
 TEST_F(Driving, NonsenseFromADriverIsIgnoredAndACarWithoutWheelsSaysSo) {
     auto& car = spawn();
     struct Broken : CarDriver {
-        CarInput drive(CarController&, float) override {
-            return {std::nanf(""), INFINITY, -3, std::nanf(""), true};
-        }
+        CarInput drive(CarController&, float) override { return {std::nanf(""), INFINITY, -3, std::nanf(""), true}; }
     } broken;
     car.gameObject().getComponent<PlayerCarInput>()->setEnabled(false);
     car.setDriver(&broken);

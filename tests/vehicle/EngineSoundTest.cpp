@@ -22,7 +22,8 @@ double rms(const std::vector<float>& x) {
 class EngineSound : public ::testing::Test {
 protected:
     DriveWorld w;
-    AudioService& audio = w.engine.addService(std::make_unique<AudioService>(w.engine, AudioConfig{.forceLoopback = true}));
+    AudioService& audio = w.engine.addService(
+        std::make_unique<AudioService>(w.engine, AudioConfig{.forceLoopback = true}));
     CarController* car = nullptr;
 
     void SetUp() override {

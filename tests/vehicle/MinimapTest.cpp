@@ -33,13 +33,12 @@ TEST(MinimapMath, PointsLandWhereTheHeadingAndRangeSay) {
     };
     const Vec3 c{10, 0, 10};
     for (const Case& k : {
-             Case{0, c, {1100, 120}, false},
-             Case{0, c + Vec3{0, 0, 50}, {1100, 70}, false},     // ahead is up
-             Case{0, c + Vec3{50, 0, 0}, {1150, 120}, false},    // right is right
-             Case{90, c + Vec3{50, 0, 0}, {1100, 70}, false},    // heading +X: +X is up
-             Case{90, c + Vec3{0, 0, 50}, {1050, 120}, false},   // ...and +Z is to the left
-             Case{0, c + Vec3{0, 30, 0}, {1100, 120}, false},    // height does not matter
-             Case{0, c + Vec3{0, 0, 400}, {1100, 20}, true},     // far ahead: on the top edge
+             Case{0, c, {1100, 120}, false}, Case{0, c + Vec3{0, 0, 50}, {1100, 70}, false},  // ahead is up
+             Case{0, c + Vec3{50, 0, 0}, {1150, 120}, false},                                 // right is right
+             Case{90, c + Vec3{50, 0, 0}, {1100, 70}, false},                                 // heading +X: +X is up
+             Case{90, c + Vec3{0, 0, 50}, {1050, 120}, false},     // ...and +Z is to the left
+             Case{0, c + Vec3{0, 30, 0}, {1100, 120}, false},      // height does not matter
+             Case{0, c + Vec3{0, 0, 400}, {1100, 20}, true},       // far ahead: on the top edge
              Case{0, c + Vec3{-300, 0, -300}, {1000, 220}, true},  // far behind left: the corner
          }) {
         auto p = minimap::project(frameAt(c, k.heading), k.world);

@@ -60,11 +60,10 @@ TEST(CarEngine, NonsenseTuningIsNamed) {
         float idle, limiter;
         const char* says;
     };
-    for (const Case& c : {Case{{{1000, 100}}, 800, 6000, "at least two"},
-                          Case{{{3000, 100}, {2000, 200}}, 800, 6000, "must rise"},
-                          Case{{{1000, -5}, {2000, 200}}, 800, 6000, "negative"},
-                          Case{{{1000, 100}, {2000, 200}}, 0, 6000, "idle"},
-                          Case{{{1000, 100}, {2000, 200}}, 800, 900, "limiter"}}) {
+    for (const Case& c :
+         {Case{{{1000, 100}}, 800, 6000, "at least two"}, Case{{{3000, 100}, {2000, 200}}, 800, 6000, "must rise"},
+          Case{{{1000, -5}, {2000, 200}}, 800, 6000, "negative"}, Case{{{1000, 100}, {2000, 200}}, 0, 6000, "idle"},
+          Case{{{1000, 100}, {2000, 200}}, 800, 900, "limiter"}}) {
         CarEngine e;
         e.curve = c.curve;
         e.idleRpm = c.idle;

@@ -141,7 +141,8 @@ TEST_F(RouteDriving, BacksOutWhenItsNoseIsAgainstAWall) {
 TEST_F(RouteDriving, IsPutBackOnTheRouteWhenItLandsOnItsRoof) {
     w.run(5);
     Vec3 p = car->transform().position();
-    car->body()->teleport(p + Vec3{0, 1.5f, 0}, Quat::angleAxis(180, car->transform().forward()) * car->transform().rotation());
+    car->body()->teleport(p + Vec3{0, 1.5f, 0},
+                          Quat::angleAxis(180, car->transform().forward()) * car->transform().rotation());
     car->body()->setVelocity({});
     w.run(driver->flippedTime + 2);
     EXPECT_EQ(driver->resets(), 1);

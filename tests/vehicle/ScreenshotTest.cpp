@@ -31,14 +31,16 @@ double differing(const std::vector<uint8_t>& rgba, int width, ui::Rect r, Rgb c,
     for (int y = int(r.y); y < int(r.bottom()); ++y)
         for (int x = int(r.x); x < int(r.right()); ++x, ++total) {
             Rgb p = pixel(rgba, width, x, y);
-            if (std::abs(p.r - c.r) > tolerance || std::abs(p.g - c.g) > tolerance || std::abs(p.b - c.b) > tolerance) ++n;
+            if (std::abs(p.r - c.r) > tolerance || std::abs(p.g - c.g) > tolerance || std::abs(p.b - c.b) > tolerance)
+                ++n;
         }
     return total ? double(n) / total : 0;
 }
 
 TEST(TestDriveScreenshot, TheCarFromTheChaseCameraWithControlsAndMinimap) {
     Engine engine(EngineConfig{"testdrive", false, 1});
-    auto& window = engine.addService(std::make_unique<Window>(engine, WindowConfig{true, 1280, 720, "test drive", false}));
+    auto& window = engine.addService(
+        std::make_unique<Window>(engine, WindowConfig{true, 1280, 720, "test drive", false}));
     if (!window.hasGl()) GTEST_SKIP() << "no GL here";
     auto& input = engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
     engine.addService(std::make_unique<PhysicsWorld>(engine));

@@ -21,7 +21,8 @@ struct World {
         // A window that takes SDL's input, drawn offscreen so that no display is needed.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         input = &engine.addService(std::make_unique<Input>(engine, InputConfig{false}));
-        window = &engine.addService(std::make_unique<Window>(engine, WindowConfig{.headless = false, .width = 64, .height = 48}));
+        window = &engine.addService(
+            std::make_unique<Window>(engine, WindowConfig{.headless = false, .width = 64, .height = 48}));
     }
     uint32_t windowId() const { return window->sdlWindow() ? SDL_GetWindowID(window->sdlWindow()) : 0; }
     Engine engine;

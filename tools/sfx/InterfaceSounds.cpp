@@ -17,7 +17,8 @@ Buffer bell(double hz, double seconds, double decay, double brightness = 1) {
         double v = 0;
         for (auto& p : partials) {
             if (hz * p[0] > kRate * 0.45) continue;
-            v += p[1] * (p[0] > 1 ? brightness : 1) * std::sin(kTau * hz * p[0] * t) * attackDecay(t, 0.002, decay * p[2]);
+            v += p[1] * (p[0] > 1 ? brightness : 1) * std::sin(kTau * hz * p[0] * t) *
+                 attackDecay(t, 0.002, decay * p[2]);
         }
         out[i] = static_cast<float>(v);
     }
@@ -51,7 +52,8 @@ Clip error() {
         double phase = 0, inc = hz / kRate;
         for (size_t i = 0; i < n; ++i) {
             double t = static_cast<double>(i) / kRate;
-            buzz[i] = static_cast<float>((0.6 * squareWave(phase, inc) + 0.4 * sawWave(phase, inc)) * gate(t, 0.004, 0.13, 0.01));
+            buzz[i] = static_cast<float>((0.6 * squareWave(phase, inc) + 0.4 * sawWave(phase, inc)) *
+                                         gate(t, 0.004, 0.13, 0.01));
             phase += inc;
             phase -= std::floor(phase);
         }
@@ -88,7 +90,8 @@ Clip pickup() {
         for (size_t i = 0; i < n; ++i) {
             double t = static_cast<double>(i) / kRate;
             double index = 1.6 * std::exp(-t / 0.08);  // the metallic part fades first
-            chime[i] = static_cast<float>(std::sin(kTau * hz * t + index * std::sin(kTau * hz * 3.5 * t)) * attackDecay(t, 0.002, 0.22));
+            chime[i] = static_cast<float>(std::sin(kTau * hz * t + index * std::sin(kTau * hz * 3.5 * t)) *
+                                          attackDecay(t, 0.002, 0.22));
         }
         add(out, chime, static_cast<long>(0.085 * k * kRate), k ? 0.8f : 0.6f);
     }
@@ -161,7 +164,8 @@ Clip busted() {
         add(out, drum, static_cast<long>(at * kRate), 0.8f);
     }
     Buffer crash = noise(samplesFor(2.0, kRate), rng);
-    for (size_t i = 0; i < crash.size(); ++i) crash[i] *= static_cast<float>(attackDecay(static_cast<double>(i) / kRate, 0.003, 0.6));
+    for (size_t i = 0; i < crash.size(); ++i)
+        crash[i] *= static_cast<float>(attackDecay(static_cast<double>(i) / kRate, 0.003, 0.6));
     add(out, filtered(crash, Biquad::highpass(5000, 0.7, kRate), false), static_cast<long>(0.48 * kRate), 0.35f);
     normalize(out, -3);
     softClip(out, 1.5f);
@@ -181,7 +185,8 @@ Clip typing() {
         Buffer k = noise(n, rng);
         for (size_t i = 0; i < n; ++i) {
             double t = static_cast<double>(i) / kRate;
-            k[i] = static_cast<float>(k[i] * std::exp(-t / 0.0018) * 0.7 + std::sin(kTau * thock * t) * std::exp(-t / 0.012) * 0.5);
+            k[i] = static_cast<float>(k[i] * std::exp(-t / 0.0018) * 0.7 +
+                                      std::sin(kTau * thock * t) * std::exp(-t / 0.012) * 0.5);
         }
         Buffer clack = filtered(k, Biquad::peak(4200, 1.5, 8, kRate), false);
         addWrapped(out, clack, static_cast<long>(at * kRate), static_cast<float>(level));

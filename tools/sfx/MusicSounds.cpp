@@ -73,7 +73,8 @@ Buffer padChord(const Chord& c, double seconds) {
         }
     }
     out = filtered(out, Biquad::lowpass(1400, 0.7, kRate), false);
-    for (size_t i = 0; i < n; ++i) out[i] *= static_cast<float>(gate(static_cast<double>(i) / kRate, 0.12, seconds - 0.12, release));
+    for (size_t i = 0; i < n; ++i)
+        out[i] *= static_cast<float>(gate(static_cast<double>(i) / kRate, 0.12, seconds - 0.12, release));
     return out;
 }
 
@@ -102,7 +103,8 @@ Buffer pluck(int midi, double seconds) {
     Buffer out(n);
     double inc = midiHz(midi) / kRate, phase = 0;
     for (size_t i = 0; i < n; ++i) {
-        out[i] = squareWave(phase, inc, 0.3) * static_cast<float>(attackDecay(static_cast<double>(i) / kRate, 0.002, 0.09));
+        out[i] = squareWave(phase, inc, 0.3) *
+                 static_cast<float>(attackDecay(static_cast<double>(i) / kRate, 0.002, 0.09));
         phase += inc;
         phase -= std::floor(phase);
     }
@@ -152,7 +154,8 @@ Buffer snare(Rng& rng) {
 Buffer hat(Rng& rng, double decay) {
     size_t n = samplesFor(decay * 6, kRate);
     Buffer out = filtered(noise(n, rng), Biquad::highpass(7000, 0.7, kRate), false);
-    for (size_t i = 0; i < n; ++i) out[i] *= static_cast<float>(attackDecay(static_cast<double>(i) / kRate, 0.0005, decay));
+    for (size_t i = 0; i < n; ++i)
+        out[i] *= static_cast<float>(attackDecay(static_cast<double>(i) / kRate, 0.0005, decay));
     return out;
 }
 

@@ -40,13 +40,17 @@ Buffer mumble(Rng& rng, double seconds) {
             add(voiced, filtered(buzz, Biquad::bandpass(v.f1, 5, kRate), false), 0, 1.0f);
             add(voiced, filtered(buzz, Biquad::bandpass(v.f2, 8, kRate), false), 0, 0.6f);
             add(voiced, filtered(buzz, Biquad::bandpass(2500, 10, kRate), false), 0, 0.2f);
-            for (size_t i = 0; i < m; ++i) voiced[i] *= static_cast<float>(std::sin(kPi * static_cast<double>(i) / static_cast<double>(m)));
+            for (size_t i = 0; i < m; ++i)
+                voiced[i] *= static_cast<float>(std::sin(kPi * static_cast<double>(i) / static_cast<double>(m)));
             add(out, voiced, static_cast<long>(t * kRate));
             // A consonant before the next syllable.
             if (rng.chance(0.6)) {
                 Buffer hiss = noise(samplesFor(0.03, kRate), rng);
-                for (size_t i = 0; i < hiss.size(); ++i) hiss[i] *= static_cast<float>(std::sin(kPi * static_cast<double>(i) / static_cast<double>(hiss.size())));
-                add(out, filtered(hiss, Biquad::highpass(3000, 0.7, kRate), false), static_cast<long>((t + len) * kRate), 0.15f);
+                for (size_t i = 0; i < hiss.size(); ++i)
+                    hiss[i] *= static_cast<float>(
+                        std::sin(kPi * static_cast<double>(i) / static_cast<double>(hiss.size())));
+                add(out, filtered(hiss, Biquad::highpass(3000, 0.7, kRate), false),
+                    static_cast<long>((t + len) * kRate), 0.15f);
             }
             t += len + 0.03;
         }
@@ -79,7 +83,8 @@ Buffer transmission(Buffer voice, Rng& rng) {
     }
     // Squelch: a click as the channel opens, a burst of noise as it closes.
     Buffer openBurst = noise(samplesFor(open, kRate), rng);
-    for (size_t i = 0; i < openBurst.size(); ++i) openBurst[i] *= static_cast<float>(std::exp(-static_cast<double>(i) / (0.01 * kRate)));
+    for (size_t i = 0; i < openBurst.size(); ++i)
+        openBurst[i] *= static_cast<float>(std::exp(-static_cast<double>(i) / (0.01 * kRate)));
     add(out, openBurst, 0, 0.3f);
     Buffer closeBurst = filtered(noise(samplesFor(tail, kRate), rng), Biquad::highpass(1200, 0.7, kRate), false);
     for (size_t i = 0; i < closeBurst.size(); ++i) {

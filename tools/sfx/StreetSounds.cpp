@@ -15,7 +15,9 @@ Clip skid() {
     size_t n = samplesFor(2.0, kRate);
     double seconds = 2.0;
     // Wobbles with a whole number of cycles in the loop.
-    auto wobble = [&](double t, double hz, double phase) { return std::sin(kTau * std::round(hz * seconds) / seconds * t + phase); };
+    auto wobble = [&](double t, double hz, double phase) {
+        return std::sin(kTau * std::round(hz * seconds) / seconds * t + phase);
+    };
     std::vector<double> hz(n);
     Buffer am(n);
     for (size_t i = 0; i < n; ++i) {
@@ -27,7 +29,8 @@ Clip skid() {
     Buffer squeal(n);
     for (size_t i = 0; i < n; ++i) {
         double p = phase[i];
-        squeal[i] = am[i] * static_cast<float>(std::sin(kTau * p) + 0.35 * std::sin(2 * kTau * p) + 0.12 * std::sin(3 * kTau * p));
+        squeal[i] = am[i] * static_cast<float>(std::sin(kTau * p) + 0.35 * std::sin(2 * kTau * p) +
+                                               0.12 * std::sin(3 * kTau * p));
     }
     Buffer hiss = noise(n, rng);
     Buffer out(n, 0.0f);
@@ -60,7 +63,8 @@ Clip horn() {
     Buffer out(n, 0.0f);
     add(out, filtered(tones, Biquad::lowpass(3500, 0.7, kRate), false), 0, 0.6f);
     add(out, filtered(tones, Biquad::bandpass(2200, 2, kRate), false), 0, 0.9f);
-    for (size_t i = 0; i < n; ++i) out[i] *= static_cast<float>(gate(static_cast<double>(i) / kRate, 0.012, 0.58, 0.03));
+    for (size_t i = 0; i < n; ++i)
+        out[i] *= static_cast<float>(gate(static_cast<double>(i) / kRate, 0.012, 0.58, 0.03));
     normalize(out, -6);
     softClip(out, 2.5f);
     normalize(out, -1);
@@ -136,7 +140,8 @@ Clip explosion() {
     add(out, roar, 0, 1.0f);
     // Crack.
     for (size_t i = 0; i < samplesFor(0.05, kRate); ++i)
-        out[i] += 0.9f * white[(i * 7919) % n] * static_cast<float>(std::exp(-static_cast<double>(i) / (0.008 * kRate)));
+        out[i] += 0.9f * white[(i * 7919) % n] *
+                  static_cast<float>(std::exp(-static_cast<double>(i) / (0.008 * kRate)));
     // Boom: a low sine sweeping down.
     double phase = 0;
     for (size_t i = 0; i < n; ++i) {

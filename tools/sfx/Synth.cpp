@@ -195,7 +195,8 @@ Buffer readWav(const std::string& path, int& rate) {
             for (size_t i = 0; i < frames; ++i) {
                 float s = 0;
                 for (int c = 0; c < channels; ++c)
-                    s += static_cast<int16_t>(get16(p + 2 * (i * static_cast<size_t>(channels) + static_cast<size_t>(c))));
+                    s += static_cast<int16_t>(
+                        get16(p + 2 * (i * static_cast<size_t>(channels) + static_cast<size_t>(c))));
                 out[i] = s / (32768.0f * static_cast<float>(channels));
             }
             return out;

@@ -36,9 +36,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(outDir, ec);
 
     // The groups share nothing, so they are made side by side; the output does not depend on it.
-    std::vector<std::function<std::vector<sfx::Clip>()>> groups = {
-        sfx::engineSounds, sfx::streetSounds, sfx::interfaceSounds, [&] { return sfx::radioSounds(voiceDir); },
-        sfx::musicSounds};
+    std::vector<std::function<std::vector<sfx::Clip>()>> groups = {sfx::engineSounds, sfx::streetSounds,
+                                                                   sfx::interfaceSounds,
+                                                                   [&] { return sfx::radioSounds(voiceDir); },
+                                                                   sfx::musicSounds};
     std::vector<std::future<std::vector<sfx::Clip>>> running;
     for (auto& g : groups) running.push_back(std::async(std::launch::async, g));
 

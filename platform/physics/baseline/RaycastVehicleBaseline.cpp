@@ -72,11 +72,13 @@ RaycastVehicleBaseline::RaycastVehicleBaseline(const BaselineOptions& o) : impl_
         auto at = [n](int i, int j) { return j * (n + 1) + i; };
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i)
-                m.indices.insert(m.indices.end(), {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1),
-                                                   at(i + 1, j)});
-        m.groundMesh = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(m.indices.size() / 3), m.indices.data(), 3 * static_cast<int>(sizeof(int)),
-            static_cast<int>(m.vertices.size() / 3), m.vertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+                m.indices.insert(m.indices.end(),
+                                 {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+        m.groundMesh = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(m.indices.size() / 3),
+                                                                    m.indices.data(), 3 * static_cast<int>(sizeof(int)),
+                                                                    static_cast<int>(m.vertices.size() / 3),
+                                                                    m.vertices.data(),
+                                                                    3 * static_cast<int>(sizeof(btScalar)));
         m.groundShape = std::make_unique<btBvhTriangleMeshShape>(m.groundMesh.get(), true);
     }
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, m.groundShape.get());

@@ -26,8 +26,7 @@ public:
     void remove(btCollisionObject* o);
 
     // Calls `visit(object)` once for each object whose box overlaps [lo, hi].
-    template <class Visit>
-    void query(const btVector3& lo, const btVector3& hi, Visit&& visit);
+    template <class Visit> void query(const btVector3& lo, const btVector3& hi, Visit&& visit);
 
 private:
     struct Entry {
@@ -38,7 +37,7 @@ private:
     };
     static constexpr int kMaxCells = 256;  // a side
     static constexpr int kWideCells = 24;
-    static constexpr float kMinCell = 20;   // m
+    static constexpr float kMinCell = 20;  // m
 
     void layOut();
     void insert(int index);
@@ -61,8 +60,7 @@ private:
     uint32_t stamp_ = 0;
 };
 
-template <class Visit>
-void SceneryGrid::query(const btVector3& lo, const btVector3& hi, Visit&& visit) {
+template <class Visit> void SceneryGrid::query(const btVector3& lo, const btVector3& hi, Visit&& visit) {
     if (!laidOut_ || changesSinceLayout_ > std::max<size_t>(64, entries_.size() / 4)) layOut();
     if (++stamp_ == 0) {
         for (Entry& e : entries_) e.stamp = 0;

@@ -72,7 +72,8 @@ void WheelSet::sanitizeTuning(PhysicsWheel& w) {
     // error, so that a bad edit never poisons the simulation.
     bool bad = false;
     auto check = [&](float& v, float& good, float lowest) {
-        if (std::isfinite(v) && v >= lowest) good = v;
+        if (std::isfinite(v) && v >= lowest)
+            good = v;
         else {
             v = good;
             bad = true;
@@ -99,7 +100,8 @@ void WheelSet::sanitizeTuning(PhysicsWheel& w) {
     g.sidewaysFriction = w.sidewaysFriction;
     if (bad)
         world_.engine().log().error("PhysicsWheel on '{}': a tuning value was not a usable number; it is back to "
-                                    "its last good value", w.gameObject().name());
+                                    "its last good value",
+                                    w.gameObject().name());
 }
 
 void WheelSet::updateParams(PhysicsWheel& w) {
@@ -221,8 +223,8 @@ void WheelSet::prepare(Work& w, const btTransform& com, const btMatrix3x3& invIn
     const float stiffY = p.gripSideways * w.gripScale * w.springForce / p.stickTan;
     w.dampF = tyre::lowSpeedDamping(stiffX, p.sigmaForward, w.invMassF, p.dampingRatio);
     w.dampA = tyre::lowSpeedDamping(stiffY, p.sigmaSideways, w.invMassA, p.dampingRatio);
-    w.spin.brakeTorque = std::min(kTorqueLimit, w.spin.brakeTorque + std::max(0.0f, wh.rollingResistance) *
-                                                                         w.springForce * radius);
+    w.spin.brakeTorque = std::min(kTorqueLimit,
+                                  w.spin.brakeTorque + std::max(0.0f, wh.rollingResistance) * w.springForce * radius);
 }
 
 void WheelSet::fillContact(Work& ww, const btVector3& v, const btVector3& w, bool withSlip) {
@@ -262,8 +264,7 @@ void WheelSet::updateFrozen(btRigidBody& rb, btScalar dt) {
         prepare(ww, com, rb.getInvInertiaTensorWorld(), 0);
         PhysicsWheel& wh = *ww.wheel;
         ww.load = ww.springForce;
-        if (ww.grounded)
-            wh.omega_ = (v + w.cross(ww.rel) - ww.groundVelocity).dot(ww.forward) / ww.spin.radius;
+        if (ww.grounded) wh.omega_ = (v + w.cross(ww.rel) - ww.groundVelocity).dot(ww.forward) / ww.spin.radius;
         wh.tyre_ = {};
         fillContact(ww, v, w, false);
         wh.spinAngle_ = std::fmod(wh.spinAngle_ + wh.omega_ * dt * kRadToDeg, 360.0f);
@@ -409,7 +410,8 @@ void WheelSet::run(float dt) {
 void WheelSet::runTogether(std::span<WheelSet* const> sets, float dt) {
     // The cars' tyres in turn: each car's sums are exactly its own, but the processor can work
     // on one car's tyre while another's waits on its long chain of dependent operations.
-    const bool sameSteps = std::all_of(sets.begin(), sets.end(), [&](WheelSet* s) { return s->substeps_ == sets[0]->substeps_; });
+    const bool sameSteps = std::all_of(sets.begin(), sets.end(),
+                                       [&](WheelSet* s) { return s->substeps_ == sets[0]->substeps_; });
     if (sets.size() == 1 || !sameSteps) {
         for (WheelSet* s : sets) s->run(dt);
         return;

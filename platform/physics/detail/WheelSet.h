@@ -45,7 +45,7 @@ private:
         bool bottomed = false;
         float invMassN = 0, invMassF = 0, invMassA = 0;
         const btCollisionObject* hitBody = nullptr;
-        btRigidBody* ground = nullptr;   // a dynamic body under the wheel
+        btRigidBody* ground = nullptr;  // a dynamic body under the wheel
         btVector3 groundVelocity{0, 0, 0};
         btVector3 groundImpulse{0, 0, 0};
         float gripScale = 1;

@@ -24,7 +24,7 @@ private:
     static constexpr size_t kGroup = 4;
     void runGroup(float dt);
 
-    std::vector<WheelSet*> sets_;  // in the order they joined the world
+    std::vector<WheelSet*> sets_;   // in the order they joined the world
     std::vector<WheelSet*> group_;  // begun, waiting to be stepped together
 };
 

@@ -39,7 +39,8 @@ void WorldImpl::addToWorld(BodyRecord& b) {
     btRigidBody& body = *b.body;
     b.tag.kinematic = b.kinematic;
     b.tag.layer = std::clamp(b.component->layer, 0, layers::kCount - 1);
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body.setCollisionFlags(flags);
     refreshMass(b);
@@ -237,7 +238,8 @@ void WorldImpl::syncTuning(BodyRecord& b) {
 
 void WorldImpl::teleport(BodyRecord& b, Vec3 position, Quat rotation) {
     if (!finite(position) || !finite(rotation)) {
-        engine_.log().error("Rigidbody on '{}': teleport to a non-finite pose ignored", b.component->gameObject().name());
+        engine_.log().error("Rigidbody on '{}': teleport to a non-finite pose ignored",
+                            b.component->gameObject().name());
         return;
     }
     rotation = rotation.normalized();

@@ -12,7 +12,7 @@ namespace ic::detail {
 namespace {
 
 constexpr float kTriggerExitMargin = 0.01f;  // m: a volume lets go a little later than it grabs
-constexpr int kContactGraceSteps = 2;         // steps without contact points that a touch outlasts
+constexpr int kContactGraceSteps = 2;        // steps without contact points that a touch outlasts
 
 // Every trigger volume a moving shape sweeps through.
 struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
@@ -167,8 +167,10 @@ void WorldImpl::collectEvents() {
             p.active = was || s.minDistance <= 0 || s.maxImpulse > 0;
         }
         if (p.active && !was) {
-            if (p.trigger) addTrigger(p, true, events_);
-            else addEnter(p, s.point, s.normal, events_);
+            if (p.trigger)
+                addTrigger(p, true, events_);
+            else
+                addEnter(p, s.point, s.normal, events_);
         } else if (!p.active && was && p.trigger) {
             addTrigger(p, false, events_);
         }

@@ -35,7 +35,8 @@ struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!t || !(mask_ & layers::bit(t->layer))) return false;
-        if (ignore_ && ((t->body && t->body->component == ignore_) || (t->ownerBody && t->ownerBody->component == ignore_)))
+        if (ignore_ &&
+            ((t->body && t->body->component == ignore_) || (t->ownerBody && t->ownerBody->component == ignore_)))
             return false;
         return triggers_ == TriggerHits::Collide || t->kind != TagKind::Trigger;
     }
@@ -59,7 +60,8 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings&
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       config_.get());
     filter_ = std::make_unique<OverlapFilter>(*this);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     world_->setGravity(toBt(settings_.gravity));
@@ -259,7 +261,8 @@ void WorldImpl::followTransforms(float) {
         Transform& t = o.transform();
         if (b.kinematic) {
             // Bullet turns the change of pose into the velocity that pushes others aside.
-            const btTransform target = toBt(t.position(), t.rotation()) * btTransform(btQuaternion::getIdentity(), toBt(b.com));
+            const btTransform target = toBt(t.position(), t.rotation()) *
+                                       btTransform(btQuaternion::getIdentity(), toBt(b.com));
             b.body->setWorldTransform(target);
         } else if (t.localPosition() != b.writtenLocalPos || t.localRotation() != b.writtenLocalRot ||
                    o.parent() != b.writtenParent) {
@@ -365,7 +368,8 @@ void WorldImpl::holdBodies(bool afterStep) {
             continue;
         }
         const float cap = b->component->maxAngularVelocity;
-        body.setAngularVelocity(heldTo(body.getAngularVelocity(), cap >= 0 ? std::min(cap, kMaxAngularSpeed) : kMaxAngularSpeed));
+        body.setAngularVelocity(
+            heldTo(body.getAngularVelocity(), cap >= 0 ? std::min(cap, kMaxAngularSpeed) : kMaxAngularSpeed));
         body.setLinearVelocity(heldTo(body.getLinearVelocity(), kMaxLinearSpeed));
     }
 }
@@ -465,7 +469,8 @@ void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionW
         return btRayAabb2(from, inverse, signs, bounds, tmin, 0, upTo);
     };
     auto consider = [&](btCollisionObject* o) {
-        if (reaches(o->getBroadphaseHandle(), length) && result.needsCollision(o->getBroadphaseHandle())) candidates.push_back(o);
+        if (reaches(o->getBroadphaseHandle(), length) && result.needsCollision(o->getBroadphaseHandle()))
+            candidates.push_back(o);
     };
     scenery_.query(lo, hi, consider);
     // Bodies: those whose lowest X lies within the widest body's width before the ray's box.
@@ -474,8 +479,8 @@ void WorldImpl::rayTest(const btVector3& from, const btVector3& to, btCollisionW
                                   [](const BodyBox& b, btScalar x) { return b.minX < x; });
     for (auto it = first; it != bodyBoxes_.end() && it->minX <= hi.x(); ++it) {
         const btBroadphaseProxy* p = it->proxy;
-        if (p->m_aabbMax.x() < lo.x() || p->m_aabbMin.z() > hi.z() || p->m_aabbMax.z() < lo.z() || p->m_aabbMin.y() > hi.y() ||
-            p->m_aabbMax.y() < lo.y())
+        if (p->m_aabbMax.x() < lo.x() || p->m_aabbMin.z() > hi.z() || p->m_aabbMax.z() < lo.z() ||
+            p->m_aabbMin.y() > hi.y() || p->m_aabbMax.y() < lo.y())
             continue;
         consider(static_cast<btCollisionObject*>(p->m_clientObject));
     }

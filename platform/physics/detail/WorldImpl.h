@@ -33,8 +33,8 @@ enum class TagKind : uint8_t { Body, Static, Trigger };
 // The user pointer of every Bullet object we create.
 struct ObjectTag {
     TagKind kind = TagKind::Static;
-    uint64_t serial = 0;            // creation order: pairs are ordered by it, for determinism
-    GameObject* object = nullptr;   // the object that carries the Bullet object (gets its events)
+    uint64_t serial = 0;           // creation order: pairs are ordered by it, for determinism
+    GameObject* object = nullptr;  // the object that carries the Bullet object (gets its events)
     uint64_t objectId = 0;
     BodyRecord* body = nullptr;
     ColliderRecord* collider = nullptr;  // standalone colliders only
@@ -58,11 +58,11 @@ struct ColliderRecord {
     uint64_t order = 0;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<MeshData> mesh;
-    Vec3 shapeCenter{};              // volume centre in the collider object's space
+    Vec3 shapeCenter{};  // volume centre in the collider object's space
     float volume = 0;
-    bool dirty = true;               // owner to resolve, shape to build
+    bool dirty = true;  // owner to resolve, shape to build
     bool shapeBuilt = false;
-    BodyRecord* owner = nullptr;     // when part of a body's compound
+    BodyRecord* owner = nullptr;  // when part of a body's compound
     // Standalone (static or trigger) colliders own a collision object.
     std::unique_ptr<btCollisionObject> object;
     ObjectTag tag;
@@ -91,7 +91,7 @@ struct BodyRecord {
     // Tuning as last applied to Bullet.
     float mass = -1, drag = -1, angularDrag = -1;
     bool useGravity = true;
-    Vec3 com{};                      // centre of mass in the object's space
+    Vec3 com{};  // centre of mass in the object's space
     // The object-space pose we last wrote, to notice a transform moved by hand.
     Vec3 writtenLocalPos{};
     Quat writtenLocalRot{};
@@ -164,10 +164,10 @@ private:
     struct Pair {
         const btCollisionObject* a = nullptr;  // lower serial first
         const btCollisionObject* b = nullptr;
-        uint64_t idA = 0, idB = 0;             // their objects
+        uint64_t idA = 0, idB = 0;  // their objects
         bool trigger = false;
-        bool active = false;                   // touching / overlapping
-        int unseenSteps = 0;                   // steps in a row without contact points
+        bool active = false;  // touching / overlapping
+        int unseenSteps = 0;  // steps in a row without contact points
     };
     struct Event {
         enum class Kind { Collision, TriggerEnter, TriggerExit } kind;

@@ -49,7 +49,8 @@ void WorldImpl::buildShape(ColliderRecord& c) {
     }
     if (!sane) {
         engine_.log().error("{} on '{}' has a size, centre, scale or vertex that is not a finite number; it stays out "
-                            "of the world until fixed and refreshed", col.typeName(), name);
+                            "of the world until fixed and refreshed",
+                            col.typeName(), name);
         return;
     }
     const Vec3 scale = absVec(col.gameObject().transform().lossyScale());
@@ -76,14 +77,17 @@ void WorldImpl::buildShape(ColliderRecord& c) {
             auto& cap = static_cast<CapsuleCollider&>(col);
             const int axis = std::clamp(cap.direction, 0, 2);
             const float along = axis == 0 ? scale.x : axis == 1 ? scale.y : scale.z;
-            const float across = axis == 0 ? std::max(scale.y, scale.z)
+            const float across = axis == 0   ? std::max(scale.y, scale.z)
                                  : axis == 1 ? std::max(scale.x, scale.z)
                                              : std::max(scale.x, scale.y);
             const float r = std::max(kMinExtent, std::fabs(cap.radius) * across);
             const float length = std::max(0.0f, std::fabs(cap.height) * along - 2 * r);
-            if (axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, length);
-            else if (axis == 1) c.shape = std::make_unique<btCapsuleShape>(r, length);
-            else c.shape = std::make_unique<btCapsuleShapeZ>(r, length);
+            if (axis == 0)
+                c.shape = std::make_unique<btCapsuleShapeX>(r, length);
+            else if (axis == 1)
+                c.shape = std::make_unique<btCapsuleShape>(r, length);
+            else
+                c.shape = std::make_unique<btCapsuleShapeZ>(r, length);
             c.volume = kPi * r * r * (length + 4.0f / 3.0f * r);
             c.shapeCenter = center;
             break;
@@ -122,7 +126,8 @@ void WorldImpl::buildShape(ColliderRecord& c) {
             for (uint32_t i : mesh.indices) ok = ok && i < nv;
             if (!ok) {
                 engine_.log().error("MeshCollider on '{}' is malformed ({} vertices, {} indices): it needs whole "
-                                    "triangles whose indices lie below the vertex count", name, nv, mesh.indices.size());
+                                    "triangles whose indices lie below the vertex count",
+                                    name, nv, mesh.indices.size());
                 break;
             }
             auto data = std::make_unique<MeshData>();
@@ -133,9 +138,11 @@ void WorldImpl::buildShape(ColliderRecord& c) {
                 data->vertices.insert(data->vertices.end(), {q.x, q.y, q.z});
             }
             data->indices.assign(mesh.indices.begin(), mesh.indices.end());
-            data->array = std::make_unique<btTriangleIndexVertexArray>(
-                static_cast<int>(data->indices.size() / 3), data->indices.data(), 3 * static_cast<int>(sizeof(int)),
-                static_cast<int>(nv), data->vertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+            data->array = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(data->indices.size() / 3),
+                                                                       data->indices.data(),
+                                                                       3 * static_cast<int>(sizeof(int)),
+                                                                       static_cast<int>(nv), data->vertices.data(),
+                                                                       3 * static_cast<int>(sizeof(btScalar)));
             c.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), true);
             c.mesh = std::move(data);
             c.volume = 0;
@@ -177,7 +184,8 @@ void WorldImpl::resolveCollider(ColliderRecord& c) {
     BodyRecord* owner = col.isTrigger ? nullptr : body;
     if (owner && (col.kind() == ColliderKind::TriangleMesh || col.kind() == ColliderKind::Plane)) {
         engine_.log().error("{} on '{}' is below a Rigidbody; meshes and planes cannot move, so it stays fixed "
-                            "where it is", col.typeName(), col.gameObject().name());
+                            "where it is",
+                            col.typeName(), col.gameObject().name());
         owner = nullptr;
     }
     if (!c.shape) owner = nullptr;
@@ -259,7 +267,9 @@ void WorldImpl::wakeTouching(const btCollisionObject* o) {
     const int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-        const btCollisionObject* other = m->getBody0() == o ? m->getBody1() : m->getBody1() == o ? m->getBody0() : nullptr;
+        const btCollisionObject* other = m->getBody0() == o   ? m->getBody1()
+                                         : m->getBody1() == o ? m->getBody0()
+                                                              : nullptr;
         if (other && !other->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(other)->activate(true);
     }
 }

@@ -90,7 +90,8 @@ std::shared_ptr<Mesh> buildingMesh(const BuildingPlan& plan, bool distant) {
                 int n = std::max(1, static_cast<int>((f.length - 2) / 4.5f));
                 float seg = (f.length - 2) / static_cast<float>(n);
                 for (int k = 0; k < n; ++k) {
-                    float u0 = 1 + seg * static_cast<float>(k) + 0.35f, u1 = 1 + seg * static_cast<float>(k + 1) - 0.35f;
+                    float u0 = 1 + seg * static_cast<float>(k) + 0.35f,
+                          u1 = 1 + seg * static_cast<float>(k + 1) - 0.35f;
                     b.color(palette::windowGlass).glow(windowGlow(dice, 0.85f));
                     panel(b, f, u0, u1, 0.7f, groundH - 0.9f, 0.05f);
                     b.noGlow();
@@ -103,9 +104,14 @@ std::shared_ptr<Mesh> buildingMesh(const BuildingPlan& plan, bool distant) {
                     Vec3 p0 = base + f.along * 0.6f, p1 = base + f.along * (f.length - 0.6f);
                     Vec3 drop{0, -0.7f, 0};
                     Vec3 out = f.outward * 1.6f;
-                    Vec3 k8[8] = {p0, p1, p1 + out + drop, p0 + out + drop,
-                                  p0 + Vec3{0, 0.12f, 0}, p1 + Vec3{0, 0.12f, 0},
-                                  p1 + out + drop + Vec3{0, 0.12f, 0}, p0 + out + drop + Vec3{0, 0.12f, 0}};
+                    Vec3 k8[8] = {p0,
+                                  p1,
+                                  p1 + out + drop,
+                                  p0 + out + drop,
+                                  p0 + Vec3{0, 0.12f, 0},
+                                  p1 + Vec3{0, 0.12f, 0},
+                                  p1 + out + drop + Vec3{0, 0.12f, 0},
+                                  p0 + out + drop + Vec3{0, 0.12f, 0}};
                     b.hexahedron(k8);
                 }
             } else {

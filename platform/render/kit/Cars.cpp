@@ -21,7 +21,7 @@ struct Livery {
     Color band = palette::policeWhite;
     bool roofSign = false;  // taxi sign
     bool pushBar = false;
-    bool bed = false;       // pickup load bed
+    bool bed = false;  // pickup load bed
 };
 
 struct CarShape {
@@ -161,16 +161,17 @@ std::shared_ptr<Mesh> distantCarBody(CarModel model) {
     b.paint();
     bodySegment(b, hw, -hl, hl, s.clearance + 0.1f, s.belt, s.belt - s.tailDrop, s.belt - s.hoodDrop, 0.12f, 0.14f);
     float cx0 = hw - 0.1f, cx1 = hw - s.cabinInset;
-    Vec3 cab[8] = {{-cx0, s.belt, s.cabinRear},      {cx0, s.belt, s.cabinRear},      {cx0, s.belt, s.cabinFront},
-                   {-cx0, s.belt, s.cabinFront},     {-cx1, s.roof, s.cabinTopRear},  {cx1, s.roof, s.cabinTopRear},
-                   {cx1, s.roof, s.cabinTopFront},   {-cx1, s.roof, s.cabinTopFront}};
+    Vec3 cab[8] = {{-cx0, s.belt, s.cabinRear},    {cx0, s.belt, s.cabinRear},     {cx0, s.belt, s.cabinFront},
+                   {-cx0, s.belt, s.cabinFront},   {-cx1, s.roof, s.cabinTopRear}, {cx1, s.roof, s.cabinTopRear},
+                   {cx1, s.roof, s.cabinTopFront}, {-cx1, s.roof, s.cabinTopFront}};
     b.color(palette::glass);
     b.hexahedron(cab);
     if (s.livery.doorPanels)
         b.color(palette::policeWhite);
     else
         b.paint();
-    b.box({0, s.roof + 0.005f, (s.cabinTopRear + s.cabinTopFront) * 0.5f}, {cx1 * 2, 0.02f, s.cabinTopFront - s.cabinTopRear});
+    b.box({0, s.roof + 0.005f, (s.cabinTopRear + s.cabinTopFront) * 0.5f},
+          {cx1 * 2, 0.02f, s.cabinTopFront - s.cabinTopRear});
     for (float sx : {-1.0f, 1.0f}) {
         b.color(palette::headlight).glow(palette::headlightGlow);
         b.box({sx * (hw - 0.3f), s.belt - s.hoodDrop - 0.1f, hl - 0.1f}, {0.42f, 0.12f, 0.08f});
@@ -195,7 +196,9 @@ std::shared_ptr<Mesh> carBodyMesh(CarModel model, bool distant) {
 
     // Wheel wells: dark inside, so the openings read as holes.
     b.color(palette::tyre);
-    for (float z : {zf, zr}) b.box({0, (s.clearance + archTop) * 0.5f, z}, {d.track - d.wheelWidth - 0.04f, archTop - s.clearance, arch * 2});
+    for (float z : {zf, zr})
+        b.box({0, (s.clearance + archTop) * 0.5f, z},
+              {d.track - d.wheelWidth - 0.04f, archTop - s.clearance, arch * 2});
 
     // The body, painted.
     b.paint();
@@ -210,8 +213,10 @@ std::shared_ptr<Mesh> carBodyMesh(CarModel model, bool distant) {
         // Load bed walls behind the cab, and a dark bed floor.
         b.paint();
         float bedTop = s.belt + 0.32f;
-        b.box({-(hw - 0.07f), (s.belt + bedTop) * 0.5f, (-hl + 0.1f + s.cabinRear) * 0.5f}, {0.1f, bedTop - s.belt, s.cabinRear + hl - 0.1f});
-        b.box({hw - 0.07f, (s.belt + bedTop) * 0.5f, (-hl + 0.1f + s.cabinRear) * 0.5f}, {0.1f, bedTop - s.belt, s.cabinRear + hl - 0.1f});
+        b.box({-(hw - 0.07f), (s.belt + bedTop) * 0.5f, (-hl + 0.1f + s.cabinRear) * 0.5f},
+              {0.1f, bedTop - s.belt, s.cabinRear + hl - 0.1f});
+        b.box({hw - 0.07f, (s.belt + bedTop) * 0.5f, (-hl + 0.1f + s.cabinRear) * 0.5f},
+              {0.1f, bedTop - s.belt, s.cabinRear + hl - 0.1f});
         b.box({0, (s.belt + bedTop) * 0.5f, -hl + 0.17f}, {d.width - 0.1f, bedTop - s.belt, 0.1f});
         b.color(palette::trim);
         b.flatRect({0, s.belt + 0.01f, (-hl + s.cabinRear) * 0.5f}, {d.width - 0.24f, s.cabinRear + hl - 0.3f});
@@ -219,10 +224,9 @@ std::shared_ptr<Mesh> carBodyMesh(CarModel model, bool distant) {
 
     // Cabin: glass all round, a painted roof and pillars.
     float cx0 = hw - 0.1f, cx1 = hw - s.cabinInset, roofBase = s.roof - 0.07f;
-    Vec3 cab[8] = {{-cx0, s.belt, s.cabinRear},           {cx0, s.belt, s.cabinRear},
-                   {cx0, s.belt, s.cabinFront},           {-cx0, s.belt, s.cabinFront},
-                   {-cx1, roofBase, s.cabinTopRear},      {cx1, roofBase, s.cabinTopRear},
-                   {cx1, roofBase, s.cabinTopFront},      {-cx1, roofBase, s.cabinTopFront}};
+    Vec3 cab[8] = {{-cx0, s.belt, s.cabinRear},      {cx0, s.belt, s.cabinRear},       {cx0, s.belt, s.cabinFront},
+                   {-cx0, s.belt, s.cabinFront},     {-cx1, roofBase, s.cabinTopRear}, {cx1, roofBase, s.cabinTopRear},
+                   {cx1, roofBase, s.cabinTopFront}, {-cx1, roofBase, s.cabinTopFront}};
     b.color(palette::glass);
     b.hexahedron(cab);
     if (liv.doorPanels)
@@ -237,8 +241,10 @@ std::shared_ptr<Mesh> carBodyMesh(CarModel model, bool distant) {
     b.paint();
     for (float sx : {-1.0f, 1.0f}) {
         float out = 0.025f;
-        b.strut({sx * (cx0 + out), s.belt, s.cabinFront - 0.03f}, {sx * (cx1 + out), roofBase, s.cabinTopFront - 0.03f}, 0.08f);
-        b.strut({sx * (cx0 + out), s.belt, s.cabinRear + 0.03f}, {sx * (cx1 + out), roofBase, s.cabinTopRear + 0.03f}, 0.1f);
+        b.strut({sx * (cx0 + out), s.belt, s.cabinFront - 0.03f}, {sx * (cx1 + out), roofBase, s.cabinTopFront - 0.03f},
+                0.08f);
+        b.strut({sx * (cx0 + out), s.belt, s.cabinRear + 0.03f}, {sx * (cx1 + out), roofBase, s.cabinTopRear + 0.03f},
+                0.1f);
         float zb = (s.cabinTopRear + s.cabinTopFront) * 0.5f;
         if (zb > s.cabinRear + 0.3f && zb < s.cabinFront - 0.3f)
             b.strut({sx * (cx0 + out), s.belt, zb}, {sx * (cx1 + out), roofBase, zb}, 0.08f);
@@ -269,7 +275,8 @@ std::shared_ptr<Mesh> carBodyMesh(CarModel model, bool distant) {
     b.box({0, s.clearance + 0.1f, hl - 0.02f}, {d.width - 0.06f, 0.22f, 0.12f});
     b.box({0, s.clearance + 0.1f, -hl + 0.02f}, {d.width - 0.06f, 0.22f, 0.12f});
     b.quad({-0.35f, s.clearance + 0.25f, hl + 0.002f}, {0.35f, s.clearance + 0.25f, hl + 0.002f},
-           {0.35f, noseTop - 0.14f, hl - 0.06f}, {-0.35f, noseTop - 0.14f, hl - 0.06f}, {0, s.clearance + 0.3f, hl - 1});
+           {0.35f, noseTop - 0.14f, hl - 0.06f}, {-0.35f, noseTop - 0.14f, hl - 0.06f},
+           {0, s.clearance + 0.3f, hl - 1});
     if (liv.pushBar) {
         b.box({0, s.clearance + 0.28f, hl + 0.12f}, {0.9f, 0.08f, 0.06f});
         b.box({-0.35f, s.clearance + 0.22f, hl + 0.1f}, {0.07f, 0.42f, 0.07f});
@@ -299,7 +306,8 @@ std::shared_ptr<Mesh> wheelMesh(float radius, float width) {
         for (int i = 0; i < n; ++i) {
             float t0 = 2 * kPi * static_cast<float>(i) / n, t1 = 2 * kPi * static_cast<float>(i + 1) / n;
             float r = radius * 0.6f;
-            b.triangle({x, 0, 0}, {x, std::cos(t0) * r, std::sin(t0) * r}, {x, std::cos(t1) * r, std::sin(t1) * r}, inside);
+            b.triangle({x, 0, 0}, {x, std::cos(t0) * r, std::sin(t0) * r}, {x, std::cos(t1) * r, std::sin(t1) * r},
+                       inside);
         }
         b.color(palette::trim);
         float xs = side * (width * 0.5f + 0.016f), a = radius * 0.5f, t = radius * 0.09f;
@@ -332,7 +340,8 @@ namespace {
 std::shared_ptr<Material> lensMaterial(Color c, const char* name) { return Material::make(name, c * 0.55f); }
 
 void addLightBar(Engine& engine, GameObject& car, const CarShape& s) {
-    GameObject& bar = detail::place(engine, "lightbar", {0, s.roof, (s.cabinTopRear + s.cabinTopFront) * 0.5f}, 0, &car);
+    GameObject& bar = detail::place(engine, "lightbar", {0, s.roof, (s.cabinTopRear + s.cabinTopFront) * 0.5f}, 0,
+                                    &car);
     addMesh(bar, detail::cachedMesh(engine, "kit/lightbar", lightBarMesh)).maxDistance = lod::kLightBarMax;
     const char* names[2] = {"lightbar_red", "lightbar_blue"};
     const Color colours[2] = {palette::lightRed, palette::lightBlue};
@@ -399,7 +408,8 @@ void buildCar(GameObject& car, CarModel model, Color paint) {
     engine.beginBuild();
     GameObject& body = engine.createObject("body", &car);
     std::string key = std::string("kit/car/") + modelName(model);
-    auto& bodyR = body.addComponent<MeshRenderer>(detail::cachedMesh(engine, key, [model] { return carBodyMesh(model); }),
+    auto& bodyR = body.addComponent<MeshRenderer>(detail::cachedMesh(engine, key,
+                                                                     [model] { return carBodyMesh(model); }),
                                                   detail::paintMaterial(engine, paint));
     bodyR.farMesh = detail::cachedMesh(engine, key + "/far", [model] { return carBodyMesh(model, true); });
     bodyR.farDistance = lod::kCarFar;
@@ -433,12 +443,13 @@ GameObject& spawnCriminalCar(Engine& engine, int variant, GameObject* parent) {
 }
 
 GameObject& spawnTrafficCar(Engine& engine, int variant, GameObject* parent) {
-    static constexpr CarModel models[] = {CarModel::Hatchback, CarModel::Sedan, CarModel::Van, CarModel::Suv,
+    static constexpr CarModel models[] = {CarModel::Hatchback, CarModel::Sedan,     CarModel::Van,    CarModel::Suv,
                                           CarModel::Taxi,      CarModel::Hatchback, CarModel::Pickup, CarModel::Sedan};
     int n = static_cast<int>(std::size(models));
     int v = ((variant % n) + n) % n;
-    Color paint = models[v] == CarModel::Taxi ? Color::hex(0xf2c531)
-                                              : palette::trafficPaints[static_cast<size_t>(v) % std::size(palette::trafficPaints)];
+    Color paint = models[v] == CarModel::Taxi
+                      ? Color::hex(0xf2c531)
+                      : palette::trafficPaints[static_cast<size_t>(v) % std::size(palette::trafficPaints)];
     return spawnCar(engine, models[v], paint, parent);
 }
 

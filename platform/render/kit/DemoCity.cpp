@@ -51,12 +51,14 @@ struct City {
             for (int j = 0; j < nz; ++j)
                 for (int t = 0; t < tiles; ++t)
                     spawnRoad(engine, RoadPiece::Straight,
-                              {lineX(i), 0, lineZ(j) + kRoadWidth * 0.5f + kTile * (static_cast<float>(t) + 0.5f)}, 0, roads);
+                              {lineX(i), 0, lineZ(j) + kRoadWidth * 0.5f + kTile * (static_cast<float>(t) + 0.5f)}, 0,
+                              roads);
         for (int j = 0; j <= nz; ++j)
             for (int i = 0; i < nx; ++i)
                 for (int t = 0; t < tiles; ++t)
                     spawnRoad(engine, RoadPiece::Straight,
-                              {lineX(i) + kRoadWidth * 0.5f + kTile * (static_cast<float>(t) + 0.5f), 0, lineZ(j)}, 90, roads);
+                              {lineX(i) + kRoadWidth * 0.5f + kTile * (static_cast<float>(t) + 0.5f), 0, lineZ(j)}, 90,
+                              roads);
     }
 
     BlockKind kindOf(int i, int j) const {
@@ -85,7 +87,12 @@ struct City {
 
     void buildingsBlock(Vec3 c) {
         GameObject& walk = detail::place(engine, "sidewalk", c, 0, blocks);
-        addMesh(walk, detail::cachedMesh(engine, "kit/sidewalk/block", [] { return sidewalkMesh({kBlockSize, kBlockSize}); }), false);
+        addMesh(walk,
+                detail::cachedMesh(engine, "kit/sidewalk/block",
+                                   [] {
+                                       return sidewalkMesh({kBlockSize, kBlockSize});
+                                   }),
+                false);
         float h = kBlockSize * 0.5f;
         // Four rows of buildings facing the streets; the side rows stop short of the corners.
         for (int side = 0; side < 4; ++side) {
@@ -98,9 +105,12 @@ struct City {
                 s.width = std::min(dice.range(11, 18), to - t);
                 s.depth = dice.range(13, 17);
                 float roll = dice.range(0, 1);
-                s.style = roll < 0.25f ? BuildingStyle::Shop : roll < 0.55f ? BuildingStyle::Office : BuildingStyle::Apartment;
-                s.floors = s.style == BuildingStyle::Shop ? 1 + dice.below(2)
-                           : s.style == BuildingStyle::Office ? 5 + dice.below(8) : 3 + dice.below(4);
+                s.style = roll < 0.25f   ? BuildingStyle::Shop
+                          : roll < 0.55f ? BuildingStyle::Office
+                                         : BuildingStyle::Apartment;
+                s.floors = s.style == BuildingStyle::Shop     ? 1 + dice.below(2)
+                           : s.style == BuildingStyle::Office ? 5 + dice.below(8)
+                                                              : 3 + dice.below(4);
                 s.colour = dice.below(8);
                 s.seed = static_cast<uint32_t>(dice.below(1 << 20));
                 Vec3 at = c + q * Vec3{t + s.width * 0.5f, 0.15f, h - 4.5f - s.depth * 0.5f};
@@ -113,7 +123,12 @@ struct City {
 
     void parkBlock(Vec3 c) {
         GameObject& walk = detail::place(engine, "park", c, 0, blocks);
-        addMesh(walk, detail::cachedMesh(engine, "kit/sidewalk/park", [] { return sidewalkMesh({kBlockSize, kBlockSize}, 3.5f); }), false);
+        addMesh(walk,
+                detail::cachedMesh(engine, "kit/sidewalk/park",
+                                   [] {
+                                       return sidewalkMesh({kBlockSize, kBlockSize}, 3.5f);
+                                   }),
+                false);
         spawnWater(engine, {20, 14}, c + Vec3{4, 0.22f, -3}, blocks);
         // A stone rim around the pond.
         auto rim = detail::cachedMesh(engine, "kit/pond_rim", [] {
@@ -137,7 +152,12 @@ struct City {
 
     void carParkBlock(Vec3 c) {
         GameObject& walk = detail::place(engine, "car_park", c, 0, blocks);
-        addMesh(walk, detail::cachedMesh(engine, "kit/sidewalk/block", [] { return sidewalkMesh({kBlockSize, kBlockSize}); }), false);
+        addMesh(walk,
+                detail::cachedMesh(engine, "kit/sidewalk/block",
+                                   [] {
+                                       return sidewalkMesh({kBlockSize, kBlockSize});
+                                   }),
+                false);
         const int bays = 18, rows = 3;
         spawnParkingLot(engine, bays, rows, c + Vec3{0, 0.16f, 0}, 0, blocks);
         if (opt.parkedCars) {
@@ -153,7 +173,8 @@ struct City {
         }
         // A stunt corner: a ramp behind cones.
         spawnRamp(engine, {4, 1.2f, 6}, c + Vec3{-20, 0.16f, 25}, 90, props);
-        for (int k = 0; k < 5; ++k) spawnCone(engine, c + Vec3{-26.0f + 1.5f * static_cast<float>(k), 0.16f, 21}, props);
+        for (int k = 0; k < 5; ++k)
+            spawnCone(engine, c + Vec3{-26.0f + 1.5f * static_cast<float>(k), 0.16f, 21}, props);
         kerbProps(c, false);
     }
 
@@ -219,7 +240,9 @@ GameObject& buildDemoCity(Engine& engine, const DemoCityOptions& options) {
         std::string key = "kit/terrain/" + std::to_string(static_cast<int>(span)) + "/" + std::to_string(opt.seed);
         uint32_t seed = opt.seed;
         Vec2 hole{size.x * 0.5f, size.y * 0.5f};
-        addMesh(t, detail::cachedMesh(engine, key, [span, seed, hole] { return terrainMesh(span, 48, 28, seed, hole); }), false);
+        addMesh(t,
+                detail::cachedMesh(engine, key, [span, seed, hole] { return terrainMesh(span, 48, 28, seed, hole); }),
+                false);
     }
     city.buildRoads();
     for (int i = 0; i < opt.blocksX; ++i)

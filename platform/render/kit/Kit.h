@@ -67,7 +67,7 @@ bool isPolice(CarModel model);
 // spawned objects switch to them with distance (MeshRenderer::farMesh).
 std::shared_ptr<Mesh> carBodyMesh(CarModel model, bool distant = false);
 std::shared_ptr<Mesh> wheelMesh(float radius, float width);
-std::shared_ptr<Mesh> lightBarMesh();                  // the bar's dark base
+std::shared_ptr<Mesh> lightBarMesh();      // the bar's dark base
 std::shared_ptr<Mesh> lightBarLensMesh();  // one coloured half, centred
 
 // A car of any model in the given paint.
@@ -82,7 +82,8 @@ void repaintCar(GameObject& car, Color paint);
 constexpr int kPoliceModels = 3;
 // The model of police car `model` (wrapping round like spawnPoliceCar), to rig it by.
 constexpr CarModel policeModel(int model) {
-    constexpr CarModel models[kPoliceModels] = {CarModel::PoliceSedan, CarModel::PoliceInterceptor, CarModel::PoliceSports};
+    constexpr CarModel models[kPoliceModels] = {CarModel::PoliceSedan, CarModel::PoliceInterceptor,
+                                                CarModel::PoliceSports};
     return models[((model % kPoliceModels) + kPoliceModels) % kPoliceModels];
 }
 GameObject& spawnPoliceCar(Engine& engine, int model, GameObject* parent = nullptr);
@@ -207,8 +208,8 @@ MeshRenderer& addMesh(GameObject& object, std::shared_ptr<Mesh> mesh, bool castS
 // `object` named "<object>_piece", so that what is out of view or lost in fog is not drawn
 // and what lies beyond the sun's shadowed area reads no shadow map. The surface is the same.
 // No material: the shared plain one. Returns the number of pieces (1: the mesh on `object`).
-int addMeshInPieces(GameObject& object, const std::shared_ptr<Mesh>& mesh, std::shared_ptr<Material> material, float cell,
-                    bool castShadows = false);
+int addMeshInPieces(GameObject& object, const std::shared_ptr<Mesh>& mesh, std::shared_ptr<Material> material,
+                    float cell, bool castShadows = false);
 // Marks every mesh renderer under `root` (itself included, inactive ones too) as standing
 // still for good: see MeshRenderer::isStatic.
 void markStatic(GameObject& root);
@@ -228,9 +229,9 @@ constexpr float kSmallPropMax = 110;  // cones, barriers
 struct DemoCityOptions {
     int blocksX = 3, blocksZ = 3;  // city blocks between the roads
     uint32_t seed = 7;
-    bool night = false;      // street lamps and lit windows
+    bool night = false;  // street lamps and lit windows
     bool parkedCars = true;
-    bool terrain = true;     // grass around the city
+    bool terrain = true;  // grass around the city
 };
 
 // A few blocks of streets with buildings, a park with a pond, a car park, trees, lamps and

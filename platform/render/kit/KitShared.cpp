@@ -59,8 +59,8 @@ MeshRenderer& addMesh(GameObject& object, std::shared_ptr<Mesh> mesh, bool castS
     return r;
 }
 
-int addMeshInPieces(GameObject& object, const std::shared_ptr<Mesh>& mesh, std::shared_ptr<Material> material, float cell,
-                    bool castShadows) {
+int addMeshInPieces(GameObject& object, const std::shared_ptr<Mesh>& mesh, std::shared_ptr<Material> material,
+                    float cell, bool castShadows) {
     if (!material) material = detail::plainMaterial(object.engine());
     const auto& v = mesh->vertices();
     const auto& idx = mesh->indices();
@@ -109,7 +109,8 @@ int addMeshInPieces(GameObject& object, const std::shared_ptr<Mesh>& mesh, std::
     }
     for (auto& piece : pieces) {
         piece->markChanged();
-        auto& r = object.engine().createObject(object.name() + "_piece", &object).addComponent<MeshRenderer>(piece, material);
+        auto& r =
+            object.engine().createObject(object.name() + "_piece", &object).addComponent<MeshRenderer>(piece, material);
         r.castShadows = castShadows;
     }
     return static_cast<int>(pieces.size());

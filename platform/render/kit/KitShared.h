@@ -10,7 +10,8 @@
 namespace ic::kit::detail {
 
 // The engine's shared mesh under `key`, made once; made afresh when no renderer exists.
-std::shared_ptr<Mesh> cachedMesh(Engine& engine, const std::string& key, const std::function<std::shared_ptr<Mesh>()>& make);
+std::shared_ptr<Mesh> cachedMesh(Engine& engine, const std::string& key,
+                                 const std::function<std::shared_ptr<Mesh>()>& make);
 // Starts making the shared mesh under `key` ahead of its first cachedMesh (see
 // Resources::prepareMesh); does nothing when no renderer exists.
 void prepareMesh(Engine& engine, const std::string& key, std::function<std::shared_ptr<Mesh>()> make);

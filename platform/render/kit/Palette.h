@@ -39,7 +39,8 @@ constexpr Color windowLit = Color::hex(0xffd58a);
 constexpr Color roof = Color::hex(0x6c6f75);
 constexpr Color wallColors[] = {Color::hex(0xe7d3b0), Color::hex(0xd98e6c), Color::hex(0xa9c3d6), Color::hex(0xefe6d2),
                                 Color::hex(0xb7b9bd), Color::hex(0x9fcfb8), Color::hex(0xe2b9a0), Color::hex(0xc9a7c7)};
-constexpr Color awningColors[] = {Color::hex(0xd9534f), Color::hex(0x3c8dbc), Color::hex(0x5cb85c), Color::hex(0xf0ad4e)};
+constexpr Color awningColors[] = {Color::hex(0xd9534f), Color::hex(0x3c8dbc), Color::hex(0x5cb85c),
+                                  Color::hex(0xf0ad4e)};
 
 // Nature and props.
 constexpr Color trunk = Color::hex(0x7a5a3c);
@@ -53,8 +54,10 @@ constexpr Color concrete = Color::hex(0xc4c0b8);
 constexpr Color rampYellow = Color::hex(0xf2c230);
 
 // Car paints for traffic and criminals.
-constexpr Color trafficPaints[] = {Color::hex(0xd9dde2), Color::hex(0x4f86c6), Color::hex(0x7fb6a2), Color::hex(0xe8c26a),
-                                   Color::hex(0xb45a5a), Color::hex(0x8a8fa0), Color::hex(0xf0efe8), Color::hex(0x6f9b5a)};
-constexpr Color criminalPaints[] = {Color::hex(0xc8322c), Color::hex(0x2a2a30), Color::hex(0x8c3cc8), Color::hex(0xf0b020)};
+constexpr Color trafficPaints[] = {Color::hex(0xd9dde2), Color::hex(0x4f86c6), Color::hex(0x7fb6a2),
+                                   Color::hex(0xe8c26a), Color::hex(0xb45a5a), Color::hex(0x8a8fa0),
+                                   Color::hex(0xf0efe8), Color::hex(0x6f9b5a)};
+constexpr Color criminalPaints[] = {Color::hex(0xc8322c), Color::hex(0x2a2a30), Color::hex(0x8c3cc8),
+                                    Color::hex(0xf0b020)};
 
 }  // namespace ic::kit::palette

@@ -108,10 +108,12 @@ std::shared_ptr<Mesh> barrierMesh() {
     const int stripes = 6;
     for (int i = 0; i < stripes; ++i) {
         b.color(i % 2 == 0 ? palette::barrierRed : palette::marking);
-        float x0 = -1.0f + 2.0f * static_cast<float>(i) / stripes, x1 = -1.0f + 2.0f * static_cast<float>(i + 1) / stripes;
+        float x0 = -1.0f + 2.0f * static_cast<float>(i) / stripes,
+              x1 = -1.0f + 2.0f * static_cast<float>(i + 1) / stripes;
         // Stripes lean like a chevron.
-        Vec3 k[8] = {{x0, 0.8f, -0.03f}, {x1, 0.8f, -0.03f}, {x1, 0.8f, 0.03f}, {x0, 0.8f, 0.03f},
-                     {x0 + 0.1f, 1.05f, -0.03f}, {x1 + 0.1f, 1.05f, -0.03f}, {x1 + 0.1f, 1.05f, 0.03f}, {x0 + 0.1f, 1.05f, 0.03f}};
+        Vec3 k[8] = {{x0, 0.8f, -0.03f},        {x1, 0.8f, -0.03f},         {x1, 0.8f, 0.03f},
+                     {x0, 0.8f, 0.03f},         {x0 + 0.1f, 1.05f, -0.03f}, {x1 + 0.1f, 1.05f, -0.03f},
+                     {x1 + 0.1f, 1.05f, 0.03f}, {x0 + 0.1f, 1.05f, 0.03f}};
         if (i == stripes - 1) k[5].x = k[6].x = x1;
         if (i == 0) k[4].x = k[7].x = x0;
         b.hexahedron(k);
@@ -123,11 +125,11 @@ std::shared_ptr<Mesh> jerseyBarrierMesh() {
     MeshBuilder b("jersey_barrier");
     b.color(palette::concrete);
     float hz = 1.5f;
-    Vec3 low[8] = {{-0.3f, 0, -hz}, {0.3f, 0, -hz}, {0.3f, 0, hz}, {-0.3f, 0, hz},
+    Vec3 low[8] = {{-0.3f, 0, -hz},      {0.3f, 0, -hz},      {0.3f, 0, hz},      {-0.3f, 0, hz},
                    {-0.26f, 0.25f, -hz}, {0.26f, 0.25f, -hz}, {0.26f, 0.25f, hz}, {-0.26f, 0.25f, hz}};
     b.hexahedron(low);
     Vec3 high[8] = {{-0.26f, 0.25f, -hz}, {0.26f, 0.25f, -hz}, {0.26f, 0.25f, hz}, {-0.26f, 0.25f, hz},
-                    {-0.1f, 0.8f, -hz}, {0.1f, 0.8f, -hz}, {0.1f, 0.8f, hz}, {-0.1f, 0.8f, hz}};
+                    {-0.1f, 0.8f, -hz},   {0.1f, 0.8f, -hz},   {0.1f, 0.8f, hz},   {-0.1f, 0.8f, hz}};
     b.hexahedron(high);
     b.color(palette::barrierRed);
     for (float z : {-0.9f, 0.0f, 0.9f}) b.box({0, 0.6f, z}, {0.16f, 0.12f, 0.35f});
@@ -141,12 +143,14 @@ std::shared_ptr<Mesh> rampMesh(Vec3 size) {
     // Dark chevrons on the slope tell the driver which way it rises.
     b.color(Color::hex(0x2c2c30));
     float slope = std::atan2(size.y, size.z);
-    Mat4 onSlope = Mat4::trs({0, size.y * 0.5f + 0.015f, 0}, Quat::angleAxis(-slope * kRadToDeg, Vec3::right()), {1, 1, 1});
+    Mat4 onSlope = Mat4::trs({0, size.y * 0.5f + 0.015f, 0}, Quat::angleAxis(-slope * kRadToDeg, Vec3::right()),
+                             {1, 1, 1});
     b.setTransform(onSlope);
     float len = std::sqrt(size.y * size.y + size.z * size.z);
     for (float t = -0.3f; t <= 0.31f; t += 0.3f) {
         float z = t * len;
-        b.groundQuad({-size.x * 0.35f, 0, z - 0.5f}, {0, 0, z + 0.1f}, {0, 0, z + 0.5f}, {-size.x * 0.35f, 0, z - 0.1f});
+        b.groundQuad({-size.x * 0.35f, 0, z - 0.5f}, {0, 0, z + 0.1f}, {0, 0, z + 0.5f},
+                     {-size.x * 0.35f, 0, z - 0.1f});
         b.groundQuad({0, 0, z + 0.1f}, {size.x * 0.35f, 0, z - 0.5f}, {size.x * 0.35f, 0, z - 0.1f}, {0, 0, z + 0.5f});
     }
     b.resetTransform();
@@ -158,7 +162,9 @@ std::shared_ptr<Mesh> waterMesh(Vec2 size) {
     b.paint();
     // A faceted surface with fixed ripples: the facets catch the sun differently.
     int nx = std::max(1, static_cast<int>(size.x / 3)), nz = std::max(1, static_cast<int>(size.y / 3));
-    auto h = [](float x, float z) { return 0.05f * std::sin(x * 0.9f + z * 0.4f) + 0.04f * std::sin(z * 1.3f - x * 0.5f); };
+    auto h = [](float x, float z) {
+        return 0.05f * std::sin(x * 0.9f + z * 0.4f) + 0.04f * std::sin(z * 1.3f - x * 0.5f);
+    };
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < nz; ++j) {
             float x0 = -size.x * 0.5f + size.x * static_cast<float>(i) / static_cast<float>(nx);
@@ -188,7 +194,8 @@ std::shared_ptr<Mesh> terrainMesh(float size, int cells, float height, uint32_t 
     for (float& x : v) x = dice.range(0, 1);
     auto noise = [&](float u, float w) {
         float fx = u * (lattice - 1), fz = w * (lattice - 1);
-        int ix = std::clamp(static_cast<int>(fx), 0, lattice - 2), iz = std::clamp(static_cast<int>(fz), 0, lattice - 2);
+        int ix = std::clamp(static_cast<int>(fx), 0, lattice - 2),
+            iz = std::clamp(static_cast<int>(fz), 0, lattice - 2);
         float tx = fx - static_cast<float>(ix), tz = fz - static_cast<float>(iz);
         tx = tx * tx * (3 - 2 * tx);
         tz = tz * tz * (3 - 2 * tz);
@@ -215,7 +222,8 @@ std::shared_ptr<Mesh> terrainMesh(float size, int cells, float height, uint32_t 
                 d{x0, heightAt(x0, z1), z1};
             float mid = (a.y + bb.y + c.y + d.y) * 0.25f / std::max(height, 0.01f);
             float shade = 0.5f + 0.5f * std::sin(static_cast<float>(i * 7 + j * 13));
-            b.color(lerp(lerp(palette::grass, palette::grassDark, shade * 0.35f), Color::hex(0x8fa860), std::clamp(mid, 0.0f, 1.0f)));
+            b.color(lerp(lerp(palette::grass, palette::grassDark, shade * 0.35f), Color::hex(0x8fa860),
+                         std::clamp(mid, 0.0f, 1.0f)));
             b.triangle(a, bb, c, (a + c) * 0.5f - Vec3{0, 1, 0});
             b.triangle(a, c, d, (a + c) * 0.5f - Vec3{0, 1, 0});
         }

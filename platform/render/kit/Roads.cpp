@@ -41,7 +41,8 @@ void straightMarkings(MeshBuilder& b, float z0, float z1, bool leftEdge = true, 
 void crossing(MeshBuilder& b, float yawDeg) {
     b.setTransform(Mat4::trs({}, Quat::angleAxis(yawDeg, Vec3::up()), {1, 1, 1}));
     b.color(palette::marking);
-    for (float x = -kHalf + 0.7f; x < kHalf - 0.5f; x += 1.1f) b.flatRect({x + 0.3f, kLift, -kHalf + 1.3f}, {0.6f, 2.2f});
+    for (float x = -kHalf + 0.7f; x < kHalf - 0.5f; x += 1.1f)
+        b.flatRect({x + 0.3f, kLift, -kHalf + 1.3f}, {0.6f, 2.2f});
     // A stop line before the stripes, on the incoming half of the road.
     b.flatRect({kHalf * 0.5f, kLift, -kHalf + 2.8f}, {kHalf - 0.4f, 0.35f});  // traffic keeps right
     b.resetTransform();
@@ -100,7 +101,8 @@ std::shared_ptr<Mesh> roadCurveMesh(float radius, int segments) {
     b.color(palette::marking);
     band(radius - kLaneLine - kLineWidth * 0.5f, radius - kLaneLine + kLineWidth * 0.5f, kLift, true);
     band(radius + kLaneLine - kLineWidth * 0.5f, radius + kLaneLine + kLineWidth * 0.5f, kLift, true);
-    if (radius - kEdgeLine > 0.3f) band(radius - kEdgeLine - kLineWidth * 0.5f, radius - kEdgeLine + kLineWidth * 0.5f, kLift, false);
+    if (radius - kEdgeLine > 0.3f)
+        band(radius - kEdgeLine - kLineWidth * 0.5f, radius - kEdgeLine + kLineWidth * 0.5f, kLift, false);
     band(radius + kEdgeLine - kLineWidth * 0.5f, radius + kEdgeLine + kLineWidth * 0.5f, kLift, false);
     return b.build();
 }
@@ -133,7 +135,8 @@ std::shared_ptr<Mesh> parkingLotMesh(int baysPerRow, int rows) {
     for (int r = 0; r < rows; ++r) {
         float z0 = -s.y * 0.5f + kLotMargin + static_cast<float>(r) * (kBayDepth + kAisle);
         float x0 = -s.x * 0.5f + kLotMargin;
-        for (int k = 0; k <= baysPerRow; ++k) lineZ(b, x0 + static_cast<float>(k) * kBayWidth, z0, z0 + kBayDepth, 0.12f);
+        for (int k = 0; k <= baysPerRow; ++k)
+            lineZ(b, x0 + static_cast<float>(k) * kBayWidth, z0, z0 + kBayDepth, 0.12f);
         b.flatRect({0, kLift, z0}, {static_cast<float>(baysPerRow) * kBayWidth + 0.12f, 0.12f});
     }
     return b.build();
