@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <system_error>
@@ -23,16 +23,27 @@ constexpr size_t kWalHeaderBytes = 32;
 constexpr size_t kFrameHeaderBytes = 24;
 constexpr uint32_t kWalMagicLittle = 0x377f0682, kWalMagicBig = 0x377f0683;
 
+// C's files rather than streams: a store opened with every file handle taken comes here too, and
+// nothing of this may need more than the handle it asks for.
 std::optional<std::string> readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
 bool writeAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    return std::fclose(f) == 0 && ok;
 }
 
 uint32_t be32(const std::string& b, size_t at) {
@@ -71,9 +82,12 @@ struct IndexSays {
     uint32_t frames = 0, backfilled = 0;
 };
 std::optional<IndexSays> readIndex(const fs::path& shm) {
-    std::ifstream in(shm, std::ios::binary);
+    std::FILE* f = std::fopen(shm.c_str(), "rb");
+    if (!f) return std::nullopt;
     char b[136] = {};
-    if (!in.read(b, sizeof b)) return std::nullopt;
+    const size_t got = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    if (got != sizeof b) return std::nullopt;
     auto native32 = [&](size_t at) {
         uint32_t v = 0;
         std::memcpy(&v, b + at, 4);
